@@ -1,0 +1,61 @@
+# NV: the two everyday commands are `make run` (build and show a score) and `make test`.
+BUILD ?= build
+BUILD_TYPE ?= Release
+JOBS ?= $(shell nproc)
+
+.PHONY: all bootstrap build run test test-asan check-format format wasm-engine fuzz ci-extra bench clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+$(BUILD)/build.ninja: | bootstrap
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: bootstrap $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Builds nv, writes the demo score from its JSON form and prints its summary.
+run: build
+	$(BUILD)/nv encode examples/demo.json -o $(BUILD)/demo.nvd
+	$(BUILD)/nv info $(BUILD)/demo.nvd
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: bootstrap
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_SANITIZE=ON -DNV_BENCH=OFF
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+# The engine must stay portable: it compiles with Debian's emscripten.
+wasm-engine: bootstrap
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-wasm -G Ninja -DNV_ENGINE_ONLY=ON -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=/usr/share/nodejs cmake --build build-wasm -j $(JOBS)
+
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+
+check-format: bootstrap
+	clang-format --dry-run --Werror $(FORMAT_FILES)
+
+format:
+	clang-format -i $(FORMAT_FILES)
+
+# Fuzzing: `make fuzz FUZZ_SECONDS=600` runs each target for that long on the written seeds.
+FUZZ_SECONDS ?= 60
+fuzz: bootstrap
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNV_FUZZ=ON -DNV_SANITIZE=ON -DNV_TESTS=OFF -DNV_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_load_stream fuzz_read_sections fuzz_make_seeds
+	build-fuzz/fuzz/fuzz_make_seeds build-fuzz/corpus-files build-fuzz/corpus-sections
+	build-fuzz/fuzz/fuzz_load_stream -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build-fuzz/corpus-files
+	build-fuzz/fuzz/fuzz_read_sections -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build-fuzz/corpus-sections
+
+bench: build
+	$(BUILD)/bench/nv_bench
+
+ci-extra: check-format wasm-engine test-asan
+
+clean:
+	rm -rf $(BUILD) build-asan build-wasm build-fuzz

@@ -1,0 +1,213 @@
+#include "document/note_data.h"
+
+#include "document/errors.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <random>
+
+namespace nv {
+
+THeaderSlots::THeaderSlots()
+{
+    auto add = [this](std::uint16_t first, std::uint16_t last, HeaderSlotType type) {
+        for (std::uint32_t tag = first; tag <= last; ++tag)
+            m_slots.push_back({ static_cast<std::uint16_t>(tag), type, {}, 0 });
+    };
+    add(10001, 10029, HeaderSlotType::String);
+    add(10101, 10101, HeaderSlotType::String);
+    add(10102, 10103, HeaderSlotType::Byte);
+    add(10104, 10109, HeaderSlotType::String);
+    add(10110, 10112, HeaderSlotType::Byte);
+    add(10113, 10113, HeaderSlotType::String);
+    add(10201, 10208, HeaderSlotType::Integer);
+    add(10209, 10209, HeaderSlotType::Byte);
+    add(10210, 10211, HeaderSlotType::Integer);
+}
+
+THeaderSlots::Slot* THeaderSlots::Find(std::uint16_t tag)
+{
+    for (auto& slot : m_slots) {
+        if (slot.tag == tag)
+            return &slot;
+    }
+    return nullptr;
+}
+
+THeaderSlots::Slot const* THeaderSlots::Find(std::uint16_t tag) const
+{
+    return const_cast<THeaderSlots*>(this)->Find(tag);
+}
+
+std::string& THeaderSlots::Text(std::uint16_t tag)
+{
+    return Find(tag)->text;
+}
+
+std::string const& THeaderSlots::Text(std::uint16_t tag) const
+{
+    return Find(tag)->text;
+}
+
+std::int32_t& THeaderSlots::Value(std::uint16_t tag)
+{
+    return Find(tag)->value;
+}
+
+std::int32_t THeaderSlots::Value(std::uint16_t tag) const
+{
+    return Find(tag)->value;
+}
+
+static std::tm local_now()
+{
+    auto const now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm {};
+#if defined(_WIN32)
+    localtime_s(&tm, &now);
+#else
+    localtime_r(&now, &tm);
+#endif
+    return tm;
+}
+
+std::string CurrentStamp()
+{
+    std::tm const tm = local_now();
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d:%02d", tm.tm_year % 100, tm.tm_mon + 1,
+        tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+std::string NewDocumentId()
+{
+    // Seeded from the clock and a counter, so that two identifiers made within the same clock
+    // tick still differ.
+    static std::uint64_t counter = 0;
+    auto const ticks = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::mt19937_64 random(ticks ^ (++counter * 0x9E3779B97F4A7C15ull));
+    std::uniform_int_distribution<std::int32_t> below(0, 999999998);
+    std::tm const tm = local_now();
+    char text[48];
+    std::snprintf(text, sizeof text, "%9.9d%02d%02d%02d%02d%02d%02d%9.9d", below(random), tm.tm_year % 100,
+        tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, below(random));
+    return text;
+}
+
+TNoteData::TNoteData()
+{
+    Pages.resolution = 72;
+    Pages.zoom = 50;
+}
+
+TNoteTrack* TNoteData::Track(std::int32_t index)
+{
+    if (index < 0 || index >= TrackCount())
+        return nullptr;
+    return m_tracks[static_cast<std::size_t>(index)].get();
+}
+
+TNoteTrack const* TNoteData::Track(std::int32_t index) const
+{
+    if (index < 0 || index >= TrackCount())
+        return nullptr;
+    return m_tracks[static_cast<std::size_t>(index)].get();
+}
+
+TNoteTrack& TNoteData::AddTrack()
+{
+    m_tracks.push_back(std::make_unique<TNoteTrack>());
+    return *m_tracks.back();
+}
+
+void TNoteData::DeleteTrack(std::int32_t index)
+{
+    if (index >= 0 && index < TrackCount())
+        m_tracks.erase(m_tracks.begin() + index);
+}
+
+void TNoteData::FreeTracks()
+{
+    m_tracks.clear();
+}
+
+bool TNoteData::AllTracksAtEnd() const
+{
+    for (auto const& track : m_tracks) {
+        if (track->Cursor < track->EventCount())
+            return false;
+    }
+    return true;
+}
+
+void TNoteData::SetActive(bool value)
+{
+    // The property always reads false, so only setting true does anything beyond freeing.
+    if (!value)
+        return;
+    if (!FileName.empty())
+        LoadFromFile(FileName);
+}
+
+void TNoteData::ResetDocument()
+{
+    VoiceTiming = 0;
+    Kans.clear();
+
+    for (std::int32_t i = TrackCount() - 1; i >= 0; --i)
+        DeleteTrack(i);
+
+    Pages.pageOption = 1;
+    Pages.lines.Clear();
+    Pages.pageTexts.Clear();
+    Pages.pageImages.Clear();
+    Pages.pageDohyungs.Clear();
+    Pages.pageShapes.Clear();
+    Pages.orientation = 0;
+    Pages.Clear();
+
+    FileName.clear();
+
+    auto& h = HeaderSlots;
+    h.Text(header_tags::FileKind) = "NVD";
+    for (std::uint16_t tag : { 10003, 10004, 10017, 10002, 10018, 10007 })
+        h.Text(tag).clear();
+    h.Text(header_tags::KindTag) = "NVUX";
+    h.Text(header_tags::DocumentId) = NewDocumentId();
+    h.Text(header_tags::FormatVersion) = CurrentFormatVersion();
+    h.Text(header_tags::CreatedStamp) = CurrentStamp();
+    h.Text(header_tags::ModifiedStamp) = h.Text(header_tags::CreatedStamp);
+    h.Text(header_tags::KindTag2) = "NVUX";
+    for (std::uint16_t tag = 10012; tag <= 10016; ++tag)
+        h.Text(tag).clear();
+    for (std::uint16_t tag = 10019; tag <= 10029; ++tag)
+        h.Text(tag).clear();
+    h.Text(10101).clear();
+    h.Value(10102) = 1;
+    h.Value(10103) = 1;
+    h.Value(10111) = 0;
+    h.Value(10112) = 0;
+    h.Value(10110) = 0;
+    for (std::uint16_t tag = 10104; tag <= 10109; ++tag)
+        h.Text(tag).clear();
+    h.Text(header_tags::MakerSignature) = "qurandolitepasmerkoy";
+    h.Value(10201) = 1;
+    h.Value(10202) = 37;
+    for (std::uint16_t tag = 10203; tag <= 10207; ++tag)
+        h.Value(tag) = 0;
+    h.Value(10208) = 1;
+
+    text1026.clear();
+    TempoUnit = 4;
+    Tempo = 100;
+    GionBarH = 4;
+    GionBarHSpace = 4;
+    GiOnShortBarW = 10;
+    LyricY = 80;
+    giDefaultH = 50;
+    VoiceColors = {};
+}
+
+} // namespace nv

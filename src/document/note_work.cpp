@@ -1,0 +1,292 @@
+#include "document/note_work.h"
+
+#include "document/errors.h"
+#include "document/extended.h"
+#include "document/payload.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace nv {
+
+std::array<std::uint8_t, VoiceHeaderSize> EncodeVoiceHeader(TVoice const& voice)
+{
+    std::array<std::uint8_t, VoiceHeaderSize> h {};
+    h[0] = 1;
+    payload_set_i32(h, 1, voice.VoiceId);
+    h[5] = voice.byte5;
+    h[6] = voice.Sounding != 0 ? 1 : 0;
+    h[7] = voice.TupletPosition;
+    h[8] = voice.TupletKind;
+    h[9] = static_cast<std::uint8_t>(voice.TupletBase & 0xff);
+    h[10] = static_cast<std::uint8_t>(voice.TupletBase >> 8);
+    h[11] = voice.byte11;
+    h[12] = static_cast<std::uint8_t>(voice.word12 & 0xff);
+    h[13] = static_cast<std::uint8_t>(voice.word12 >> 8);
+    h[14] = voice.byte14;
+    h[15] = voice.StemDirection;
+    h[16] = static_cast<std::uint8_t>(voice.Duration & 0xff);
+    h[17] = static_cast<std::uint8_t>(voice.Duration >> 8);
+    h[18] = voice.Dots;
+    h[19] = voice.LengthStyle;
+    h[20] = voice.Velocity;
+    h[21] = voice.GraceStyle;
+    h[22] = voice.TremoloStrokes;
+    h[23] = voice.TremoloTuplet;
+    h[24] = voice.byte24;
+    std::copy(voice.kept.begin(), voice.kept.end(), h.begin() + 25);
+    h[51] = voice.NoteCount;
+    return h;
+}
+
+void DecodeVoiceHeader(std::span<std::uint8_t const> h, TVoice& voice)
+{
+    voice.VoiceId = payload_i32(h, 1);
+    voice.byte5 = payload_u8(h, 5);
+    voice.Sounding = payload_u8(h, 6) == 1 ? 1 : 0;
+    voice.TupletPosition = payload_u8(h, 7);
+    voice.TupletKind = payload_u8(h, 8);
+    voice.TupletBase = payload_u16(h, 9);
+    voice.byte11 = payload_u8(h, 11);
+    voice.word12 = payload_u16(h, 12);
+    voice.byte14 = payload_u8(h, 14);
+    voice.StemDirection = payload_u8(h, 15);
+    voice.Duration = payload_u16(h, 16);
+    voice.Dots = payload_u8(h, 18);
+    voice.LengthStyle = payload_u8(h, 19);
+    voice.Velocity = payload_u8(h, 20);
+    voice.GraceStyle = payload_u8(h, 21);
+    voice.TremoloStrokes = payload_u8(h, 22);
+    voice.TremoloTuplet = payload_u8(h, 23);
+    voice.byte24 = payload_u8(h, 24);
+    for (std::size_t i = 0; i < voice.kept.size(); ++i)
+        voice.kept[i] = payload_u8(h, 25 + i);
+}
+
+std::array<std::uint8_t, NoteEntrySize> EncodeNoteEntry(TNote const& note)
+{
+    std::array<std::uint8_t, NoteEntrySize> e {};
+    payload_set_i32(e, 0, note.NoteId);
+    e[4] = note.StaffStep;
+    e[5] = note.Accidental;
+    e[6] = note.Tie;
+    e[7] = note.HeadKind;
+    e[8] = note.SoundingKey;
+    e[9] = note.byte9;
+    e[10] = note.TieIn;
+    std::copy(note.kept.begin(), note.kept.end(), e.begin() + 11);
+    return e;
+}
+
+TNote DecodeNoteEntry(std::span<std::uint8_t const> e)
+{
+    TNote note;
+    note.NoteId = payload_i32(e, 0);
+    note.StaffStep = payload_u8(e, 4);
+    note.Accidental = payload_u8(e, 5);
+    note.Tie = payload_u8(e, 6);
+    note.HeadKind = payload_u8(e, 7);
+    note.SoundingKey = payload_u8(e, 8);
+    note.byte9 = payload_u8(e, 9);
+    note.TieIn = payload_u8(e, 10);
+    for (std::size_t i = 0; i < note.kept.size(); ++i)
+        note.kept[i] = payload_u8(e, 11 + i);
+    return note;
+}
+
+void TNoteWork::Decode(std::span<std::uint8_t const> payload)
+{
+    std::size_t at = 0;
+    for (auto& voice : m_voices) {
+        voice = TVoice {};
+        if (payload_u8(payload, at) == 0) {
+            ++at;
+            continue;
+        }
+        voice.Present = true;
+        auto const header = at < payload.size() ? payload.subspan(at) : std::span<std::uint8_t const> {};
+        DecodeVoiceHeader(header, voice);
+        auto const count = payload_u8(payload, at + 51);
+        if (count > MaxNotesPerVoice) {
+            throw ENoteData("트랙 읽기오류 - 04 한 성부에 음표가 " + std::to_string(count)
+                + "개 있습니다 (최대 12개)");
+        }
+        voice.NoteCount = count;
+        at += VoiceHeaderSize;
+        for (std::size_t n = 0; n < count; ++n) {
+            auto const entry = at < payload.size() ? payload.subspan(at) : std::span<std::uint8_t const> {};
+            voice.Notes[n] = DecodeNoteEntry(entry);
+            at += NoteEntrySize;
+        }
+    }
+}
+
+std::int32_t TNoteWork::EncodedSize() const
+{
+    std::int32_t size = 0;
+    for (auto const& voice : m_voices)
+        size += voice.Present ? static_cast<std::int32_t>(VoiceHeaderSize + NoteEntrySize * voice.NoteCount) : 1;
+    return size;
+}
+
+Bytes TNoteWork::Encode() const
+{
+    Bytes out;
+    out.reserve(static_cast<std::size_t>(EncodedSize()));
+    for (auto const& voice : m_voices) {
+        if (!voice.Present) {
+            out.push_back(0);
+            continue;
+        }
+        auto const header = EncodeVoiceHeader(voice);
+        out.insert(out.end(), header.begin(), header.end());
+        for (auto const& note : voice.notes()) {
+            auto const entry = EncodeNoteEntry(note);
+            out.insert(out.end(), entry.begin(), entry.end());
+        }
+    }
+    return out;
+}
+
+static bool is_plain_note_value(std::int32_t ticks)
+{
+    switch (ticks) {
+    case 60:
+    case 120:
+    case 240:
+    case 480:
+    case 960:
+    case 1920:
+    case 3840:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::int32_t SoundingDuration(TVoice const& voice, std::int32_t measure_length)
+{
+    std::int32_t d = voice.Duration;
+    if (voice.Sounding == 0 && d == 3840)
+        d = measure_length;
+    if (voice.Dots == 1)
+        d = d + d / 2;
+    else if (voice.Dots >= 2)
+        d = d + d / 2 + d / 4;
+
+    std::int32_t const p = voice.TupletPosition;
+    std::int32_t const k = voice.TupletKind;
+    std::int32_t const b = voice.TupletBase;
+    if (p <= 0)
+        return d;
+    double const dd = d;
+    std::int32_t result = d;
+    if (is_plain_note_value(b)) {
+        if (k >= 2 && k <= 3)
+            result = round_half_even(2 * dd / k);
+        else if (k >= 4 && k <= 7)
+            result = round_half_even(4 * dd / k);
+        else if (k >= 8 && k <= 12)
+            result = round_half_even(8 * dd / k);
+    } else {
+        if (k == 2)
+            result = round_half_even(1.5 * dd / 2);
+        else if (k >= 3 && k <= 5)
+            result = round_half_even(3 * dd / k);
+        else if (k >= 6 && k <= 11)
+            result = round_half_even(6 * dd / k);
+        else if (k == 12)
+            result = round_half_even(12 * dd / 12);
+    }
+    if (k == 7 && p == 3)
+        result += b % 7;
+    return result;
+}
+
+std::array<std::int32_t, VoiceCount> TNoteWork::VoiceDurations(std::int32_t measure_length) const
+{
+    std::array<std::int32_t, VoiceCount> durations {};
+    for (int v = 0; v < VoiceCount; ++v) {
+        if (m_voices[v].Present)
+            durations[v] = SoundingDuration(m_voices[v], measure_length);
+    }
+    return durations;
+}
+
+std::int32_t TNoteWork::ChordDuration(std::int32_t measure_length) const
+{
+    std::int32_t shortest = std::numeric_limits<std::int32_t>::max();
+    bool any = false;
+    for (auto const& voice : m_voices) {
+        if (!voice.Present)
+            continue;
+        any = true;
+        shortest = std::min(shortest, SoundingDuration(voice, measure_length));
+    }
+    return any ? shortest : 0;
+}
+
+static bool one_step_apart(TNote const& a, TNote const& b)
+{
+    int const diff = static_cast<int>(a.StaffStep) - static_cast<int>(b.StaffStep);
+    return diff == 1 || diff == -1;
+}
+
+bool TNoteWork::HasAdjacentSteps(int v) const
+{
+    auto const& voice = Voice(v);
+    if (!voice.Present)
+        return false;
+    auto const notes = voice.notes();
+    for (std::size_t i = 1; i < notes.size(); ++i) {
+        if (one_step_apart(notes[i - 1], notes[i]))
+            return true;
+    }
+    return false;
+}
+
+bool TNoteWork::HasAdjacentSteps() const
+{
+    TNote const* previous = nullptr;
+    for (auto const& voice : m_voices) {
+        if (!voice.Present)
+            continue;
+        for (auto const& note : voice.notes()) {
+            if (previous && one_step_apart(*previous, note))
+                return true;
+            previous = &note;
+        }
+    }
+    return false;
+}
+
+bool TNoteWork::SharesStepWithPrevious(int v) const
+{
+    if (v < 1 || v >= VoiceCount)
+        return false;
+    auto const& voice = m_voices[v];
+    auto const& before = m_voices[v - 1];
+    if (!voice.Present || !before.Present)
+        return false;
+    if (voice.Duration == before.Duration && voice.Dots == before.Dots)
+        return false;
+    for (auto const& a : voice.notes()) {
+        for (auto const& b : before.notes()) {
+            if (a.StaffStep == b.StaffStep)
+                return true;
+        }
+    }
+    return false;
+}
+
+std::uint8_t TNoteWork::FirstGraceStyle() const
+{
+    for (auto const& voice : m_voices) {
+        if (voice.Present && voice.GraceStyle != 0)
+            return voice.GraceStyle;
+    }
+    return 0;
+}
+
+} // namespace nv

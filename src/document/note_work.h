@@ -1,0 +1,97 @@
+#pragma once
+
+// The chord payload of chords and grace chords: four voice blocks, each absent (one zero byte) or
+// a 52-byte voice header followed by its 32-byte note entries. TNoteWork decodes a payload into
+// four voices, answers questions about them and encodes them back.
+
+#include "document/bytes.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace nv {
+
+inline constexpr std::size_t VoiceHeaderSize = 52;
+inline constexpr std::size_t NoteEntrySize = 32;
+inline constexpr std::size_t MaxNotesPerVoice = 12;
+inline constexpr int VoiceCount = 4;
+
+struct TNote {
+    std::int32_t NoteId { 0 };
+    std::uint8_t StaffStep { 0 };
+    std::uint8_t Accidental { 0 };
+    std::uint8_t Tie { 0 };
+    std::uint8_t HeadKind { 0 };
+    std::uint8_t SoundingKey { 0 };
+    std::uint8_t byte9 { 0 };
+    std::uint8_t TieIn { 0 };
+    // Bytes 11 to 31 of the entry: three bytes, five words and two floats, kept as they are.
+    std::array<std::uint8_t, 21> kept {};
+
+    bool operator==(TNote const&) const = default;
+};
+
+struct TVoice {
+    bool Present { false };
+    std::int32_t VoiceId { 0 };
+    std::uint8_t byte5 { 1 };
+    std::uint8_t Sounding { 1 };
+    std::uint8_t TupletPosition { 0 };
+    std::uint8_t TupletKind { 0 };
+    std::uint16_t TupletBase { 0 };
+    std::uint8_t byte11 { 1 };
+    std::uint16_t word12 { 50 };
+    std::uint8_t byte14 { 0 };
+    std::uint8_t StemDirection { 2 };
+    std::uint16_t Duration { 0 };
+    std::uint8_t Dots { 0 };
+    std::uint8_t LengthStyle { 0 };
+    std::uint8_t Velocity { 100 };
+    std::uint8_t GraceStyle { 0 };
+    std::uint8_t TremoloStrokes { 0 };
+    std::uint8_t TremoloTuplet { 0 };
+    std::uint8_t byte24 { 0 };
+    // Bytes 25 to 50 of the header: four bytes, five words and three integers, kept as they are.
+    std::array<std::uint8_t, 26> kept {};
+    std::uint8_t NoteCount { 0 };
+    std::array<TNote, MaxNotesPerVoice> Notes {};
+
+    std::span<TNote> notes() { return { Notes.data(), NoteCount }; }
+    std::span<TNote const> notes() const { return { Notes.data(), NoteCount }; }
+    bool operator==(TVoice const&) const = default;
+};
+
+// The 52-byte header and 32-byte note entry of a voice, as encoded now.
+std::array<std::uint8_t, VoiceHeaderSize> EncodeVoiceHeader(TVoice const& voice);
+std::array<std::uint8_t, NoteEntrySize> EncodeNoteEntry(TNote const& note);
+// Fills the voice's header fields from 52 header bytes (the note count is not taken from them).
+void DecodeVoiceHeader(std::span<std::uint8_t const> header, TVoice& voice);
+TNote DecodeNoteEntry(std::span<std::uint8_t const> entry);
+
+// The written duration of a voice as it sounds: whole rests fill the measure, dots, tuplets.
+std::int32_t SoundingDuration(TVoice const& voice, std::int32_t measure_length);
+
+class TNoteWork {
+public:
+    // Decodes a chord payload; an empty payload gives four absent voices. Bytes that the payload
+    // lacks read as zero. A voice with more than twelve notes raises ENoteData.
+    void Decode(std::span<std::uint8_t const> payload);
+    Bytes Encode() const;
+    std::int32_t EncodedSize() const;
+
+    TVoice& Voice(int v) { return m_voices.at(static_cast<std::size_t>(v)); }
+    TVoice const& Voice(int v) const { return m_voices.at(static_cast<std::size_t>(v)); }
+
+    std::int32_t ChordDuration(std::int32_t measure_length) const;
+    std::array<std::int32_t, VoiceCount> VoiceDurations(std::int32_t measure_length) const;
+    bool HasAdjacentSteps(int v) const;
+    bool HasAdjacentSteps() const;
+    bool SharesStepWithPrevious(int v) const;
+    std::uint8_t FirstGraceStyle() const;
+
+private:
+    std::array<TVoice, VoiceCount> m_voices {};
+};
+
+} // namespace nv

@@ -1,0 +1,236 @@
+#include "fileio/score_file.h"
+
+#include "document/errors.h"
+#include "document/note_work.h"
+#include "fileio/huffman.h"
+#include "fileio/scramble.h"
+#include "fileio/section_io.h"
+#include "platform/interfaces/image_codec.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace nv {
+
+namespace {
+
+SectionReadContext decoding_context()
+{
+    SectionReadContext context;
+    context.decode_picture = [](std::int32_t, std::span<std::uint8_t const> jpeg) { return platform::DecodeJpeg(jpeg); };
+    return context;
+}
+
+bool read_whole_file(std::string const& file_name, Bytes& out)
+{
+    std::ifstream file(file_name, std::ios::binary);
+    if (!file)
+        return false;
+    file.seekg(0, std::ios::end);
+    auto const size = file.tellg();
+    if (size < 0)
+        return false;
+    file.seekg(0, std::ios::beg);
+    out.resize(static_cast<std::size_t>(size));
+    file.read(reinterpret_cast<char*>(out.data()), size);
+    out.resize(static_cast<std::size_t>(file.gcount()));
+    return true;
+}
+
+enum class TempCopyCheck {
+    None,
+    RequireComplete,
+};
+
+enum class RestFixUp {
+    Skip,
+    ApplyUpTo111,
+};
+
+// The common road of every score load: descramble, expand, read the four sections.
+bool load_score_bytes(TNoteData& document, Bytes& file_bytes, TempCopyCheck temp_check, RestFixUp fix_up)
+{
+    DescrambleStream(0, FileKeyDigits, file_bytes);
+    Bytes const sections = ExpandHuffman(file_bytes);
+    BinaryReader reader(sections);
+    ReadHeaderSection(document, reader);
+    if (temp_check == TempCopyCheck::RequireComplete && document.HeaderSlots.Value(header_tags::TempFileComplete) == 0)
+        return false;
+    ReadSettingsSection(document, reader);
+    auto const context = decoding_context();
+    try {
+        ReadTrackSection(document, reader);
+        ReadPageSection(document, reader, context);
+    } catch (...) {
+        document.FreeTracks();
+        throw;
+    }
+    if (fix_up == RestFixUp::ApplyUpTo111 && !version_older_than("1.11", document.FormatVersion().c_str()))
+        ApplyRestFixUp(document);
+    return true;
+}
+
+} // namespace
+
+std::string UpperExtension(std::string const& file_name)
+{
+    auto const dot = file_name.find_last_of('.');
+    auto const separator = file_name.find_last_of("/\\:");
+    if (dot == std::string::npos || (separator != std::string::npos && separator > dot))
+        return {};
+    std::string extension = file_name.substr(dot);
+    for (char& c : extension) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return extension;
+}
+
+bool ReadFileToStream(std::string const& file_name, Bytes& stream)
+{
+    if (!read_whole_file(file_name, stream))
+        throw EError("파일이 존재하지 않습니다 !");
+    return true;
+}
+
+Bytes OpenLegacyContainer(std::string const& file_name)
+{
+    Bytes file_bytes;
+    if (!read_whole_file(file_name, file_bytes))
+        throw EError("Invalid Filename");
+    BinaryReader reader(file_bytes);
+    std::size_t body = 0;
+    if (file_bytes.size() >= 4 && reader.read_i32() == 14) {
+        std::int32_t const prefix = reader.read_i32();
+        if (prefix > 0)
+            reader.read_span(static_cast<std::size_t>(prefix));
+        body = reader.offset();
+    }
+    return ExpandHuffman(std::span(file_bytes).subspan(body));
+}
+
+void ApplyRestFixUp(TNoteData& document)
+{
+    TNoteWork work;
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
+        for (auto& event : document.Track(t)->events()) {
+            if (event.Kind != kinds::Grace)
+                continue;
+            work.Decode(event.payload());
+            bool second_kind = false;
+            for (int v = 0; v < VoiceCount; ++v) {
+                auto const& voice = work.Voice(v);
+                if (voice.Present && voice.GraceStyle >= 4 && voice.GraceStyle <= 6)
+                    second_kind = true;
+            }
+            if (!second_kind)
+                continue;
+            event.Kind = kinds::GraceSecondKind;
+            event.SetData(work.Encode());
+        }
+    }
+}
+
+bool TNoteData::LoadFromFile(std::string const& file_name)
+{
+    ResetDocument();
+    std::string const extension = UpperExtension(file_name);
+    bool const temp_copy = extension.rfind(".~", 0) == 0;
+    if (temp_copy || extension == ".NVD" || extension == ".NVDP") {
+        Bytes file_bytes;
+        ReadFileToStream(file_name, file_bytes);
+        if (!load_score_bytes(*this, file_bytes, temp_copy ? TempCopyCheck::RequireComplete : TempCopyCheck::None,
+                temp_copy ? RestFixUp::Skip : RestFixUp::ApplyUpTo111))
+            return false;
+        FileName = file_name;
+        HeaderSlots.Text(header_tags::FormatVersion) = CurrentFormatVersion();
+        return true;
+    }
+    if (extension == ".ZMU" || extension == ".RMU" || extension == ".NVO") {
+        // The body of a legacy container is expanded but not interpreted: no tracks are read.
+        HeaderSlots.Text(header_tags::FormatVersion) = "1.00";
+        OpenLegacyContainer(file_name);
+        FileName = file_name;
+        HeaderSlots.Text(header_tags::FormatVersion) = CurrentFormatVersion();
+        return false;
+    }
+    return false;
+}
+
+bool TNoteData::LoadFromStream(Bytes& stream, std::string const& file_name)
+{
+    ResetDocument();
+    if (UpperExtension(file_name) != ".NVD")
+        return false;
+    load_score_bytes(*this, stream, TempCopyCheck::None, RestFixUp::Skip);
+    FileName = file_name;
+    HeaderSlots.Text(header_tags::FormatVersion) = CurrentFormatVersion();
+    return true;
+}
+
+void TNoteData::ReadSections(std::span<std::uint8_t const> stream)
+{
+    BinaryReader reader(stream);
+    ReadAllSections(*this, reader, decoding_context());
+}
+
+void WriteSectionsAs(TNoteData const& document, Bytes& stream, std::string const& version)
+{
+    stream.clear();
+    BinaryWriter writer(stream);
+    SectionWriteContext context;
+    context.version = version;
+    WriteHeaderSection(document, writer, context);
+    WriteSettingsSection(document, writer);
+    WriteTrackSection(document, writer, context);
+    WritePageSection(document, writer, context);
+}
+
+void TNoteData::WriteSections(Bytes& stream) const
+{
+    WriteSectionsAs(*this, stream, CurrentFormatVersion());
+}
+
+void TNoteData::CopyFrom(TNoteData const& source)
+{
+    Bytes stream;
+    source.WriteSections(stream);
+    ResetDocument();
+    // Pictures are read back from the same JPEG bytes as the source's, so the copy shares the
+    // source's decoded bitmaps instead of decoding every picture again on every copy.
+    auto const& source_images = source.Pages.pageImages;
+    SectionReadContext context;
+    context.decode_picture = [&](std::int32_t index, std::span<std::uint8_t const> jpeg) {
+        if (index < source_images.Count()) {
+            auto const& picture = source_images.Item(index).Picture;
+            if (picture.bitmap && std::equal(jpeg.begin(), jpeg.end(), picture.jpeg.begin(), picture.jpeg.end()))
+                return picture.bitmap;
+        }
+        return platform::DecodeJpeg(jpeg);
+    };
+    BinaryReader reader(stream);
+    ReadAllSections(*this, reader, context);
+}
+
+Bytes EncodeScoreFile(TNoteData const& document, std::string const& version)
+{
+    Bytes sections;
+    WriteSectionsAs(document, sections, version);
+    Bytes file_bytes = CompressHuffman(sections);
+    ScrambleStream(0, FileKeyDigits, file_bytes);
+    return file_bytes;
+}
+
+void SaveScoreFile(TNoteData const& document, std::string const& file_name, std::string const& version)
+{
+    Bytes const file_bytes = EncodeScoreFile(document, version);
+    std::ofstream file(file_name, std::ios::binary | std::ios::trunc);
+    if (!file)
+        throw EError("파일을 쓸 수 없습니다: " + file_name);
+    file.write(reinterpret_cast<char const*>(file_bytes.data()), static_cast<std::streamsize>(file_bytes.size()));
+    if (!file)
+        throw EError("파일을 쓸 수 없습니다: " + file_name);
+}
+
+} // namespace nv
