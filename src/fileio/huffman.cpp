@@ -273,21 +273,14 @@ private:
     std::vector<Transition> m_entries;
 };
 
-Bytes expand_with_table(Container const& container, std::span<std::uint8_t const> data)
+// Runs every byte of the bit stream but the last through the transition table, handing each
+// transition to sink, and returns the row the walk ends on.
+template <typename Sink>
+int run_table(TransitionTable& table, Container const& container, std::span<std::uint8_t const> data, Sink&& sink)
 {
-    std::size_t const end = data.size();
-    if (container.stream_offset >= end)
-        return {};
-    // Eight spare bytes let every transition copy its full group of symbols unconditionally.
-    std::size_t const bound = output_bound(container, end - container.stream_offset);
-    Bytes out(bound + 8);
-    std::uint8_t* const begin = out.data();
-    std::uint8_t* cursor = begin;
-
-    TransitionTable table(container.tree);
     int row = table.row_for(0);
     std::uint8_t const* input = data.data();
-    std::size_t const last = end - 1;
+    std::size_t const last = data.size() - 1;
     for (std::size_t offset = container.stream_offset; offset < last; ++offset) {
         std::uint8_t const value = input[offset];
         Transition* transition = &table.entry(row, value);
@@ -300,16 +293,39 @@ Bytes expand_with_table(Container const& container, std::span<std::uint8_t const
                     [](std::uint8_t) { });
             }
         }
-        std::memcpy(cursor, transition->symbols, 8);
-        cursor += transition->count;
+        sink(*transition);
         row = transition->next_row;
     }
-    walk_byte(container.tree, table.node_of_row(row), input[last], last, true, container.last_bits,
-        [&cursor](std::uint8_t symbol) { *cursor++ = symbol; });
+    return row;
+}
 
-    out.resize(static_cast<std::size_t>(cursor - begin));
-    if (out.capacity() / 2 > out.size())
-        out.shrink_to_fit();
+Bytes expand_with_table(Container const& container, std::span<std::uint8_t const> data)
+{
+    std::size_t const end = data.size();
+    if (container.stream_offset >= end)
+        return {};
+    std::size_t const last = end - 1;
+    TransitionTable table(container.tree);
+
+    // A first pass counts the symbols, so that the output is allocated once at its exact size:
+    // the expanded sections are the largest block of a load, and a guessed size would either
+    // waste memory or need copying.
+    std::size_t count = 0;
+    int row = run_table(table, container, data, [&count](Transition const& t) { count += t.count; });
+    walk_byte(container.tree, table.node_of_row(row), data[last], last, true, container.last_bits,
+        [&count](std::uint8_t) { ++count; });
+
+    // Eight spare bytes let every transition copy its full group of symbols unconditionally.
+    Bytes out;
+    out.resize(count + 8);
+    std::uint8_t* cursor = out.data();
+    row = run_table(table, container, data, [&cursor](Transition const& t) {
+        std::memcpy(cursor, t.symbols, 8);
+        cursor += t.count;
+    });
+    walk_byte(container.tree, table.node_of_row(row), data[last], last, true, container.last_bits,
+        [&cursor](std::uint8_t symbol) { *cursor++ = symbol; });
+    out.resize(count);
     return out;
 }
 
