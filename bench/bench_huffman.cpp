@@ -14,8 +14,8 @@ nv::Bytes section_like_data()
 {
     std::mt19937 random(42);
     auto uniform = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    char const* const words[] = { "Allegro", "Andante", "cresc.", "dim.", "Kyrie", "eleison", "Gloria",
-        "Violino I", "Violoncello", "Soprano", "Alto", "pizz.", "arco", "a tempo", "rit." };
+    char const* const words[] = { "Allegro", "Andante", "cresc.", "dim.", "Kyrie", "eleison", "Gloria", "Violino I",
+        "Violoncello", "Soprano", "Alto", "pizz.", "arco", "a tempo", "rit." };
     std::uint16_t const tags[] = { 0x0101, 0x0102, 0x0110, 0x0120, 0x0201, 0x0301, 0x0302, 0x0401 };
     nv::Bytes data;
     data.reserve(10u << 20);

@@ -162,13 +162,13 @@ TEST(NoteWork, SoundingDurations)
         { 960, 1, 0, 0, 0, 1, 1440 },
         { 960, 2, 0, 0, 0, 1, 1680 },
         { 960, 3, 0, 0, 0, 1, 1680 },
-        { 480, 0, 1, 3, 960, 1, 320 },  // triplet eighth
-        { 480, 1, 1, 3, 960, 1, 480 },  // dotted eighth in the same triplet
-        { 240, 0, 1, 7, 960, 1, 137 },  // septuplet sixteenth
-        { 240, 0, 3, 7, 960, 1, 138 },  // its last note takes the remainder
+        { 480, 0, 1, 3, 960, 1, 320 }, // triplet eighth
+        { 480, 1, 1, 3, 960, 1, 480 }, // dotted eighth in the same triplet
+        { 240, 0, 1, 7, 960, 1, 137 }, // septuplet sixteenth
+        { 240, 0, 3, 7, 960, 1, 138 }, // its last note takes the remainder
         { 480, 0, 1, 2, 1440, 1, 360 }, // duplet over a dotted quarter
         { 480, 0, 1, 13, 960, 1, 480 }, // unknown tuplet kinds leave the value
-        { 3840, 0, 0, 0, 0, 0, 2880 },  // a whole rest fills a 3/4 measure
+        { 3840, 0, 0, 0, 0, 0, 2880 }, // a whole rest fills a 3/4 measure
         { 3840, 0, 0, 0, 0, 1, 3840 },
     };
     for (auto const& c : cases) {

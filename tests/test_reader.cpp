@@ -48,10 +48,7 @@ struct StreamBuilder {
         return *this;
     }
     // A track section with one empty track record and an empty page section.
-    StreamBuilder& empty_tracks_and_pages()
-    {
-        return tag(3000).i32(1).tag(3999).tag(2999);
-    }
+    StreamBuilder& empty_tracks_and_pages() { return tag(3000).i32(1).tag(3999).tag(2999); }
 };
 
 Bytes score_file_bytes(Bytes const& sections)
@@ -143,8 +140,7 @@ TEST(Reader, ExtensionsDecideTheKind)
     EXPECT_FALSE(document.LoadFromFile((dir / "a.kmn").string()));
     test::write_file(dir / "a.nvdp", stream);
     EXPECT_TRUE(document.LoadFromFile((dir / "a.nvdp").string()));
-    EXPECT_EQ(message_of([&] { document.LoadFromFile((dir / "missing.nvd").string()); }),
-        "파일이 존재하지 않습니다 !");
+    EXPECT_EQ(message_of([&] { document.LoadFromFile((dir / "missing.nvd").string()); }), "파일이 존재하지 않습니다 !");
     EXPECT_THROW(document.LoadFromFile((dir / "missing.nvd").string()), EError);
 }
 
@@ -282,8 +278,26 @@ TEST(Reader, FailuresRaiseTheirClassAndMessage)
     tremolo.tag(3000).i32(1).tag(3114).i32(1).i32(0).i32(0).i32(0).i32(0).writer.write_u8(0);
     tremolo.i32(0).text("A:1:red:0:0").text("");
     EXPECT_THROW(read(tremolo.bytes)(), EConvertError);
-    EXPECT_THROW(read(StreamBuilder().tag(3000).i32(0).tag(2111).i32(1).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0)
-                          .i32(0).i32(0).i32(0).i32(0).text("").text("").i32(3).text("").bytes)(),
+    EXPECT_THROW(read(StreamBuilder()
+                          .tag(3000)
+                          .i32(0)
+                          .tag(2111)
+                          .i32(1)
+                          .i32(0)
+                          .i32(0)
+                          .i32(0)
+                          .i32(0)
+                          .i32(0)
+                          .i32(0)
+                          .i32(0)
+                          .i32(0)
+                          .i32(0)
+                          .i32(0)
+                          .text("")
+                          .text("")
+                          .i32(3)
+                          .text("")
+                          .bytes)(),
         EJpegError);
 
     // The read error names the offset of the failed read.
@@ -341,8 +355,8 @@ TEST(Reader, OlderVersionsAreConverted)
 
     struct Expect {
         char const* version;
-        bool ending_short, note_defaults, voice_default, renumbered, slur_integers, no_trailing, hundredths,
-            no_flags, no_spacing, no_alignment;
+        bool ending_short, note_defaults, voice_default, renumbered, slur_integers, no_trailing, hundredths, no_flags,
+            no_spacing, no_alignment;
     };
     Expect const cases[] = {
         { "1.00", true, true, true, true, true, true, true, true, true, true },
@@ -427,8 +441,10 @@ TEST(Reader, RestFixUpTurnsSecondKindGracesInFilesUpTo111)
     auto& track = original.AddTrack();
     std::int32_t id = 2;
     track.events().push_back(test::make_event(kinds::SingleBarline, 1, Bytes(5, 0), 20));
-    track.events().push_back(test::make_event(kinds::Grace, 10, test::chord_payload({ { 240, { { 33 } }, 0, 5 } }, id)));
-    track.events().push_back(test::make_event(kinds::Grace, 11, test::chord_payload({ { 240, { { 33 } }, 0, 3 } }, id)));
+    track.events().push_back(
+        test::make_event(kinds::Grace, 10, test::chord_payload({ { 240, { { 33 } }, 0, 5 } }, id)));
+    track.events().push_back(
+        test::make_event(kinds::Grace, 11, test::chord_payload({ { 240, { { 33 } }, 0, 3 } }, id)));
 
     auto const dir = test::temp_dir();
     struct Case {
@@ -436,7 +452,8 @@ TEST(Reader, RestFixUpTurnsSecondKindGracesInFilesUpTo111)
         char const* name;
         std::uint8_t kind;
     };
-    for (auto const& c : { Case { "1.11", "a.nvd", 116 }, Case { "1.12", "b.nvd", 2 }, Case { "1.11", "c.nvdp", 116 } }) {
+    for (auto const& c :
+        { Case { "1.11", "a.nvd", 116 }, Case { "1.12", "b.nvd", 2 }, Case { "1.11", "c.nvdp", 116 } }) {
         auto const path = dir / c.name;
         SaveScoreFile(original, path.string(), c.version);
         TNoteData d;

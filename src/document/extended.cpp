@@ -46,8 +46,8 @@ double Extended::to_double() const
     int const exponent = sign_exponent & 0x7fff;
     double result;
     if (exponent == 0x7fff) {
-        result = (mantissa << 1) == 0 ? std::numeric_limits<double>::infinity()
-                                      : std::numeric_limits<double>::quiet_NaN();
+        result
+            = (mantissa << 1) == 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
     } else if (mantissa == 0) {
         result = 0;
     } else {

@@ -16,7 +16,7 @@ enum class FontStyle : std::uint8_t {
 };
 
 struct TFontDesc {
-    std::string face;         // CP949 bytes
+    std::string face; // CP949 bytes
     std::int32_t size { 10 }; // points
     std::int32_t color { 0 }; // Windows colour value, red in the low byte
     std::uint8_t charset { 1 };

@@ -17,14 +17,14 @@ namespace nv {
 
 // Event kinds that other code names; the full table with categories is in note_track.cpp.
 namespace kinds {
-inline constexpr std::uint8_t Empty = 0;
-inline constexpr std::uint8_t Chord = 1;
-inline constexpr std::uint8_t Grace = 2;
-inline constexpr std::uint8_t SingleBarline = 20;
-inline constexpr std::uint8_t Ending = 59;
-inline constexpr std::uint8_t TempoMark = 89;
-inline constexpr std::uint8_t MultiMeasureRest = 110;
-inline constexpr std::uint8_t GraceSecondKind = 116;
+    inline constexpr std::uint8_t Empty = 0;
+    inline constexpr std::uint8_t Chord = 1;
+    inline constexpr std::uint8_t Grace = 2;
+    inline constexpr std::uint8_t SingleBarline = 20;
+    inline constexpr std::uint8_t Ending = 59;
+    inline constexpr std::uint8_t TempoMark = 89;
+    inline constexpr std::uint8_t MultiMeasureRest = 110;
+    inline constexpr std::uint8_t GraceSecondKind = 116;
 } // namespace kinds
 
 // The alignment category of an event kind; kind 128 + n has the category of kind n.

@@ -109,8 +109,7 @@ void TNoteWork::Decode(std::span<std::uint8_t const> payload)
         DecodeVoiceHeader(header, voice);
         auto const count = payload_u8(payload, at + 51);
         if (count > MaxNotesPerVoice) {
-            throw ENoteData("트랙 읽기오류 - 04 한 성부에 음표가 " + std::to_string(count)
-                + "개 있습니다 (최대 12개)");
+            throw ENoteData("트랙 읽기오류 - 04 한 성부에 음표가 " + std::to_string(count) + "개 있습니다 (최대 12개)");
         }
         voice.NoteCount = count;
         at += VoiceHeaderSize;

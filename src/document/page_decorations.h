@@ -76,8 +76,7 @@ struct TPageShapeObject {
 };
 
 // Shapes drawn by hand in the editor of the authoring tool; the viewer keeps an empty list.
-struct TPageDohyungObject {
-};
+struct TPageDohyungObject { };
 
 using TPageTextList = TObjectList<TPageTextObject>;
 using TPageImgList = TObjectList<TPageImgObject>;

@@ -5,34 +5,34 @@ namespace nv {
 
 namespace {
 
-// The least number of bytes one object of each list takes in the file, used to refuse counts
-// that cannot fit before anything is allocated.
-constexpr std::size_t Int = 4;
-constexpr std::size_t Str = 4;
+    // The least number of bytes one object of each list takes in the file, used to refuse counts
+    // that cannot fit before anything is allocated.
+    constexpr std::size_t Int = 4;
+    constexpr std::size_t Str = 4;
 
-template<typename List, typename ReadOne>
-void read_objects(BinaryReader& reader, std::int32_t count, std::size_t min_size, List& list, ReadOne read_one)
-{
-    reader.check_count(count, min_size);
-    list.Reserve(static_cast<std::size_t>(list.Count()) + static_cast<std::size_t>(std::max(count, 0)));
-    for (std::int32_t i = 0; i < count; ++i)
-        read_one(list.Item(list.AddNew()));
-}
+    template<typename List, typename ReadOne>
+    void read_objects(BinaryReader& reader, std::int32_t count, std::size_t min_size, List& list, ReadOne read_one)
+    {
+        reader.check_count(count, min_size);
+        list.Reserve(static_cast<std::size_t>(list.Count()) + static_cast<std::size_t>(std::max(count, 0)));
+        for (std::int32_t i = 0; i < count; ++i)
+            read_one(list.Item(list.AddNew()));
+    }
 
-Extended read_slur_value(BinaryReader& reader, bool integers)
-{
-    if (integers)
-        return Extended::from_double(reader.read_i32());
-    return reader.read_extended();
-}
+    Extended read_slur_value(BinaryReader& reader, bool integers)
+    {
+        if (integers)
+            return Extended::from_double(reader.read_i32());
+        return reader.read_extended();
+    }
 
-void write_slur_value(BinaryWriter& writer, Extended const& value, bool integers)
-{
-    if (integers)
-        writer.write_i32(round_half_even(value.to_double()));
-    else
-        writer.write_extended(value);
-}
+    void write_slur_value(BinaryWriter& writer, Extended const& value, bool integers)
+    {
+        if (integers)
+            writer.write_i32(round_half_even(value.to_double()));
+        else
+            writer.write_extended(value);
+    }
 
 } // namespace
 
@@ -55,8 +55,8 @@ bool ReadAnnotationList(std::uint16_t tag, std::string const& version, BinaryRea
         std::int32_t const count = reader.read_i32();
         read_objects(reader, count, 2 * Int + 8 * (integers ? 4 : 10), track.Slurs, [&](TSlurObject& o) {
             o.StartEventId = reader.read_i32();
-            for (Extended* value : { &o.StartDX, &o.StartDY, &o.Ctrl1XPercent, &o.Ctrl1DY, &o.Ctrl2XPercent,
-                     &o.Ctrl2DY, &o.EndDX, &o.EndDY })
+            for (Extended* value : { &o.StartDX, &o.StartDY, &o.Ctrl1XPercent, &o.Ctrl1DY, &o.Ctrl2XPercent, &o.Ctrl2DY,
+                     &o.EndDX, &o.EndDY })
                 *value = read_slur_value(reader, integers);
             o.EndEventId = reader.read_i32();
         });
@@ -245,8 +245,8 @@ void WriteAnnotationLists(TNoteTrack const& track, BinaryWriter& writer, Section
     writer.write_i32(track.Slurs.Count());
     for (auto const& o : track.Slurs) {
         writer.write_i32(o.StartEventId);
-        for (Extended const* value : { &o.StartDX, &o.StartDY, &o.Ctrl1XPercent, &o.Ctrl1DY, &o.Ctrl2XPercent,
-                 &o.Ctrl2DY, &o.EndDX, &o.EndDY })
+        for (Extended const* value :
+            { &o.StartDX, &o.StartDY, &o.Ctrl1XPercent, &o.Ctrl1DY, &o.Ctrl2XPercent, &o.Ctrl2DY, &o.EndDX, &o.EndDY })
             write_slur_value(writer, *value, slur_integers);
         writer.write_i32(o.EndEventId);
     }
@@ -358,7 +358,8 @@ void WriteAnnotationLists(TNoteTrack const& track, BinaryWriter& writer, Section
     bool const auto_number = !version_older_than(version, "1.05");
     writer.write_tag(3112);
     writer.write_i32(numbers.Count());
-    for (std::int32_t v : { numbers.int24, numbers.int20, numbers.int28, numbers.StartNumber, numbers.int36, numbers.int40 })
+    for (std::int32_t v :
+        { numbers.int24, numbers.int20, numbers.int28, numbers.StartNumber, numbers.int36, numbers.int40 })
         writer.write_i32(v);
     writer.write_string(FontToText(numbers.Font));
     for (auto const& o : numbers) {

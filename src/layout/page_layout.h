@@ -59,8 +59,7 @@ private:
 };
 
 // A page entry carries no data of its own; a page is its index.
-struct TPG_pageOBJ {
-};
+struct TPG_pageOBJ { };
 
 enum class Orientation : std::int32_t {
     Portrait = 0,

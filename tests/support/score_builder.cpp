@@ -120,7 +120,8 @@ void build_rich_document(TNoteData& document)
 
         track.Chords.YOffset = -35;
         track.Chords.AddCopy({ "C\xc7\xd1", 5, 1, -2 });
-        track.Slurs.AddCopy({ 5, real(1.5), real(-2), real(25), real(-10.25), real(75), real(-10), real(0), real(1), 6 });
+        track.Slurs.AddCopy(
+            { 5, real(1.5), real(-2), real(25), real(-10.25), real(75), real(-10), real(0), real(1), 6 });
         track.NoteMarks.AddCopy({ std::string("\x01\x00\x02", 3), 6, 0, -3, 21, 80 });
         track.Turns.AddCopy({ 6, 1, 2, 3, 5, 4, 2, 1, 253 });
         track.Mordents.AddCopy({ 6, 1, 2, 1, 0, 1, 3 });
@@ -142,7 +143,7 @@ void build_rich_document(TNoteData& document)
         track.Dynamics.AddCopy({ "mf", 5, 0, 50, 80 });
         track.Lyrics[0].LineOffset = 5;
         track.Lyrics[0].AddCopy({ 5, 0, 0, "\xb0\xa1" }); // 가
-        track.Lyrics[0].TrailingText = "\xb3\xaa";        // 나
+        track.Lyrics[0].TrailingText = "\xb3\xaa"; // 나
         track.Lyrics[2].AddCopy({ 6, 1, 1, "la" });
         track.MeasureNumbers.int20 = 10;
         track.MeasureNumbers.int28 = 1;
