@@ -94,8 +94,16 @@ std::string DescribeScore(TNoteData const& document)
     out << "Tracks: " << document.TrackCount() << "\n";
     for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
         auto const& track = *document.Track(t);
-        out << "  [" << t << "] " << quoted(track.TrackName) << ": " << track.StaffLines << " staff lines, "
-            << track.EventCount() << " events, " << MeasureCount(track) << " measures\n";
+        // A track name is the shown name, a tab, and the font it is drawn with.
+        std::string name = track.TrackName;
+        std::string const name_font
+            = name.find('\t') == std::string::npos ? std::string {} : name.substr(name.find('\t') + 1);
+        name = name.substr(0, name.find('\t'));
+        out << "  [" << t << "] " << quoted(name);
+        if (!name_font.empty())
+            out << " (font " << quoted(name_font) << ")";
+        out << ": " << track.StaffLines << " staff lines, " << track.EventCount() << " events, " << MeasureCount(track)
+            << " measures\n";
         auto const counts = annotation_counts(track);
         if (counts.empty())
             continue;
