@@ -7,6 +7,8 @@
 
 #include "document/errors.h"
 #include "fileio/score_file.h"
+#include "layout/analysis.h"
+#include "layout_report.h"
 #include "platform/interfaces/http_client.h"
 #include "platform/interfaces/text_codec.h"
 #include "score_info.h"
@@ -87,10 +89,10 @@ void run_info(std::string const& source)
 
 void run_dump(std::string const& source, bool analyse)
 {
-    if (analyse)
-        throw UsageError("--analyse is not available in this version of nv");
     nv::TNoteData document;
     open_score(source, document);
+    if (analyse)
+        nv::AnalyseDocument(document);
     std::cout << nv::ScoreToJson(document).dump(2) << "\n";
 }
 
@@ -110,6 +112,33 @@ void run_encode(std::string const& input, std::string const& output, std::string
     nv::SaveScoreFile(document, output, version);
 }
 
+struct LayoutOptions {
+    std::string paper;
+    int dpi { 96 };
+    int zoom { 0 };
+    bool landscape { false };
+    bool json { false };
+};
+
+void run_layout(std::string const& source, LayoutOptions const& options)
+{
+    nv::TNoteData document;
+    open_score(source, document);
+    auto& pages = document.Pages;
+    pages.resolution = options.dpi;
+    if (options.zoom > 0)
+        pages.zoom = options.zoom;
+    if (options.landscape)
+        pages.orientation = static_cast<std::int32_t>(nv::Orientation::Landscape);
+    pages.SetPaper(options.paper.empty() ? pages.paperName : stored_text(options.paper));
+    pages.noteData = &document;
+    pages.Paginate();
+    if (options.json)
+        std::cout << nv::LayoutToJson(pages).dump(2) << "\n";
+    else
+        std::cout << nv::DescribeLayout(pages);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,7 +156,22 @@ int main(int argc, char** argv)
     auto* dump = app.add_subcommand("dump", "Print everything a score stores as JSON");
     dump->add_option("FILE", dump_file, "Score file or http(s) address")->required();
     dump->add_flag("--json", dump_json, "Print JSON (the only output form)")->required();
-    dump->add_flag("--analyse", analyse, "Run the analysis passes before printing (not available yet)");
+    dump->add_flag("--analyse", analyse,
+        "Run the viewer's analysis after loading (tie-ins, kans, start times, sounding keys, lyrics)");
+
+    std::string layout_file;
+    LayoutOptions layout_options;
+    auto* layout = app.add_subcommand("layout", "Lay the score out on pages and print its lines");
+    layout->add_option("FILE", layout_file, "Score file or http(s) address")->required();
+    layout->add_flag("--json", layout_options.json, "Print JSON");
+    layout->add_option(
+        "--paper", layout_options.paper, "Paper text, such as \"A4용지 210X297(mm)\" (default: the file's)");
+    layout->add_option("--dpi", layout_options.dpi, "Resolution in dots per inch")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
+    layout->add_option("--zoom", layout_options.zoom, "Size of the notation in percent (default: the file's)")
+        ->check(CLI::Range(1, 100000));
+    layout->add_flag("--landscape", layout_options.landscape, "Landscape orientation");
 
     std::string encode_input;
     std::string encode_output;
@@ -156,6 +200,8 @@ int main(int argc, char** argv)
             run_info(info_file);
         else if (dump->parsed())
             run_dump(dump_file, analyse);
+        else if (layout->parsed())
+            run_layout(layout_file, layout_options);
         else if (encode->parsed())
             run_encode(encode_input, encode_output, format_version);
     } catch (UsageError const& error) {

@@ -12,60 +12,59 @@ namespace nv {
 
 namespace {
 
-    // Stored texts are CP949; a text that does not decode is shown with its odd bytes escaped so
-    // that the summary stays readable and valid UTF-8.
-    std::string shown(std::string const& cp949)
-    {
-        if (auto utf8 = platform::Cp949ToUtf8(cp949))
-            return *utf8;
-        static char const digits[] = "0123456789abcdef";
-        std::string out;
-        for (char c : cp949) {
-            auto const b = static_cast<unsigned char>(c);
-            if (b >= 0x20 && b < 0x7f) {
-                out.push_back(c);
-            } else {
-                out += "\\x";
-                out.push_back(digits[b >> 4]);
-                out.push_back(digits[b & 0x0f]);
-            }
+// Stored texts are CP949; a text that does not decode is shown with its odd bytes escaped so
+// that the summary stays readable and valid UTF-8.
+std::string shown(std::string const& cp949)
+{
+    if (auto utf8 = platform::Cp949ToUtf8(cp949))
+        return *utf8;
+    static char const digits[] = "0123456789abcdef";
+    std::string out;
+    for (char c : cp949) {
+        auto const b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7f) {
+            out.push_back(c);
+        } else {
+            out += "\\x";
+            out.push_back(digits[b >> 4]);
+            out.push_back(digits[b & 0x0f]);
         }
-        return out;
     }
+    return out;
+}
 
-    std::string quoted(std::string const& cp949)
-    {
-        return "\"" + shown(cp949) + "\"";
-    }
+std::string quoted(std::string const& cp949)
+{
+    return "\"" + shown(cp949) + "\"";
+}
 
-    bool counts_as_barline(std::uint8_t kind)
-    {
-        return (kind >= 20 && kind <= 24) || (kind >= 55 && kind <= 58);
-    }
+bool counts_as_barline(std::uint8_t kind)
+{
+    return (kind >= 20 && kind <= 24) || (kind >= 55 && kind <= 58);
+}
 
-    // The annotation lists of a track that hold anything, as "name count" pairs.
-    std::vector<std::pair<std::string, std::int32_t>> annotation_counts(TNoteTrack const& track)
-    {
-        std::vector<std::pair<std::string, std::int32_t>> counts {
-            { "chords", track.Chords.Count() },
-            { "slurs", track.Slurs.Count() },
-            { "note marks", track.NoteMarks.Count() },
-            { "turns", track.Turns.Count() },
-            { "mordents", track.Mordents.Count() },
-            { "trills", track.Trills.Count() },
-            { "tremolos", track.Tremolos.Count() },
-            { "classic numbers", track.ClassicNums.Count() },
-            { "breaths", track.Breaths.Count() },
-            { "fermatas", track.Fermatas.Count() },
-            { "dynamics", track.Dynamics.Count() },
-            { "measure numbers", track.MeasureNumbers.Count() },
-        };
-        for (int v = 0; v < LyricVerseCount; ++v)
-            counts.emplace_back(
-                "lyrics verse " + std::to_string(v + 1), track.Lyrics[static_cast<std::size_t>(v)].Count());
-        std::erase_if(counts, [](auto const& entry) { return entry.second == 0; });
-        return counts;
-    }
+// The annotation lists of a track that hold anything, as "name count" pairs.
+std::vector<std::pair<std::string, std::int32_t>> annotation_counts(TNoteTrack const& track)
+{
+    std::vector<std::pair<std::string, std::int32_t>> counts {
+        { "chords", track.Chords.Count() },
+        { "slurs", track.Slurs.Count() },
+        { "note marks", track.NoteMarks.Count() },
+        { "turns", track.Turns.Count() },
+        { "mordents", track.Mordents.Count() },
+        { "trills", track.Trills.Count() },
+        { "tremolos", track.Tremolos.Count() },
+        { "classic numbers", track.ClassicNums.Count() },
+        { "breaths", track.Breaths.Count() },
+        { "fermatas", track.Fermatas.Count() },
+        { "dynamics", track.Dynamics.Count() },
+        { "measure numbers", track.MeasureNumbers.Count() },
+    };
+    for (int v = 0; v < LyricVerseCount; ++v)
+        counts.emplace_back("lyrics verse " + std::to_string(v + 1), track.Lyrics[static_cast<std::size_t>(v)].Count());
+    std::erase_if(counts, [](auto const& entry) { return entry.second == 0; });
+    return counts;
+}
 
 } // namespace
 

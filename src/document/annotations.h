@@ -15,10 +15,10 @@ namespace nv {
 
 // CP949 bytes of the face names the document uses by default.
 namespace faces {
-    inline constexpr char const* Gungseo = "\xb1\xc3\xbc\xad"; // 궁서
-    inline constexpr char const* Batang = "\xb9\xd9\xc5\xc1"; // 바탕
-    inline constexpr char const* Gulim = "\xb1\xbc\xb8\xb2"; // 굴림
-    inline constexpr char const* Music = "ZuderurUzidA";
+inline constexpr char const* Gungseo = "\xb1\xc3\xbc\xad"; // 궁서
+inline constexpr char const* Batang = "\xb9\xd9\xc5\xc1"; // 바탕
+inline constexpr char const* Gulim = "\xb1\xbc\xb8\xb2"; // 굴림
+inline constexpr char const* Music = "ZuderurUzidA";
 } // namespace faces
 
 struct TCodeObject {

@@ -50,17 +50,17 @@ private:
 };
 
 namespace header_tags {
-    inline constexpr std::uint16_t FileKind = 10001;
-    inline constexpr std::uint16_t KindTag = 10005;
-    inline constexpr std::uint16_t DocumentId = 10006;
-    inline constexpr std::uint16_t FormatVersion = 10008;
-    inline constexpr std::uint16_t CreatedStamp = 10009;
-    inline constexpr std::uint16_t ModifiedStamp = 10010;
-    inline constexpr std::uint16_t KindTag2 = 10011;
-    inline constexpr std::uint16_t MakerSignature = 10113;
-    inline constexpr std::uint16_t PrintPenWidth = 10206;
-    inline constexpr std::uint16_t TempFileComplete = 10209;
-    inline constexpr std::uint16_t End = 19999;
+inline constexpr std::uint16_t FileKind = 10001;
+inline constexpr std::uint16_t KindTag = 10005;
+inline constexpr std::uint16_t DocumentId = 10006;
+inline constexpr std::uint16_t FormatVersion = 10008;
+inline constexpr std::uint16_t CreatedStamp = 10009;
+inline constexpr std::uint16_t ModifiedStamp = 10010;
+inline constexpr std::uint16_t KindTag2 = 10011;
+inline constexpr std::uint16_t MakerSignature = 10113;
+inline constexpr std::uint16_t PrintPenWidth = 10206;
+inline constexpr std::uint16_t TempFileComplete = 10209;
+inline constexpr std::uint16_t End = 19999;
 } // namespace header_tags
 
 struct TKanObject {

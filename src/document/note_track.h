@@ -17,14 +17,14 @@ namespace nv {
 
 // Event kinds that other code names; the full table with categories is in note_track.cpp.
 namespace kinds {
-    inline constexpr std::uint8_t Empty = 0;
-    inline constexpr std::uint8_t Chord = 1;
-    inline constexpr std::uint8_t Grace = 2;
-    inline constexpr std::uint8_t SingleBarline = 20;
-    inline constexpr std::uint8_t Ending = 59;
-    inline constexpr std::uint8_t TempoMark = 89;
-    inline constexpr std::uint8_t MultiMeasureRest = 110;
-    inline constexpr std::uint8_t GraceSecondKind = 116;
+inline constexpr std::uint8_t Empty = 0;
+inline constexpr std::uint8_t Chord = 1;
+inline constexpr std::uint8_t Grace = 2;
+inline constexpr std::uint8_t SingleBarline = 20;
+inline constexpr std::uint8_t Ending = 59;
+inline constexpr std::uint8_t TempoMark = 89;
+inline constexpr std::uint8_t MultiMeasureRest = 110;
+inline constexpr std::uint8_t GraceSecondKind = 116;
 } // namespace kinds
 
 // The alignment category of an event kind; kind 128 + n has the category of kind n.
@@ -71,6 +71,9 @@ public:
     // The largest identifier of the track's one number space: events, and the voices and notes
     // of its chords; 0 for an empty track.
     std::int32_t LargestId() const;
+    // The identifier for a new event, voice or note: the largest one + 1 (wrapping around at the
+    // end of the 32-bit range, as stored identifiers may be anything).
+    std::int32_t NextId() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(LargestId()) + 1u); }
 
     std::vector<TNoteEvent>& events() { return m_events; }
     std::vector<TNoteEvent> const& events() const { return m_events; }

@@ -114,6 +114,7 @@ void TNoteWork::Decode(std::span<std::uint8_t const> payload)
         voice.NoteCount = count;
         at += VoiceHeaderSize;
         for (std::size_t n = 0; n < count; ++n) {
+            m_note_offsets[static_cast<std::size_t>(&voice - m_voices.data())][n] = at;
             auto const entry = at < payload.size() ? payload.subspan(at) : std::span<std::uint8_t const> {};
             voice.Notes[n] = DecodeNoteEntry(entry);
             at += NoteEntrySize;

@@ -14,6 +14,8 @@ namespace nv {
 
 inline constexpr std::size_t VoiceHeaderSize = 52;
 inline constexpr std::size_t NoteEntrySize = 32;
+inline constexpr std::size_t SoundingKeyOffset = 8;
+inline constexpr std::size_t TieInOffset = 10;
 inline constexpr std::size_t MaxNotesPerVoice = 12;
 inline constexpr int VoiceCount = 4;
 
@@ -90,8 +92,16 @@ public:
     bool SharesStepWithPrevious(int v) const;
     std::uint8_t FirstGraceStyle() const;
 
+    // Where note n of voice v starts in the payload last decoded, so that a pass can change one
+    // computed byte of a note without encoding the payload again.
+    std::size_t NoteOffset(int v, int n) const
+    {
+        return m_note_offsets.at(static_cast<std::size_t>(v)).at(static_cast<std::size_t>(n));
+    }
+
 private:
     std::array<TVoice, VoiceCount> m_voices {};
+    std::array<std::array<std::size_t, MaxNotesPerVoice>, VoiceCount> m_note_offsets {};
 };
 
 } // namespace nv

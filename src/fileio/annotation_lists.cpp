@@ -5,34 +5,34 @@ namespace nv {
 
 namespace {
 
-    // The least number of bytes one object of each list takes in the file, used to refuse counts
-    // that cannot fit before anything is allocated.
-    constexpr std::size_t Int = 4;
-    constexpr std::size_t Str = 4;
+// The least number of bytes one object of each list takes in the file, used to refuse counts
+// that cannot fit before anything is allocated.
+constexpr std::size_t Int = 4;
+constexpr std::size_t Str = 4;
 
-    template<typename List, typename ReadOne>
-    void read_objects(BinaryReader& reader, std::int32_t count, std::size_t min_size, List& list, ReadOne read_one)
-    {
-        reader.check_count(count, min_size);
-        list.Reserve(static_cast<std::size_t>(list.Count()) + static_cast<std::size_t>(std::max(count, 0)));
-        for (std::int32_t i = 0; i < count; ++i)
-            read_one(list.Item(list.AddNew()));
-    }
+template<typename List, typename ReadOne>
+void read_objects(BinaryReader& reader, std::int32_t count, std::size_t min_size, List& list, ReadOne read_one)
+{
+    reader.check_count(count, min_size);
+    list.Reserve(static_cast<std::size_t>(list.Count()) + static_cast<std::size_t>(std::max(count, 0)));
+    for (std::int32_t i = 0; i < count; ++i)
+        read_one(list.Item(list.AddNew()));
+}
 
-    Extended read_slur_value(BinaryReader& reader, bool integers)
-    {
-        if (integers)
-            return Extended::from_double(reader.read_i32());
-        return reader.read_extended();
-    }
+Extended read_slur_value(BinaryReader& reader, bool integers)
+{
+    if (integers)
+        return Extended::from_double(reader.read_i32());
+    return reader.read_extended();
+}
 
-    void write_slur_value(BinaryWriter& writer, Extended const& value, bool integers)
-    {
-        if (integers)
-            writer.write_i32(round_half_even(value.to_double()));
-        else
-            writer.write_extended(value);
-    }
+void write_slur_value(BinaryWriter& writer, Extended const& value, bool integers)
+{
+    if (integers)
+        writer.write_i32(round_half_even(value.to_double()));
+    else
+        writer.write_extended(value);
+}
 
 } // namespace
 

@@ -32,13 +32,13 @@ Bytes CompressHuffman(std::span<std::uint8_t const> data);
 
 namespace detail {
 
-    // The literal decoder: one bit at a time down the code tree. ExpandHuffman must produce exactly
-    // what this produces, errors included; the tests hold the fast decoder against it.
-    Bytes ExpandHuffmanReference(std::span<std::uint8_t const> container);
+// The literal decoder: one bit at a time down the code tree. ExpandHuffman must produce exactly
+// what this produces, errors included; the tests hold the fast decoder against it.
+Bytes ExpandHuffmanReference(std::span<std::uint8_t const> container);
 
-    // The table-driven decoder that ExpandHuffman uses for all but short bit streams, callable
-    // directly so that the tests can exercise it on inputs of any size.
-    Bytes ExpandHuffmanTableDriven(std::span<std::uint8_t const> container);
+// The table-driven decoder that ExpandHuffman uses for all but short bit streams, callable
+// directly so that the tests can exercise it on inputs of any size.
+Bytes ExpandHuffmanTableDriven(std::span<std::uint8_t const> container);
 
 } // namespace detail
 

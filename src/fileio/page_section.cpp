@@ -5,107 +5,107 @@ namespace nv {
 
 namespace {
 
-    constexpr std::uint16_t PageEndTag = 2999;
+constexpr std::uint16_t PageEndTag = 2999;
 
-    void read_lines(BinaryReader& reader, TPG_pageOBJ_List& pages, std::string const& version)
-    {
-        bool const has_spacing = !version_older_than(version, "1.02");
-        bool const has_flags = !version_older_than(version, "1.04");
-        bool const hundredths = version_older_than(version, "1.08");
-        std::int32_t const count = reader.read_i32();
-        reader.check_count(count, 6 * 4 + 4);
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::int32_t const index = pages.lines.AddLine();
-            auto& line = pages.lines.Item(index);
-            line.page = reader.read_i32();
-            line.measureCount = reader.read_i32();
-            line.firstMeasure = reader.read_i32();
-            line.spaceAbove = reader.read_i32();
-            line.indentLeft = reader.read_i32();
-            line.indentRight = reader.read_i32();
-            line.hiddenTracks = SplitStringList(reader.read_string());
-            if (has_spacing)
-                line.trackSpacing = SplitStringList(reader.read_string());
-            if (has_flags) {
-                line.showClef = reader.read_u8();
-                line.showKey = reader.read_u8();
-                line.showTime = reader.read_u8();
-            } else {
-                line.showClef = 1;
-                line.showKey = 1;
-                line.showTime = index == 0 ? 1 : 0;
-            }
-            if (hundredths) {
-                line.spaceAbove = times_100(line.spaceAbove);
-                line.indentLeft = times_100(line.indentLeft);
-                line.indentRight = times_100(line.indentRight);
-            }
+void read_lines(BinaryReader& reader, TPG_pageOBJ_List& pages, std::string const& version)
+{
+    bool const has_spacing = !version_older_than(version, "1.02");
+    bool const has_flags = !version_older_than(version, "1.04");
+    bool const hundredths = version_older_than(version, "1.08");
+    std::int32_t const count = reader.read_i32();
+    reader.check_count(count, 6 * 4 + 4);
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t const index = pages.lines.AddLine();
+        auto& line = pages.lines.Item(index);
+        line.page = reader.read_i32();
+        line.measureCount = reader.read_i32();
+        line.firstMeasure = reader.read_i32();
+        line.spaceAbove = reader.read_i32();
+        line.indentLeft = reader.read_i32();
+        line.indentRight = reader.read_i32();
+        line.hiddenTracks = SplitStringList(reader.read_string());
+        if (has_spacing)
+            line.trackSpacing = SplitStringList(reader.read_string());
+        if (has_flags) {
+            line.showClef = reader.read_u8();
+            line.showKey = reader.read_u8();
+            line.showTime = reader.read_u8();
+        } else {
+            line.showClef = 1;
+            line.showKey = 1;
+            line.showTime = index == 0 ? 1 : 0;
+        }
+        if (hundredths) {
+            line.spaceAbove = times_100(line.spaceAbove);
+            line.indentLeft = times_100(line.indentLeft);
+            line.indentRight = times_100(line.indentRight);
         }
     }
+}
 
-    void read_texts(BinaryReader& reader, TPG_pageOBJ_List& pages, std::string const& version)
-    {
-        bool const has_alignment = !version_older_than(version, "1.01");
-        bool const hundredths = version_older_than(version, "1.08");
-        std::int32_t const count = reader.read_i32();
-        reader.check_count(count, 3 * 4 + 2 * 4);
-        for (std::int32_t i = 0; i < count; ++i) {
-            auto& text = pages.pageTexts.Item(pages.pageTexts.AddNew());
-            if (has_alignment)
-                text.Alignment = reader.read_i32();
-            text.Page = reader.read_i32();
-            text.X = reader.read_i32();
-            text.Y = reader.read_i32();
-            text.FontText = reader.read_string();
-            text.Text = reader.read_string();
-            if (hundredths) {
-                text.X = times_100(text.X);
-                text.Y = times_100(text.Y);
-            }
+void read_texts(BinaryReader& reader, TPG_pageOBJ_List& pages, std::string const& version)
+{
+    bool const has_alignment = !version_older_than(version, "1.01");
+    bool const hundredths = version_older_than(version, "1.08");
+    std::int32_t const count = reader.read_i32();
+    reader.check_count(count, 3 * 4 + 2 * 4);
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto& text = pages.pageTexts.Item(pages.pageTexts.AddNew());
+        if (has_alignment)
+            text.Alignment = reader.read_i32();
+        text.Page = reader.read_i32();
+        text.X = reader.read_i32();
+        text.Y = reader.read_i32();
+        text.FontText = reader.read_string();
+        text.Text = reader.read_string();
+        if (hundredths) {
+            text.X = times_100(text.X);
+            text.Y = times_100(text.Y);
         }
     }
+}
 
-    void read_images(
-        BinaryReader& reader, TPG_pageOBJ_List& pages, std::string const& version, SectionReadContext const& context)
-    {
-        bool const hundredths = version_older_than(version, "1.08");
-        std::int32_t const count = reader.read_i32();
-        reader.check_count(count, 10 * 4 + 3 * 4);
-        for (std::int32_t i = 0; i < count; ++i) {
-            auto& image = pages.pageImages.Item(pages.pageImages.AddNew());
-            for (std::int32_t* field : { &image.int20, &image.int24, &image.Layer, &image.DrawMode, &image.Alpha,
-                     &image.TransparentColor, &image.Left, &image.Top, &image.Right, &image.Bottom })
-                *field = reader.read_i32();
-            image.PageList = reader.read_string();
-            image.Text2 = reader.read_string();
-            std::int32_t const size = reader.read_i32();
-            if (size > 0) {
-                auto const jpeg = reader.read_span(static_cast<std::size_t>(size));
-                image.Picture.jpeg.assign(jpeg.begin(), jpeg.end());
-                if (context.decode_picture)
-                    image.Picture.bitmap = context.decode_picture(pages.pageImages.Count() - 1, jpeg);
-            }
-            if (hundredths) {
-                for (std::int32_t* field : { &image.Left, &image.Top, &image.Right, &image.Bottom })
-                    *field = times_100(*field);
-            }
+void read_images(
+    BinaryReader& reader, TPG_pageOBJ_List& pages, std::string const& version, SectionReadContext const& context)
+{
+    bool const hundredths = version_older_than(version, "1.08");
+    std::int32_t const count = reader.read_i32();
+    reader.check_count(count, 10 * 4 + 3 * 4);
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto& image = pages.pageImages.Item(pages.pageImages.AddNew());
+        for (std::int32_t* field : { &image.int20, &image.int24, &image.Layer, &image.DrawMode, &image.Alpha,
+                 &image.TransparentColor, &image.Left, &image.Top, &image.Right, &image.Bottom })
+            *field = reader.read_i32();
+        image.PageList = reader.read_string();
+        image.Text2 = reader.read_string();
+        std::int32_t const size = reader.read_i32();
+        if (size > 0) {
+            auto const jpeg = reader.read_span(static_cast<std::size_t>(size));
+            image.Picture.jpeg.assign(jpeg.begin(), jpeg.end());
+            if (context.decode_picture)
+                image.Picture.bitmap = context.decode_picture(pages.pageImages.Count() - 1, jpeg);
+        }
+        if (hundredths) {
+            for (std::int32_t* field : { &image.Left, &image.Top, &image.Right, &image.Bottom })
+                *field = times_100(*field);
         }
     }
+}
 
-    void read_shapes(BinaryReader& reader, TPG_pageOBJ_List& pages)
-    {
-        std::int32_t const count = reader.read_i32();
-        reader.check_count(count, 6 * 4 + 10 * 10);
-        for (std::int32_t i = 0; i < count; ++i) {
-            auto& shape = pages.pageShapes.Item(pages.pageShapes.AddNew());
-            for (std::int32_t* field :
-                { &shape.int4, &shape.Page, &shape.Layer, &shape.ShapeKind, &shape.PenColor, &shape.FillColor })
-                *field = reader.read_i32();
-            for (Extended* value : { &shape.X1, &shape.Y1, &shape.X2, &shape.Y2, &shape.CornerWidth,
-                     &shape.CornerHeight, &shape.Real1, &shape.Real2, &shape.Real3, &shape.Real4 })
-                *value = reader.read_extended();
-        }
+void read_shapes(BinaryReader& reader, TPG_pageOBJ_List& pages)
+{
+    std::int32_t const count = reader.read_i32();
+    reader.check_count(count, 6 * 4 + 10 * 10);
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto& shape = pages.pageShapes.Item(pages.pageShapes.AddNew());
+        for (std::int32_t* field :
+            { &shape.int4, &shape.Page, &shape.Layer, &shape.ShapeKind, &shape.PenColor, &shape.FillColor })
+            *field = reader.read_i32();
+        for (Extended* value : { &shape.X1, &shape.Y1, &shape.X2, &shape.Y2, &shape.CornerWidth, &shape.CornerHeight,
+                 &shape.Real1, &shape.Real2, &shape.Real3, &shape.Real4 })
+            *value = reader.read_extended();
     }
+}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "fileio/huffman.h"
 #include "fileio/scramble.h"
 #include "fileio/section_io.h"
+#include "layout/analysis.h"
 #include "platform/interfaces/image_codec.h"
 
 #include <algorithm>
@@ -15,63 +16,62 @@ namespace nv {
 
 namespace {
 
-    SectionReadContext decoding_context()
-    {
-        SectionReadContext context;
-        context.decode_picture
-            = [](std::int32_t, std::span<std::uint8_t const> jpeg) { return platform::DecodeJpeg(jpeg); };
-        return context;
+SectionReadContext decoding_context()
+{
+    SectionReadContext context;
+    context.decode_picture
+        = [](std::int32_t, std::span<std::uint8_t const> jpeg) { return platform::DecodeJpeg(jpeg); };
+    return context;
+}
+
+bool read_whole_file(std::string const& file_name, Bytes& out)
+{
+    std::ifstream file(file_name, std::ios::binary);
+    if (!file)
+        return false;
+    file.seekg(0, std::ios::end);
+    auto const size = file.tellg();
+    if (size < 0)
+        return false;
+    file.seekg(0, std::ios::beg);
+    out.resize(static_cast<std::size_t>(size));
+    file.read(reinterpret_cast<char*>(out.data()), size);
+    out.resize(static_cast<std::size_t>(file.gcount()));
+    return true;
+}
+
+enum class TempCopyCheck {
+    None,
+    RequireComplete,
+};
+
+enum class RestFixUp {
+    Skip,
+    ApplyUpTo111,
+};
+
+// The common road of every score load: descramble, expand, read the four sections.
+bool load_score_bytes(TNoteData& document, Bytes& file_bytes, TempCopyCheck temp_check, RestFixUp fix_up)
+{
+    DescrambleStream(0, FileKeyDigits, file_bytes);
+    Bytes const sections = ExpandHuffman(file_bytes);
+    BinaryReader reader(sections);
+    ReadHeaderSection(document, reader);
+    if (temp_check == TempCopyCheck::RequireComplete && document.HeaderSlots.Value(header_tags::TempFileComplete) == 0)
+        return false;
+    ReadSettingsSection(document, reader);
+    auto const context = decoding_context();
+    try {
+        ReadTrackSection(document, reader);
+        ReadPageSection(document, reader, context);
+    } catch (...) {
+        document.FreeTracks();
+        throw;
     }
-
-    bool read_whole_file(std::string const& file_name, Bytes& out)
-    {
-        std::ifstream file(file_name, std::ios::binary);
-        if (!file)
-            return false;
-        file.seekg(0, std::ios::end);
-        auto const size = file.tellg();
-        if (size < 0)
-            return false;
-        file.seekg(0, std::ios::beg);
-        out.resize(static_cast<std::size_t>(size));
-        file.read(reinterpret_cast<char*>(out.data()), size);
-        out.resize(static_cast<std::size_t>(file.gcount()));
-        return true;
-    }
-
-    enum class TempCopyCheck {
-        None,
-        RequireComplete,
-    };
-
-    enum class RestFixUp {
-        Skip,
-        ApplyUpTo111,
-    };
-
-    // The common road of every score load: descramble, expand, read the four sections.
-    bool load_score_bytes(TNoteData& document, Bytes& file_bytes, TempCopyCheck temp_check, RestFixUp fix_up)
-    {
-        DescrambleStream(0, FileKeyDigits, file_bytes);
-        Bytes const sections = ExpandHuffman(file_bytes);
-        BinaryReader reader(sections);
-        ReadHeaderSection(document, reader);
-        if (temp_check == TempCopyCheck::RequireComplete
-            && document.HeaderSlots.Value(header_tags::TempFileComplete) == 0)
-            return false;
-        ReadSettingsSection(document, reader);
-        auto const context = decoding_context();
-        try {
-            ReadTrackSection(document, reader);
-            ReadPageSection(document, reader, context);
-        } catch (...) {
-            document.FreeTracks();
-            throw;
-        }
-        if (fix_up == RestFixUp::ApplyUpTo111 && !version_older_than("1.11", document.FormatVersion().c_str()))
-            ApplyRestFixUp(document);
-        return true;
-    }
+    if (fix_up == RestFixUp::ApplyUpTo111 && !version_older_than("1.11", document.FormatVersion().c_str()))
+        NormaliseGraces(document);
+    return true;
+}
 
 } // namespace
 
@@ -110,28 +110,6 @@ Bytes OpenLegacyContainer(std::string const& file_name)
         body = reader.offset();
     }
     return ExpandHuffman(std::span(file_bytes).subspan(body));
-}
-
-void ApplyRestFixUp(TNoteData& document)
-{
-    TNoteWork work;
-    for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
-        for (auto& event : document.Track(t)->events()) {
-            if (event.Kind != kinds::Grace)
-                continue;
-            work.Decode(event.payload());
-            bool second_kind = false;
-            for (int v = 0; v < VoiceCount; ++v) {
-                auto const& voice = work.Voice(v);
-                if (voice.Present && voice.GraceStyle >= 4 && voice.GraceStyle <= 6)
-                    second_kind = true;
-            }
-            if (!second_kind)
-                continue;
-            event.Kind = kinds::GraceSecondKind;
-            event.SetData(work.Encode());
-        }
-    }
 }
 
 bool TNoteData::LoadFromFile(std::string const& file_name)

@@ -20,9 +20,6 @@ Bytes OpenLegacyContainer(std::string const& file_name);
 // path segment has no ".".
 std::string UpperExtension(std::string const& file_name);
 
-// Turns chords of kind 2 whose voices have grace styles 4 to 6 into kind 116 (files up to 1.11).
-void ApplyRestFixUp(TNoteData& document);
-
 // The section stream in the layouts of version (the header's version slot says version).
 void WriteSectionsAs(TNoteData const& document, Bytes& stream, std::string const& version);
 // A complete score file: sections, Huffman container and scrambling.

@@ -5,17 +5,17 @@ namespace nv {
 
 namespace {
 
-    enum class SettingKind {
-        Discarded,
-        Integer,
-        String,
-        Byte,
-    };
+enum class SettingKind {
+    Discarded,
+    Integer,
+    String,
+    Byte,
+};
 
-    bool is_settings_tag(std::uint16_t tag)
-    {
-        return tag >= 1001 && tag <= 1027;
-    }
+bool is_settings_tag(std::uint16_t tag)
+{
+    return tag >= 1001 && tag <= 1027;
+}
 
 } // namespace
 

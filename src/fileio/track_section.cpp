@@ -6,69 +6,69 @@ namespace nv {
 
 namespace {
 
-    constexpr std::uint16_t TrackSectionTag = 3000;
-    constexpr std::uint16_t EventListTag = 3001;
-    constexpr std::uint16_t TrackEndTag = 3999;
-    // Kind, width, identifier and size: the least an event entry takes.
-    constexpr std::size_t MinEventEntrySize = 1 + 2 + 4 + 4;
+constexpr std::uint16_t TrackSectionTag = 3000;
+constexpr std::uint16_t EventListTag = 3001;
+constexpr std::uint16_t TrackEndTag = 3999;
+// Kind, width, identifier and size: the least an event entry takes.
+constexpr std::size_t MinEventEntrySize = 1 + 2 + 4 + 4;
 
-    // Brings an event payload of an older format version to the current layout.
-    void convert_old_payload(TNoteEvent& event, std::string const& version)
-    {
-        if (event.Kind == kinds::Ending && !version_older_than("1.09", version.c_str())) {
-            // Versions up to 1.09 store 28 bytes; the hide flag that follows reads as 0.
-            Bytes grown(29, 0);
-            for (std::size_t i = 0; i < 28 && i < event.Data.size(); ++i)
-                grown[i] = event.Data[i];
-            event.SetData(std::move(grown));
-        }
-        if (event.Kind != kinds::Chord)
-            return;
-        bool const up_to_102 = !version_older_than("1.02", version.c_str());
-        bool const before_107 = version_older_than(version, "1.07");
-        if (!up_to_102 && !before_107)
-            return;
-        TNoteWork work;
-        work.Decode(event.payload());
-        for (int v = 0; v < VoiceCount; ++v) {
-            auto& voice = work.Voice(v);
-            if (!voice.Present)
-                continue;
-            if (up_to_102) {
-                for (auto& note : voice.notes()) {
-                    note.byte9 = 100;
-                    note.TieIn = 0;
-                    note.kept = {};
-                }
+// Brings an event payload of an older format version to the current layout.
+void convert_old_payload(TNoteEvent& event, std::string const& version)
+{
+    if (event.Kind == kinds::Ending && !version_older_than("1.09", version.c_str())) {
+        // Versions up to 1.09 store 28 bytes; the hide flag that follows reads as 0.
+        Bytes grown(29, 0);
+        for (std::size_t i = 0; i < 28 && i < event.Data.size(); ++i)
+            grown[i] = event.Data[i];
+        event.SetData(std::move(grown));
+    }
+    if (event.Kind != kinds::Chord)
+        return;
+    bool const up_to_102 = !version_older_than("1.02", version.c_str());
+    bool const before_107 = version_older_than(version, "1.07");
+    if (!up_to_102 && !before_107)
+        return;
+    TNoteWork work;
+    work.Decode(event.payload());
+    for (int v = 0; v < VoiceCount; ++v) {
+        auto& voice = work.Voice(v);
+        if (!voice.Present)
+            continue;
+        if (up_to_102) {
+            for (auto& note : voice.notes()) {
+                note.byte9 = 100;
+                note.TieIn = 0;
+                note.kept = {};
             }
-            if (before_107)
-                voice.byte24 = 100;
         }
-        event.SetData(work.Encode());
+        if (before_107)
+            voice.byte24 = 100;
     }
+    event.SetData(work.Encode());
+}
 
-    void read_event_list(BinaryReader& reader, TNoteTrack& track, std::string const& version)
-    {
-        std::int32_t const count = reader.read_i32();
-        reader.check_count(count, MinEventEntrySize);
-        track.ReserveEvents(track.events().size() + static_cast<std::size_t>(std::max(count, 0)));
-        TNoteWork work;
-        for (std::int32_t i = 0; i < count; ++i) {
-            auto& event = *track.Event(track.AppendEvent());
-            event.Kind = reader.read_u8();
-            event.Width = reader.read_i16();
-            event.EventId = reader.read_i32();
-            event.DataSize = reader.read_i32();
-            if (event.DataSize < 1)
-                continue;
-            event.Data = reader.read_bytes(static_cast<std::size_t>(event.DataSize));
-            convert_old_payload(event, version);
-            // A chord whose voice holds more notes than a voice can refuses the whole file here,
-            // so that every later pass can rely on well-formed chords.
-            if (IsChordKind(event.Kind))
-                work.Decode(event.payload());
-        }
+void read_event_list(BinaryReader& reader, TNoteTrack& track, std::string const& version)
+{
+    std::int32_t const count = reader.read_i32();
+    reader.check_count(count, MinEventEntrySize);
+    track.ReserveEvents(track.events().size() + static_cast<std::size_t>(std::max(count, 0)));
+    TNoteWork work;
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto& event = *track.Event(track.AppendEvent());
+        event.Kind = reader.read_u8();
+        event.Width = reader.read_i16();
+        event.EventId = reader.read_i32();
+        event.DataSize = reader.read_i32();
+        if (event.DataSize < 1)
+            continue;
+        event.Data = reader.read_bytes(static_cast<std::size_t>(event.DataSize));
+        convert_old_payload(event, version);
+        // A chord whose voice holds more notes than a voice can refuses the whole file here,
+        // so that every later pass can rely on well-formed chords.
+        if (IsChordKind(event.Kind))
+            work.Decode(event.payload());
     }
+}
 
 } // namespace
 
@@ -79,7 +79,7 @@ void EnsureOpeningBarline(TNoteTrack& track)
         TNoteEvent barline;
         barline.Kind = kinds::SingleBarline;
         barline.SetData(Bytes(5, 0));
-        barline.EventId = track.LargestId() + 1;
+        barline.EventId = track.NextId();
         track.InsertEvent(0, std::move(barline));
     }
     auto& opening = *track.Event(0);

@@ -40,6 +40,14 @@ public:
     TPG_lineOBJ const& Item(std::int32_t index) const { return m_lines.at(static_cast<std::size_t>(index)); }
     // Appends a line with the defaults; the first line of an empty list gets spaceAbove 1000.
     std::int32_t AddLine();
+    // Pixels of s staff steps at the list's resolution and zoom, for the layout font.
+    std::int32_t StepsToPx(std::int32_t steps) const;
+    // The pixel height of line index: the staves of the tracks shown on it with their spacing.
+    std::int32_t LineHeight(std::int32_t index) const;
+    // Extra staff steps above track on line index, from the line's trackSpacing entries.
+    std::int32_t TrackSpacing(std::int32_t index, std::int32_t track) const;
+    // The layout font's height in the windowing convention (-64 for 48 points).
+    std::int32_t FontHeight() const;
     void Delete(std::int32_t index);
     void Clear() { m_lines.clear(); }
 
@@ -107,8 +115,26 @@ public:
     // (after orientation) and in pixels at the current resolution, and paperName.
     void SetPaper(std::string const& text);
 
+    // Numbers the lines, adds or removes lines so that they cover the measures of noteData, puts
+    // each line on a page and computes its pixel box.
+    void Paginate();
+
+    std::int32_t VertToPx(std::int32_t units) const;
+    std::int32_t HorzToPx(std::int32_t units) const;
+    std::int32_t PxToVert(std::int32_t pixels) const;
+    std::int32_t PxToHorz(std::int32_t pixels) const;
+    double ScaleFactor() const;
+    double LineUnit(std::int32_t n) const;
+
 private:
     std::int32_t m_pageCount { 0 };
 };
+
+// The number of measures of the score: the largest measure count of its tracks.
+std::int32_t ScoreMeasureCount(TNoteData const& document);
+
+// Splits every multi-measure rest that crosses the end of a line into two rests, one on each side
+// of the line end, so that each line shows only its own measures. Used on the drawing copy.
+void SplitLongRests(TNoteData& document);
 
 } // namespace nv

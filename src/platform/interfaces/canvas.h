@@ -40,9 +40,18 @@ constexpr Color MakeColor(std::uint8_t red, std::uint8_t green, std::uint8_t blu
 {
     return static_cast<Color>(red | (green << 8) | (blue << 16));
 }
-constexpr std::uint8_t ColorRed(Color c) { return static_cast<std::uint8_t>(c & 0xff); }
-constexpr std::uint8_t ColorGreen(Color c) { return static_cast<std::uint8_t>((c >> 8) & 0xff); }
-constexpr std::uint8_t ColorBlue(Color c) { return static_cast<std::uint8_t>((c >> 16) & 0xff); }
+constexpr std::uint8_t ColorRed(Color c)
+{
+    return static_cast<std::uint8_t>(c & 0xff);
+}
+constexpr std::uint8_t ColorGreen(Color c)
+{
+    return static_cast<std::uint8_t>((c >> 8) & 0xff);
+}
+constexpr std::uint8_t ColorBlue(Color c)
+{
+    return static_cast<std::uint8_t>((c >> 16) & 0xff);
+}
 
 inline constexpr Color Black = 0x000000;
 inline constexpr Color White = 0xffffff;
@@ -78,9 +87,9 @@ struct Brush {
 };
 
 enum class PictureMode : std::uint8_t {
-    Plain,       // drawn as it is
+    Plain, // drawn as it is
     Transparent, // pixels of the transparent colour are not drawn
-    Alpha,       // blended with one constant opacity 0..255
+    Alpha, // blended with one constant opacity 0..255
 };
 
 // Fonts are given in points; a size becomes a pixel height at a fixed 96 logical pixels per inch
@@ -114,6 +123,11 @@ public:
     // The advance of the text and the height of its cell (ascent + descent) in the current font.
     virtual std::int32_t TextWidth(std::string const& text) = 0;
     virtual std::int32_t TextHeight(std::string const& text) = 0;
+    // The part of the cell above the baseline, in whole pixels, for the current font. The text's
+    // baseline lies this far below the y given to TextOut (the drawing itself places it at the
+    // font's exact ascent, which may hold a fraction of a pixel). Canvases without real fonts
+    // answer the character height.
+    virtual std::int32_t FontAscent() { return -FontHeight(); }
 
     void MoveTo(std::int32_t x, std::int32_t y) { m_position = { x, y }; }
     Point PenPosition() const { return m_position; }
@@ -130,8 +144,8 @@ public:
     // Fills with the brush the area around (x, y) bounded by the border colour.
     virtual void FloodFill(std::int32_t x, std::int32_t y, Color border) = 0;
     // A picture stretched into the box.
-    virtual void StretchPicture(Rect const& box, RgbBitmap const& picture, PictureMode mode, std::uint8_t alpha,
-        Color transparent)
+    virtual void StretchPicture(
+        Rect const& box, RgbBitmap const& picture, PictureMode mode, std::uint8_t alpha, Color transparent)
         = 0;
 
 protected:

@@ -10,39 +10,39 @@ namespace nv::platform {
 
 namespace {
 
-    // No score comes anywhere near this; the cap keeps a wrong or hostile address from filling
-    // memory.
-    constexpr std::size_t MaxBodySize = 256u * 1024 * 1024;
-    constexpr long MaxRedirects = 5;
-    constexpr long ConnectTimeoutSeconds = 30;
+// No score comes anywhere near this; the cap keeps a wrong or hostile address from filling
+// memory.
+constexpr std::size_t MaxBodySize = 256u * 1024 * 1024;
+constexpr long MaxRedirects = 5;
+constexpr long ConnectTimeoutSeconds = 30;
 
-    struct Download {
-        Bytes body;
-        bool too_large { false };
-    };
+struct Download {
+    Bytes body;
+    bool too_large { false };
+};
 
-    std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user)
-    {
-        auto& download = *static_cast<Download*>(user);
-        std::size_t const bytes = size * count;
-        if (bytes > MaxBodySize - download.body.size()) {
-            download.too_large = true;
-            return 0; // a short count makes curl stop the transfer with a write error
-        }
-        download.body.insert(
-            download.body.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + bytes);
-        return bytes;
+std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& download = *static_cast<Download*>(user);
+    std::size_t const bytes = size * count;
+    if (bytes > MaxBodySize - download.body.size()) {
+        download.too_large = true;
+        return 0; // a short count makes curl stop the transfer with a write error
     }
+    download.body.insert(
+        download.body.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + bytes);
+    return bytes;
+}
 
-    void initialise_once()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    }
+void initialise_once()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
-    struct CurlDeleter {
-        void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-    };
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
 
 } // namespace
 

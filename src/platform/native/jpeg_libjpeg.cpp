@@ -9,27 +9,27 @@ namespace nv::platform {
 
 namespace {
 
-    // A picture larger than this is refused before its pixels are allocated: a few bytes of JPEG
-    // header can claim a picture of gigabytes.
-    constexpr std::uint64_t MaxPixels = 64ull * 1024 * 1024;
+// A picture larger than this is refused before its pixels are allocated: a few bytes of JPEG
+// header can claim a picture of gigabytes.
+constexpr std::uint64_t MaxPixels = 64ull * 1024 * 1024;
 
-    struct ErrorManager {
-        jpeg_error_mgr base;
-        std::jmp_buf jump;
-        char message[JMSG_LENGTH_MAX];
-    };
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
 
-    // libjpeg's default handler ends the process; this one returns to the decoder with the message.
-    void error_exit(j_common_ptr info)
-    {
-        auto* manager = reinterpret_cast<ErrorManager*>(info->err);
-        (*info->err->format_message)(info, manager->message);
-        std::longjmp(manager->jump, 1);
-    }
+// libjpeg's default handler ends the process; this one returns to the decoder with the message.
+void error_exit(j_common_ptr info)
+{
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, manager->message);
+    std::longjmp(manager->jump, 1);
+}
 
-    void silent_output(j_common_ptr)
-    {
-    }
+void silent_output(j_common_ptr)
+{
+}
 
 } // namespace
 

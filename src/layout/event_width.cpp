@@ -1,0 +1,202 @@
+#include "layout/event_width.h"
+
+#include "document/payload.h"
+#include "layout/track_queries.h"
+
+#include <cstdlib>
+
+namespace nv {
+
+namespace {
+
+class GlyphWidths {
+public:
+    explicit GlyphWidths(Canvas& canvas)
+        : m_canvas(canvas)
+    {
+    }
+
+    std::int32_t operator()(char code) { return m_canvas.TextWidth(std::string(1, code)); }
+
+private:
+    Canvas& m_canvas;
+};
+
+std::int32_t dots_width(GlyphWidths& w, TVoice const& voice)
+{
+    return voice.Dots * (w('T') + 2);
+}
+
+std::int32_t chord_width(GlyphWidths& w, TNoteWork const& work)
+{
+    std::int32_t width = 0;
+    for (int v = 0; v < VoiceCount; ++v) {
+        auto const& voice = work.Voice(v);
+        if (!voice.Present || voice.NoteCount == 0)
+            continue;
+        std::int32_t voice_width = 0;
+        switch (voice.Duration) {
+        case 30:
+        case 60:
+        case 120:
+        case 240:
+        case 480:
+            voice_width = w('C') + 20;
+            break;
+        case 960:
+            voice_width = 2 * w('C') + 20;
+            break;
+        case 1920:
+            voice_width = 2 * (w('B') + 20);
+            break;
+        case 3840:
+            voice_width = 4 * (w('A') + 20);
+            break;
+        default:
+            break;
+        }
+        width = voice_width + dots_width(w, voice);
+    }
+    return width;
+}
+
+std::int32_t accidental_width(GlyphWidths& w, std::uint8_t accidental)
+{
+    if (accidental < 1 || accidental > 5)
+        return 0;
+    return w(static_cast<char>('J' + accidental - 1)) + 1;
+}
+
+std::int32_t grace_value_width(GlyphWidths& w, TVoice const& voice)
+{
+    std::uint16_t const d = voice.Duration;
+    if (voice.Sounding != 0) {
+        if (d >= 30 && d <= 960)
+            return w('C') + 20;
+        if (d == 1920)
+            return w('B') + 40;
+        if (d == 3840)
+            return w('A') + 60;
+        return 0;
+    }
+    switch (d) {
+    case 30:
+        return w('h') + 20;
+    case 60:
+        return w('g') + 20;
+    case 120:
+        return w('f') + 20;
+    case 240:
+        return w('e') + 20;
+    case 480:
+        return w('d') + 20;
+    case 960:
+        return w('c') + 20;
+    case 1920:
+        return w('b') + 40;
+    case 3840:
+        return w('a') + 60;
+    default:
+        return 0;
+    }
+}
+
+std::int32_t grace_width(GlyphWidths& w, TNoteWork const& work)
+{
+    std::int32_t width = 0;
+    for (int v = 0; v < VoiceCount; ++v) {
+        auto const& voice = work.Voice(v);
+        if (!voice.Present || voice.NoteCount == 0)
+            continue;
+        for (auto const& note : voice.notes())
+            width = (accidental_width(w, note.Accidental) + grace_value_width(w, voice) + dots_width(w, voice)) / 2;
+    }
+    return width;
+}
+
+std::int32_t key_signature_width(GlyphWidths& w, std::int32_t previous, std::int32_t key)
+{
+    std::int32_t naturals = 0;
+    if (previous > 0 && key > 0 && key < previous)
+        naturals = previous - key;
+    else if (previous > 0 && key <= 0)
+        naturals = previous;
+    else if (previous < 0 && key > previous && key < 0)
+        naturals = key - previous;
+    else if (previous < 0 && key >= 0)
+        naturals = -previous;
+    std::int32_t width = naturals * (w('J') + 2);
+    if (key < 0)
+        width += -key * w('K');
+    else if (key > 0)
+        width += key * w('M');
+    return width;
+}
+
+} // namespace
+
+std::int32_t EventWidth(TNoteData const& document, Canvas& canvas, std::int32_t track_index, std::int32_t event_index)
+{
+    auto const* track = document.Track(track_index);
+    auto const* event = track ? track->Event(event_index) : nullptr;
+    if (!event)
+        return 0;
+    GlyphWidths w(canvas);
+    std::uint8_t const kind = event->Kind;
+    switch (kind) {
+    case kinds::Chord: {
+        TNoteWork work;
+        work.Decode(event->payload());
+        return chord_width(w, work);
+    }
+    case kinds::Grace:
+    case kinds::GraceSecondKind: {
+        TNoteWork work;
+        work.Decode(event->payload());
+        return grace_width(w, work);
+    }
+    case 65:
+        switch (payload_u8(event->payload(), 4)) {
+        case 1:
+            return w('\xb7');
+        case 2:
+            return w('\xb8');
+        case 3:
+            return w('\xb9');
+        case 4:
+            return w('\xba');
+        default:
+            return 0;
+        }
+    case 99: {
+        std::int32_t const key = payload_i32(event->payload(), 5);
+        return key_signature_width(w, KeyBefore(*track, event_index), key);
+    }
+    case 100:
+        return w('4') + 10;
+    case 101:
+        return w(':') + 10;
+    case 102:
+        return w(';') + 10;
+    default:
+        break;
+    }
+    if (kind == 0 || kind == 33 || kind == 49 || kind == 110 || kind >= 117)
+        return 0;
+    if (kind >= 3 && kind <= 19)
+        return 35;
+    if (kind == 20 || kind == 24)
+        return 20;
+    if (kind == 21)
+        return 26;
+    if (kind == 22 || kind == 23 || kind == 55)
+        return 30;
+    if (kind >= 56 && kind <= 58)
+        return 40;
+    if (kind == 63 || kind == 64)
+        return 20;
+    // Dynamics, expression words, navigation marks, endings, signs, texts: 10.
+    return 10;
+}
+
+} // namespace nv

@@ -1,0 +1,73 @@
+#include "layout/analysis.h"
+#include "layout/track_queries.h"
+#include "playback/tie_ins.h"
+
+namespace nv {
+
+void DistributeLyrics(TNoteTrack& track)
+{
+    for (auto& verse : track.Lyrics) {
+        std::string text;
+        for (auto const& lyric : verse)
+            text += lyric.Text;
+        text += verse.TrailingText;
+        verse.Clear();
+        verse.TrailingText.clear();
+
+        auto const* first = track.Event(0);
+        std::int32_t chord = first && first->Kind == kinds::Chord ? 0 : NextSoundingChord(track, 0, Graces::Excluded);
+        while (!text.empty()) {
+            std::string syllable = TakeSyllable(text);
+            if (chord < 0) {
+                // No chord is left: what remains waits for the next distribution.
+                verse.TrailingText = syllable + text;
+                break;
+            }
+            TLyricObject lyric;
+            lyric.EventId = track.Event(chord)->EventId;
+            lyric.Text = std::move(syllable);
+            verse.AddCopy(lyric);
+            chord = NextSoundingChord(track, chord, Graces::Excluded);
+        }
+    }
+}
+
+void DistributeLyrics(TNoteData& document)
+{
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t)
+        DistributeLyrics(*document.Track(t));
+}
+
+void NormaliseGraces(TNoteData& document)
+{
+    TNoteWork work;
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
+        for (auto& event : document.Track(t)->events()) {
+            if (event.Kind != kinds::Grace)
+                continue;
+            work.Decode(event.payload());
+            bool second_kind = false;
+            for (int v = 0; v < VoiceCount; ++v) {
+                auto const& voice = work.Voice(v);
+                if (voice.Present && voice.GraceStyle >= 4 && voice.GraceStyle <= 6)
+                    second_kind = true;
+            }
+            if (!second_kind)
+                continue;
+            event.Kind = kinds::GraceSecondKind;
+            event.SetData(work.Encode());
+        }
+    }
+}
+
+void AnalyseDocument(TNoteData& document)
+{
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t)
+        MarkTieIns(*document.Track(t));
+    AlignKans(document);
+    ComputeStartTimes(document);
+    ComputeSoundingKeys(document);
+    DistributeLyrics(document);
+}
+
+} // namespace nv

@@ -1,0 +1,487 @@
+#include "layout/track_queries.h"
+
+#include "document/payload.h"
+
+#include <algorithm>
+
+namespace nv {
+
+namespace {
+
+constexpr std::uint8_t MeasureRepeatKind = 65;
+constexpr std::uint8_t TwoChordTremoloKind = 64;
+constexpr std::uint8_t KeySignatureKind = 99;
+constexpr std::uint8_t TimeSignatureKind = 100;
+constexpr std::uint8_t CommonTimeKind = 101;
+constexpr std::uint8_t CutTimeKind = 102;
+
+TNoteWork decoded(TNoteEvent const& event)
+{
+    TNoteWork work;
+    work.Decode(event.payload());
+    return work;
+}
+
+bool voice_sounds(TVoice const& voice)
+{
+    return voice.Present && voice.Sounding != 0;
+}
+
+std::int32_t chord_duration_at(TNoteEvent const& event, std::int32_t measure_length)
+{
+    return decoded(event).ChordDuration(measure_length);
+}
+
+bool is_repeat_end(std::uint8_t kind)
+{
+    return kind == 56 || kind == 58;
+}
+
+} // namespace
+
+bool IsGraceKind(std::uint8_t kind)
+{
+    return kind == kinds::Grace || kind == kinds::GraceSecondKind;
+}
+
+bool IsSoundingChord(TNoteEvent const& event, Graces graces, int voice)
+{
+    if (event.Kind != kinds::Chord && !(graces == Graces::Included && IsGraceKind(event.Kind)))
+        return false;
+    TNoteWork const work = decoded(event);
+    if (voice != AnyVoice)
+        return voice >= 0 && voice < VoiceCount && voice_sounds(work.Voice(voice));
+    for (int v = 0; v < VoiceCount; ++v) {
+        if (voice_sounds(work.Voice(v)))
+            return true;
+    }
+    return false;
+}
+
+std::int32_t MeasureLengthAfter(TNoteEvent const& event, std::int32_t length_before)
+{
+    if (event.Kind == CommonTimeKind || event.Kind == CutTimeKind)
+        return WholeNote;
+    if (event.Kind != TimeSignatureKind)
+        return length_before;
+    std::int32_t const denominator = payload_i32(event.payload(), 5);
+    std::int32_t const numerator = payload_i32(event.payload(), 9);
+    switch (denominator) {
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 32:
+    case 64:
+    case 128:
+        // Wrapping multiplication: a numerator read from a file may be anything.
+        return static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(numerator) * static_cast<std::uint32_t>(WholeNote / denominator));
+    default:
+        return length_before;
+    }
+}
+
+std::int32_t MeasureLengthAt(TNoteTrack const& track, std::int32_t index)
+{
+    std::int32_t length = track.DefaultMeasureLength;
+    std::int32_t const last = std::min(index, track.EventCount() - 1);
+    for (std::int32_t i = 0; i <= last; ++i)
+        length = MeasureLengthAfter(*track.Event(i), length);
+    return length;
+}
+
+std::int32_t MultiRestCount(TNoteEvent const& event)
+{
+    return payload_i32(event.payload(), 13);
+}
+
+std::int32_t SummedChordDurations(TNoteTrack const& track, std::int32_t first, std::int32_t last)
+{
+    std::int32_t sum = 0;
+    first = std::max(first, 0);
+    last = std::min(last, track.EventCount() - 1);
+    std::int32_t length = MeasureLengthAt(track, first - 1);
+    for (std::int32_t i = first; i <= last; ++i) {
+        auto const& event = *track.Event(i);
+        length = MeasureLengthAfter(event, length);
+        if (event.Kind == kinds::Empty) {
+            sum = 0;
+            continue;
+        }
+        if (event.Kind != kinds::Chord)
+            continue;
+        auto const* before = track.Event(i - 1);
+        if (before && before->Kind == TwoChordTremoloKind)
+            continue;
+        sum += chord_duration_at(event, length);
+    }
+    return sum;
+}
+
+static std::int32_t measure_repeat_duration(TNoteTrack const& track, std::int32_t index)
+{
+    std::uint8_t const style = payload_u8(track.Event(index)->payload(), 4);
+    std::int32_t const barline = NearestBarline(track, index, -1);
+    if (style == 1 || style == 2)
+        return SummedChordDurations(track, barline + 1, index - 1);
+    if (style == 3)
+        return SummedChordDurations(track, NearestBarline(track, index, -2) + 1, barline - 1);
+    return 0;
+}
+
+std::int32_t EventDuration(TNoteTrack const& track, std::int32_t index, std::int32_t measure_length)
+{
+    auto const* event = track.Event(index);
+    if (!event)
+        return 0;
+    switch (event->Kind) {
+    case kinds::Chord:
+        return chord_duration_at(*event, measure_length);
+    case MeasureRepeatKind:
+        return measure_repeat_duration(track, index);
+    case kinds::MultiMeasureRest:
+        return static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(measure_length) * static_cast<std::uint32_t>(MultiRestCount(*event)));
+    default:
+        return 0;
+    }
+}
+
+std::int32_t EventDuration(TNoteTrack const& track, std::int32_t index)
+{
+    return EventDuration(track, index, MeasureLengthAt(track, index));
+}
+
+std::array<std::int32_t, VoiceCount> EventVoiceDurations(
+    TNoteTrack const& track, std::int32_t index, std::int32_t measure_length)
+{
+    auto const& event = *track.Event(index);
+    if (event.Kind == kinds::Chord)
+        return decoded(event).VoiceDurations(measure_length);
+    return { EventDuration(track, index, measure_length), 0, 0, 0 };
+}
+
+std::int32_t TrackMeasureCount(TNoteTrack const& track)
+{
+    std::int64_t count = 0;
+    for (auto const& event : track.events()) {
+        if (IsBarlineKind(event.Kind))
+            count += 1;
+        else if (event.Kind == kinds::MultiMeasureRest)
+            count += static_cast<std::int64_t>(MultiRestCount(event)) - 1;
+    }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(count - 1, 0, INT32_MAX));
+}
+
+std::int32_t NextSoundingChord(TNoteTrack const& track, std::int32_t index, Graces graces, int voice)
+{
+    for (std::int32_t i = std::max(index + 1, 0); i < track.EventCount(); ++i) {
+        if (IsSoundingChord(*track.Event(i), graces, voice))
+            return i;
+    }
+    return -1;
+}
+
+std::int32_t NthNextSoundingChord(TNoteTrack const& track, std::int32_t index, std::int32_t n)
+{
+    std::int32_t found = index;
+    for (std::int32_t k = 0; k < n; ++k) {
+        std::int32_t const next = NextSoundingChord(track, found, Graces::Excluded);
+        if (next < 0)
+            break;
+        found = next;
+    }
+    return found;
+}
+
+std::int32_t PreviousSoundingChord(TNoteTrack const& track, std::int32_t index, Graces graces, int voice)
+{
+    for (std::int32_t i = std::min(index, track.EventCount()) - 1; i >= 0; --i) {
+        if (IsSoundingChord(*track.Event(i), graces, voice))
+            return i;
+    }
+    return -1;
+}
+
+static NoteLocation find_step(TNoteEvent const& event, std::int32_t index, std::uint8_t step, int voice)
+{
+    if (event.Kind != kinds::Chord && !IsGraceKind(event.Kind))
+        return {};
+    TNoteWork const work = decoded(event);
+    for (int v = 0; v < VoiceCount; ++v) {
+        if (voice != AnyVoice && v != voice)
+            continue;
+        auto const& slot = work.Voice(v);
+        if (!slot.Present)
+            continue;
+        for (int n = 0; n < slot.NoteCount; ++n) {
+            if (slot.Notes[n].StaffStep == step)
+                return { index, v, n, slot.Notes[n].Tie };
+        }
+    }
+    return {};
+}
+
+NoteLocation NextChordWithStep(TNoteTrack const& track, std::int32_t index, std::uint8_t step, int voice)
+{
+    for (std::int32_t i = std::max(index + 1, 0); i < track.EventCount(); ++i) {
+        auto const location = find_step(*track.Event(i), i, step, voice);
+        if (location.found())
+            return location;
+    }
+    return {};
+}
+
+NoteLocation PreviousChordWithStep(TNoteTrack const& track, std::int32_t first, std::int32_t end, std::uint8_t step)
+{
+    for (std::int32_t i = std::min(end, track.EventCount()) - 1; i >= std::max(first, 0); --i) {
+        auto const location = find_step(*track.Event(i), i, step, AnyVoice);
+        if (location.found())
+            return location;
+    }
+    return {};
+}
+
+std::int32_t VoiceValue(TNoteTrack const& track, std::int32_t index, int voice, VoiceField field)
+{
+    std::int32_t const missing = field == VoiceField::Byte14 ? 0 : -1;
+    auto const* event = track.Event(index);
+    if (!event || voice < 0 || voice >= VoiceCount || (event->Kind != kinds::Chord && !IsGraceKind(event->Kind)))
+        return missing;
+    TNoteWork const work = decoded(*event);
+    auto const& slot = work.Voice(voice);
+    if (!voice_sounds(slot))
+        return missing;
+    switch (field) {
+    case VoiceField::StemDirection:
+        return slot.StemDirection;
+    case VoiceField::Byte14:
+        return slot.byte14;
+    case VoiceField::Duration:
+        return slot.Duration;
+    case VoiceField::TupletPosition:
+        return slot.TupletPosition;
+    case VoiceField::TupletKind:
+        return slot.TupletKind;
+    case VoiceField::TupletBase:
+        return slot.TupletBase;
+    case VoiceField::Byte11:
+        return slot.byte11;
+    }
+    return missing;
+}
+
+std::int32_t NextTupletEnd(TNoteTrack const& track, std::int32_t index, int voice)
+{
+    if (voice < 0 || voice >= VoiceCount)
+        return -1;
+    for (std::int32_t i = std::max(index + 1, 0); i < track.EventCount(); ++i) {
+        auto const& event = *track.Event(i);
+        if (event.Kind != kinds::Chord && !IsGraceKind(event.Kind))
+            continue;
+        auto const& slot = decoded(event).Voice(voice);
+        if (slot.Present && slot.TupletPosition == 3)
+            return i;
+    }
+    return -1;
+}
+
+bool HasStepsApart(TNoteTrack const& track, std::int32_t index, int voice)
+{
+    auto const* event = track.Event(index);
+    if (!event || (event->Kind != kinds::Chord && !IsGraceKind(event->Kind)))
+        return false;
+    TNoteWork const work = decoded(*event);
+    if (voice == AnyVoice)
+        return work.HasAdjacentSteps();
+    return voice >= 0 && voice < VoiceCount && work.HasAdjacentSteps(voice);
+}
+
+std::int32_t IndexOfEventId(TNoteTrack const& track, std::int32_t id)
+{
+    for (std::int32_t i = 0; i < track.EventCount(); ++i) {
+        if (track.Event(i)->EventId == id)
+            return i;
+    }
+    return -1;
+}
+
+std::int32_t KeyBefore(TNoteTrack const& track, std::int32_t index)
+{
+    for (std::int32_t i = std::min(index, track.EventCount()) - 1; i >= 0; --i) {
+        auto const& event = *track.Event(i);
+        if (event.Kind == KeySignatureKind)
+            return payload_i32(event.payload(), 5);
+    }
+    return 0;
+}
+
+std::int32_t ClefAt(TNoteTrack const& track, std::int32_t index)
+{
+    for (std::int32_t i = std::min(index, track.EventCount() - 1); i >= 0; --i) {
+        std::uint8_t const kind = track.Event(i)->Kind;
+        if (kind >= 3 && kind <= 19)
+            return kind;
+    }
+    return 3;
+}
+
+std::int32_t NearestBarline(TNoteTrack const& track, std::int32_t index, std::int32_t n)
+{
+    if (index < 0)
+        return -1;
+    if (n == 0)
+        return index;
+    if (n > 0) {
+        std::int32_t seen = 0;
+        for (std::int32_t i = index + 1; i < track.EventCount(); ++i) {
+            if (IsBarlineKind(track.Event(i)->Kind) && ++seen == n)
+                return i;
+        }
+        return track.EventCount() - 1;
+    }
+    std::int32_t seen = 0;
+    for (std::int32_t i = std::min(index, track.EventCount() - 1); i >= 0; --i) {
+        if (IsBarlineKind(track.Event(i)->Kind) && ++seen == -n)
+            return i;
+    }
+    return 0;
+}
+
+std::int32_t GraceGroupDuration(TNoteTrack const& track, std::int32_t index)
+{
+    std::int32_t sum = 0;
+    std::int32_t length = MeasureLengthAt(track, index - 1);
+    for (std::int32_t i = std::max(index, 0); i < track.EventCount(); ++i) {
+        auto const& event = *track.Event(i);
+        length = MeasureLengthAfter(event, length);
+        if (event.Kind == 104 || event.Kind == 108)
+            continue;
+        if (!IsGraceKind(event.Kind))
+            break;
+        sum += chord_duration_at(event, length);
+    }
+    return sum;
+}
+
+bool ChordHasTiedStep(TNoteTrack const& track, std::int32_t index, std::uint8_t step)
+{
+    auto const* event = track.Event(index);
+    if (!event || event->Kind != kinds::Chord)
+        return false;
+    TNoteWork const work = decoded(*event);
+    for (int v = 0; v < VoiceCount; ++v) {
+        auto const& slot = work.Voice(v);
+        if (!slot.Present)
+            continue;
+        for (auto const& note : slot.notes()) {
+            if (note.StaffStep == step && note.Tie != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+std::int32_t NextRepeatEnd(TNoteTrack const& track, std::int32_t index)
+{
+    for (std::int32_t i = std::max(index + 1, 0); i < track.EventCount(); ++i) {
+        if (is_repeat_end(track.Event(i)->Kind))
+            return i;
+    }
+    return -1;
+}
+
+std::int32_t PreviousBarline(TNoteTrack const& track, std::int32_t index)
+{
+    for (std::int32_t i = std::min(index, track.EventCount()) - 1; i >= 0; --i) {
+        if (IsBarlineKind(track.Event(i)->Kind))
+            return i;
+    }
+    return -1;
+}
+
+bool EndingHasPass(TNoteEvent const& ending, std::int32_t pass)
+{
+    return pass >= 1 && pass <= 8 && payload_u8(ending.payload(), static_cast<std::size_t>(16 + pass)) != 0;
+}
+
+std::int32_t EndingFlagAt(TNoteTrack const& track, std::int32_t index)
+{
+    for (std::int32_t i = std::min(index, track.EventCount() - 1); i >= 0; --i) {
+        auto const& event = *track.Event(i);
+        if (is_repeat_end(event.Kind))
+            return -1;
+        if (event.Kind != kinds::Ending)
+            continue;
+        for (std::int32_t flag = 0; flag < 8; ++flag) {
+            if (EndingHasPass(event, flag + 1))
+                return flag;
+        }
+        return -1;
+    }
+    return -1;
+}
+
+std::int32_t NearestEndingWithPass(TNoteTrack const& track, std::int32_t index, std::int32_t pass)
+{
+    for (std::int32_t i = std::min(index, track.EventCount() - 1); i >= 0; --i) {
+        auto const& event = *track.Event(i);
+        if (event.Kind == kinds::Ending && EndingHasPass(event, pass))
+            return i;
+    }
+    return -1;
+}
+
+static std::int32_t insert_new(TNoteTrack& track, std::int32_t index, std::uint8_t kind, Bytes payload)
+{
+    TNoteEvent event;
+    event.Kind = kind;
+    event.EventId = track.NextId();
+    if (!payload.empty())
+        event.SetData(std::move(payload));
+    if (index < 0 || index > track.EventCount())
+        index = track.EventCount();
+    return track.InsertEvent(index, std::move(event));
+}
+
+std::int32_t InsertPlainEvent(TNoteTrack& track, std::int32_t index, std::uint8_t kind)
+{
+    return insert_new(track, index, kind, {});
+}
+
+std::int32_t InsertBarline(TNoteTrack& track, std::int32_t index, std::uint8_t kind)
+{
+    return insert_new(track, index, kind, Bytes(5, 0));
+}
+
+std::int32_t InsertSevenByteEvent(TNoteTrack& track, std::int32_t index, std::uint8_t kind)
+{
+    return insert_new(track, index, kind, Bytes(7, 0));
+}
+
+std::int32_t InsertKeySignature(TNoteTrack& track, std::int32_t index, std::int32_t key)
+{
+    Bytes payload(11, 0);
+    payload_set_i32(payload, 5, key);
+    return insert_new(track, index, KeySignatureKind, std::move(payload));
+}
+
+std::int32_t InsertTimeSignature(
+    TNoteTrack& track, std::int32_t index, std::uint8_t kind, std::int32_t numerator, std::int32_t denominator)
+{
+    Bytes payload(13, 0);
+    payload_set_i32(payload, 5, denominator);
+    payload_set_i32(payload, 9, numerator);
+    return insert_new(track, index, kind, std::move(payload));
+}
+
+std::int32_t InsertMultiMeasureRest(TNoteTrack& track, std::int32_t index, std::int32_t count)
+{
+    Bytes payload(133, 0);
+    payload_set_i32(payload, 13, count);
+    return insert_new(track, index, kinds::MultiMeasureRest, std::move(payload));
+}
+
+} // namespace nv

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "document/note_track.h"
+
+namespace nv {
+
+// Marks on every note of every chord the direction of a tie that ends on it (TieIn), looking
+// back across the barline and, after a repeat or into a later ending, from where the music
+// continues.
+void MarkTieIns(TNoteTrack& track);
+
+} // namespace nv
