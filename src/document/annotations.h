@@ -10,6 +10,7 @@
 #include "document/object_list.h"
 
 #include <string>
+#include <string_view>
 
 namespace nv {
 
@@ -205,6 +206,8 @@ using TClassicNumList = TObjectList<TClassicNumObject>;
 // double-byte character, with any leading blanks, line breaks and braced text in front of it; a
 // group in square brackets is one syllable whatever it holds.
 std::string TakeSyllable(std::string& text);
+// The length of the syllable at the front of text, for walking a long text without copying it.
+std::size_t SyllableLength(std::string_view text);
 
 // The part of a syllable that is drawn: without line breaks, vertical tabs, "_", "[" and "]",
 // trimmed, and without braced text.

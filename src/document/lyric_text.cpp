@@ -2,7 +2,7 @@
 
 namespace nv {
 
-std::string TakeSyllable(std::string& text)
+std::size_t SyllableLength(std::string_view text)
 {
     bool in_braces = false;
     bool in_brackets = false;
@@ -37,6 +37,12 @@ std::string TakeSyllable(std::string& text)
         }
         break;
     }
+    return taken;
+}
+
+std::string TakeSyllable(std::string& text)
+{
+    std::size_t const taken = SyllableLength(text);
     std::string syllable = text.substr(0, taken);
     text.erase(0, taken);
     return syllable;

@@ -5,8 +5,10 @@
 #include "document/payload.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace nv {
 
@@ -42,26 +44,32 @@ std::array<std::uint8_t, VoiceHeaderSize> EncodeVoiceHeader(TVoice const& voice)
 
 void DecodeVoiceHeader(std::span<std::uint8_t const> h, TVoice& voice)
 {
-    voice.VoiceId = payload_i32(h, 1);
-    voice.byte5 = payload_u8(h, 5);
-    voice.Sounding = payload_u8(h, 6) == 1 ? 1 : 0;
-    voice.TupletPosition = payload_u8(h, 7);
-    voice.TupletKind = payload_u8(h, 8);
-    voice.TupletBase = payload_u16(h, 9);
-    voice.byte11 = payload_u8(h, 11);
-    voice.word12 = payload_u16(h, 12);
-    voice.byte14 = payload_u8(h, 14);
-    voice.StemDirection = payload_u8(h, 15);
-    voice.Duration = payload_u16(h, 16);
-    voice.Dots = payload_u8(h, 18);
-    voice.LengthStyle = payload_u8(h, 19);
-    voice.Velocity = payload_u8(h, 20);
-    voice.GraceStyle = payload_u8(h, 21);
-    voice.TremoloStrokes = payload_u8(h, 22);
-    voice.TremoloTuplet = payload_u8(h, 23);
-    voice.byte24 = payload_u8(h, 24);
-    for (std::size_t i = 0; i < voice.kept.size(); ++i)
-        voice.kept[i] = payload_u8(h, 25 + i);
+    // A header cut short by the end of its payload reads as zeros past that end.
+    std::array<std::uint8_t, VoiceHeaderSize> full {};
+    if (!h.empty())
+        std::memcpy(full.data(), h.data(), std::min(h.size(), full.size()));
+    auto u16 = [&full](std::size_t at) { return static_cast<std::uint16_t>(full[at] | (full[at + 1] << 8)); };
+    voice.VoiceId
+        = static_cast<std::int32_t>(static_cast<std::uint32_t>(full[1]) | (static_cast<std::uint32_t>(full[2]) << 8)
+            | (static_cast<std::uint32_t>(full[3]) << 16) | (static_cast<std::uint32_t>(full[4]) << 24));
+    voice.byte5 = full[5];
+    voice.Sounding = full[6] == 1 ? 1 : 0;
+    voice.TupletPosition = full[7];
+    voice.TupletKind = full[8];
+    voice.TupletBase = u16(9);
+    voice.byte11 = full[11];
+    voice.word12 = u16(12);
+    voice.byte14 = full[14];
+    voice.StemDirection = full[15];
+    voice.Duration = u16(16);
+    voice.Dots = full[18];
+    voice.LengthStyle = full[19];
+    voice.Velocity = full[20];
+    voice.GraceStyle = full[21];
+    voice.TremoloStrokes = full[22];
+    voice.TremoloTuplet = full[23];
+    voice.byte24 = full[24];
+    std::memcpy(voice.kept.data(), full.data() + 25, voice.kept.size());
 }
 
 std::array<std::uint8_t, NoteEntrySize> EncodeNoteEntry(TNote const& note)
@@ -81,25 +89,33 @@ std::array<std::uint8_t, NoteEntrySize> EncodeNoteEntry(TNote const& note)
 
 TNote DecodeNoteEntry(std::span<std::uint8_t const> e)
 {
+    std::array<std::uint8_t, NoteEntrySize> full {};
+    if (!e.empty())
+        std::memcpy(full.data(), e.data(), std::min(e.size(), full.size()));
     TNote note;
-    note.NoteId = payload_i32(e, 0);
-    note.StaffStep = payload_u8(e, 4);
-    note.Accidental = payload_u8(e, 5);
-    note.Tie = payload_u8(e, 6);
-    note.HeadKind = payload_u8(e, 7);
-    note.SoundingKey = payload_u8(e, 8);
-    note.byte9 = payload_u8(e, 9);
-    note.TieIn = payload_u8(e, 10);
-    for (std::size_t i = 0; i < note.kept.size(); ++i)
-        note.kept[i] = payload_u8(e, 11 + i);
+    note.NoteId
+        = static_cast<std::int32_t>(static_cast<std::uint32_t>(full[0]) | (static_cast<std::uint32_t>(full[1]) << 8)
+            | (static_cast<std::uint32_t>(full[2]) << 16) | (static_cast<std::uint32_t>(full[3]) << 24));
+    note.StaffStep = full[4];
+    note.Accidental = full[5];
+    note.Tie = full[6];
+    note.HeadKind = full[7];
+    note.SoundingKey = full[8];
+    note.byte9 = full[9];
+    note.TieIn = full[10];
+    std::memcpy(note.kept.data(), full.data() + 11, note.kept.size());
     return note;
 }
 
-void TNoteWork::Decode(std::span<std::uint8_t const> payload)
+void TNoteWork::Decode(std::span<std::uint8_t const> payload, NoteEntries entries)
 {
+    // Only the header part of a voice is reset: the note slots past NoteCount are never read,
+    // and chord queries decode payloads often enough for the difference to count.
+    static TVoice const defaults {};
+    static_assert(std::is_standard_layout_v<TVoice> && std::is_trivially_copyable_v<TVoice>);
     std::size_t at = 0;
     for (auto& voice : m_voices) {
-        voice = TVoice {};
+        std::memcpy(static_cast<void*>(&voice), &defaults, offsetof(TVoice, Notes));
         if (payload_u8(payload, at) == 0) {
             ++at;
             continue;
@@ -113,6 +129,10 @@ void TNoteWork::Decode(std::span<std::uint8_t const> payload)
         }
         voice.NoteCount = count;
         at += VoiceHeaderSize;
+        if (entries == NoteEntries::Skip) {
+            at += NoteEntrySize * count;
+            continue;
+        }
         for (std::size_t n = 0; n < count; ++n) {
             m_note_offsets[static_cast<std::size_t>(&voice - m_voices.data())][n] = at;
             auto const entry = at < payload.size() ? payload.subspan(at) : std::span<std::uint8_t const> {};

@@ -61,7 +61,6 @@ struct TVoice {
 
     std::span<TNote> notes() { return { Notes.data(), NoteCount }; }
     std::span<TNote const> notes() const { return { Notes.data(), NoteCount }; }
-    bool operator==(TVoice const&) const = default;
 };
 
 // The 52-byte header and 32-byte note entry of a voice, as encoded now.
@@ -74,11 +73,18 @@ TNote DecodeNoteEntry(std::span<std::uint8_t const> entry);
 // The written duration of a voice as it sounds: whole rests fill the measure, dots, tuplets.
 std::int32_t SoundingDuration(TVoice const& voice, std::int32_t measure_length);
 
+enum class NoteEntries : std::uint8_t {
+    Read,
+    // Only the voice headers and note counts are read; the note slots keep whatever they held.
+    // For queries about durations and voices, which run over every chord of a score.
+    Skip,
+};
+
 class TNoteWork {
 public:
     // Decodes a chord payload; an empty payload gives four absent voices. Bytes that the payload
     // lacks read as zero. A voice with more than twelve notes raises ENoteData.
-    void Decode(std::span<std::uint8_t const> payload);
+    void Decode(std::span<std::uint8_t const> payload, NoteEntries entries = NoteEntries::Read);
     Bytes Encode() const;
     std::int32_t EncodedSize() const;
 

@@ -16,16 +16,18 @@ void DistributeLyrics(TNoteTrack& track)
 
         auto const* first = track.Event(0);
         std::int32_t chord = first && first->Kind == kinds::Chord ? 0 : NextSoundingChord(track, 0, Graces::Excluded);
-        while (!text.empty()) {
-            std::string syllable = TakeSyllable(text);
+        std::string_view rest = text;
+        while (!rest.empty()) {
             if (chord < 0) {
                 // No chord is left: what remains waits for the next distribution.
-                verse.TrailingText = syllable + text;
+                verse.TrailingText = rest;
                 break;
             }
+            std::size_t const length = SyllableLength(rest);
             TLyricObject lyric;
             lyric.EventId = track.Event(chord)->EventId;
-            lyric.Text = std::move(syllable);
+            lyric.Text = rest.substr(0, length);
+            rest.remove_prefix(length);
             verse.AddCopy(lyric);
             chord = NextSoundingChord(track, chord, Graces::Excluded);
         }

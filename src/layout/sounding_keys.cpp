@@ -109,30 +109,47 @@ std::int32_t percussion_key(TNoteTrack const& track, TVoice const& voice, TNote 
     }
 }
 
-// The first note on staff step found going back from the chord at index (the chord itself
-// first, voices in order, notes in stored order) to the nearest barline, whose accidental is set.
-std::uint8_t accidental_in_measure(TNoteTrack const& track, std::int32_t index, std::uint8_t step)
-{
-    for (std::int32_t i = index; i >= 0; --i) {
-        auto const& event = *track.Event(i);
-        if (IsBarlineKind(event.Kind))
-            break;
-        if (event.Kind != kinds::Chord && !IsGraceKind(event.Kind))
-            continue;
-        TNoteWork work;
-        work.Decode(event.payload());
+// The accidentals written so far in the current measure: for each staff step, the accidental of
+// the latest event that wrote one on it (within an event, the first such note in voice and note
+// order). This is what looking back from a chord to the barline would find, kept as the walk
+// goes so that the look-back costs nothing.
+class MeasureAccidentals {
+public:
+    void clear() { m_by_step.fill(0); }
+
+    void add_event(TNoteWork const& work)
+    {
+        // Within the event the first note on a step decides, so the steps it writes are collected
+        // first and applied together.
+        std::array<std::uint8_t, VoiceCount * MaxNotesPerVoice> steps;
+        std::array<std::uint8_t, VoiceCount * MaxNotesPerVoice> accidentals;
+        std::size_t count = 0;
         for (int v = 0; v < VoiceCount; ++v) {
             auto const& voice = work.Voice(v);
             if (!voice.Present || voice.Sounding == 0)
                 continue;
             for (auto const& note : voice.notes()) {
-                if (note.StaffStep == step && note.Accidental != 0)
-                    return note.Accidental;
+                if (note.Accidental == 0)
+                    continue;
+                bool seen = false;
+                for (std::size_t i = 0; i < count && !seen; ++i)
+                    seen = steps[i] == note.StaffStep;
+                if (seen)
+                    continue;
+                steps[count] = note.StaffStep;
+                accidentals[count] = note.Accidental;
+                ++count;
             }
         }
+        for (std::size_t i = 0; i < count; ++i)
+            m_by_step[steps[i]] = accidentals[i];
     }
-    return 0;
-}
+
+    std::uint8_t on(std::uint8_t step) const { return m_by_step[step]; }
+
+private:
+    std::array<std::uint8_t, 256> m_by_step {};
+};
 
 std::int32_t floor_div(std::int32_t a, std::int32_t b)
 {
@@ -146,6 +163,8 @@ void ComputeSoundingKeys(TNoteTrack& track)
     std::int32_t clef_offset = 0;
     std::array<std::int32_t, KeyTableSize> key_table {};
     std::array<std::int32_t, KeyTableSize> measure_table {};
+    MeasureAccidentals written;
+    TNoteWork work;
 
     for (std::int32_t i = 0; i < track.EventCount(); ++i) {
         auto& event = *track.Event(i);
@@ -162,13 +181,14 @@ void ComputeSoundingKeys(TNoteTrack& track)
         }
         if (IsBarlineKind(event.Kind)) {
             measure_table = key_table;
+            written.clear();
             continue;
         }
         if (event.Kind != kinds::Chord && !IsGraceKind(event.Kind))
             continue;
 
-        TNoteWork work;
         work.Decode(event.payload());
+        written.add_event(work);
         for (int v = 0; v < VoiceCount; ++v) {
             auto const& voice = work.Voice(v);
             if (!voice.Present || voice.Sounding == 0)
@@ -186,7 +206,7 @@ void ComputeSoundingKeys(TNoteTrack& track)
                     std::int32_t alteration;
                     if (note.Accidental != 0) {
                         alteration = accidental_alteration(note.Accidental);
-                    } else if (std::uint8_t const earlier = accidental_in_measure(track, i, note.StaffStep)) {
+                    } else if (std::uint8_t const earlier = written.on(note.StaffStep)) {
                         alteration = accidental_alteration(earlier);
                     } else if (f >= 0 && f < KeyTableSize) {
                         alteration = measure_table[static_cast<std::size_t>(f)];

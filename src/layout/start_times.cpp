@@ -35,6 +35,7 @@ void ComputeStartTimes(TNoteData const& document, TNoteTrack& track)
     std::array<std::int32_t, VoiceCount> balance {};
     std::int32_t measure_length = track.DefaultMeasureLength;
     auto store = [](std::int64_t value) { return static_cast<std::int32_t>(value); };
+    TNoteWork work;
 
     for (std::int32_t i = 0; i < track.EventCount(); ++i) {
         auto& event = *track.Event(i);
@@ -47,8 +48,7 @@ void ComputeStartTimes(TNoteData const& document, TNoteTrack& track)
                 skip = false;
                 continue;
             }
-            TNoteWork work;
-            work.Decode(event.payload());
+            work.Decode(event.payload(), NoteEntries::Skip);
             std::int32_t d = work.ChordDuration(measure_length);
             if (document.VoiceTiming != 0 && d > 0) {
                 auto const durations = work.VoiceDurations(measure_length);
@@ -69,8 +69,7 @@ void ComputeStartTimes(TNoteData const& document, TNoteTrack& track)
             }
             previous_style = 0;
         } else if (IsGraceKind(event.Kind)) {
-            TNoteWork work;
-            work.Decode(event.payload());
+            work.Decode(event.payload(), NoteEntries::Skip);
             std::uint8_t const style = grace_style(work);
             std::int64_t const b = work.ChordDuration(measure_length);
             std::int64_t const c = b / 4;

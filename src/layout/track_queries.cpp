@@ -15,10 +15,12 @@ constexpr std::uint8_t TimeSignatureKind = 100;
 constexpr std::uint8_t CommonTimeKind = 101;
 constexpr std::uint8_t CutTimeKind = 102;
 
-TNoteWork decoded(TNoteEvent const& event)
+// Chord queries run over every chord of a score; one decoding record per thread is reused
+// instead of building a new one for every question. No query holds on to it across another.
+TNoteWork& decoded(TNoteEvent const& event, NoteEntries entries)
 {
-    TNoteWork work;
-    work.Decode(event.payload());
+    thread_local TNoteWork work;
+    work.Decode(event.payload(), entries);
     return work;
 }
 
@@ -29,7 +31,7 @@ bool voice_sounds(TVoice const& voice)
 
 std::int32_t chord_duration_at(TNoteEvent const& event, std::int32_t measure_length)
 {
-    return decoded(event).ChordDuration(measure_length);
+    return decoded(event, NoteEntries::Skip).ChordDuration(measure_length);
 }
 
 bool is_repeat_end(std::uint8_t kind)
@@ -48,7 +50,7 @@ bool IsSoundingChord(TNoteEvent const& event, Graces graces, int voice)
 {
     if (event.Kind != kinds::Chord && !(graces == Graces::Included && IsGraceKind(event.Kind)))
         return false;
-    TNoteWork const work = decoded(event);
+    TNoteWork const& work = decoded(event, NoteEntries::Skip);
     if (voice != AnyVoice)
         return voice >= 0 && voice < VoiceCount && voice_sounds(work.Voice(voice));
     for (int v = 0; v < VoiceCount; ++v) {
@@ -159,7 +161,7 @@ std::array<std::int32_t, VoiceCount> EventVoiceDurations(
 {
     auto const& event = *track.Event(index);
     if (event.Kind == kinds::Chord)
-        return decoded(event).VoiceDurations(measure_length);
+        return decoded(event, NoteEntries::Skip).VoiceDurations(measure_length);
     return { EventDuration(track, index, measure_length), 0, 0, 0 };
 }
 
@@ -209,7 +211,7 @@ static NoteLocation find_step(TNoteEvent const& event, std::int32_t index, std::
 {
     if (event.Kind != kinds::Chord && !IsGraceKind(event.Kind))
         return {};
-    TNoteWork const work = decoded(event);
+    TNoteWork const& work = decoded(event, NoteEntries::Read);
     for (int v = 0; v < VoiceCount; ++v) {
         if (voice != AnyVoice && v != voice)
             continue;
@@ -250,7 +252,7 @@ std::int32_t VoiceValue(TNoteTrack const& track, std::int32_t index, int voice, 
     auto const* event = track.Event(index);
     if (!event || voice < 0 || voice >= VoiceCount || (event->Kind != kinds::Chord && !IsGraceKind(event->Kind)))
         return missing;
-    TNoteWork const work = decoded(*event);
+    TNoteWork const& work = decoded(*event, NoteEntries::Skip);
     auto const& slot = work.Voice(voice);
     if (!voice_sounds(slot))
         return missing;
@@ -281,7 +283,7 @@ std::int32_t NextTupletEnd(TNoteTrack const& track, std::int32_t index, int voic
         auto const& event = *track.Event(i);
         if (event.Kind != kinds::Chord && !IsGraceKind(event.Kind))
             continue;
-        auto const& slot = decoded(event).Voice(voice);
+        auto const& slot = decoded(event, NoteEntries::Skip).Voice(voice);
         if (slot.Present && slot.TupletPosition == 3)
             return i;
     }
@@ -293,7 +295,7 @@ bool HasStepsApart(TNoteTrack const& track, std::int32_t index, int voice)
     auto const* event = track.Event(index);
     if (!event || (event->Kind != kinds::Chord && !IsGraceKind(event->Kind)))
         return false;
-    TNoteWork const work = decoded(*event);
+    TNoteWork const& work = decoded(*event, NoteEntries::Read);
     if (voice == AnyVoice)
         return work.HasAdjacentSteps();
     return voice >= 0 && voice < VoiceCount && work.HasAdjacentSteps(voice);
@@ -371,7 +373,7 @@ bool ChordHasTiedStep(TNoteTrack const& track, std::int32_t index, std::uint8_t 
     auto const* event = track.Event(index);
     if (!event || event->Kind != kinds::Chord)
         return false;
-    TNoteWork const work = decoded(*event);
+    TNoteWork const& work = decoded(*event, NoteEntries::Read);
     for (int v = 0; v < VoiceCount; ++v) {
         auto const& slot = work.Voice(v);
         if (!slot.Present)

@@ -15,8 +15,8 @@ GlyphCache& GlyphCache::Instance()
     return cache;
 }
 
-GlyphMask const& GlyphCache::Get(FontFile const& file, std::int32_t em, std::uint32_t glyph, Synthesis synthesis,
-    std::int32_t drop)
+GlyphMask const& GlyphCache::Get(
+    FontFile const& file, std::int32_t em, std::uint32_t glyph, Synthesis synthesis, std::int32_t drop)
 {
     // em < 2^16, glyph < 2^24 in any font we meet, drop < 64, synthesis < 4.
     std::uint64_t const key = (static_cast<std::uint64_t>(em & 0xffff) << 40)

@@ -26,8 +26,8 @@ public:
     static GlyphCache& Instance();
 
     // The mask of a glyph at em pixels, its baseline drop/64 of a pixel below a whole pixel.
-    GlyphMask const& Get(FontFile const& file, std::int32_t em, std::uint32_t glyph, Synthesis synthesis,
-        std::int32_t drop);
+    GlyphMask const& Get(
+        FontFile const& file, std::int32_t em, std::uint32_t glyph, Synthesis synthesis, std::int32_t drop);
 
 private:
     std::unordered_map<FT_Face, std::unordered_map<std::uint64_t, GlyphMask>> m_masks;
