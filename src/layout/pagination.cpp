@@ -9,6 +9,8 @@ namespace nv {
 
 namespace {
 
+constexpr std::int32_t MaxAddedLines = 10000;
+
 std::int32_t rounded(double value)
 {
     return round_half_even(value);
@@ -121,7 +123,9 @@ void TPG_pageOBJ_List::Paginate()
         total += line.measureCount;
     }
     if (total < measures) {
-        while (total < measures) {
+        // A file can claim any number of measures (a multi-measure rest of two billion bars);
+        // the layout stops adding lines at a bound no real score reaches.
+        while (total < measures && lines.Count() < MaxAddedLines) {
             std::int32_t const index = lines.AddLine();
             auto& line = lines.Item(index);
             line.firstMeasure = static_cast<std::int32_t>(total + 1);

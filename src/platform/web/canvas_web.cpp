@@ -1,0 +1,304 @@
+#include "platform/web/canvas_web.h"
+
+#include <emscripten.h>
+
+#include <vector>
+
+// The JavaScript half keeps one drawing state, globalThis.nvCanvas: the context, the current
+// styles and the outline drawn since the last closed figure or fill.
+
+// clang-format off
+EM_JS(void, nv_web_init, (char const* id, int length), {
+    const element = document.getElementById(UTF8ToString(id, length));
+    globalThis.nvCanvas = { ctx: element.getContext("2d"), outline: new Path2D(), symbol: false,
+        fill: null, stroke: null, width: 1, dot: false, xor: false };
+});
+
+EM_JS(void, nv_web_font, (char const* face, int length, int em, int bold, int italic, int symbol), {
+    const s = globalThis.nvCanvas;
+    const family = new TextDecoder("euc-kr").decode(HEAPU8.slice(face, face + length));
+    s.ctx.font = (italic ? "italic " : "") + (bold ? "bold " : "") + em + "px \"" + family + "\"";
+    s.symbol = !!symbol;
+});
+
+EM_JS(double, nv_web_metric, (int which), {
+    const m = globalThis.nvCanvas.ctx.measureText("");
+    return which == 0 ? m.fontBoundingBoxAscent : m.fontBoundingBoxDescent;
+});
+
+EM_JS(double, nv_web_text_width, (char const* bytes, int length), {
+    const s = globalThis.nvCanvas;
+    return s.ctx.measureText(nvWebDecode(bytes, length)).width;
+});
+
+EM_JS(void, nv_web_text, (int x, int y, char const* bytes, int length, int color, int cell, int width, int height,
+                          double ascent, double underline, double strikeout, double thickness), {
+    const s = globalThis.nvCanvas;
+    const ctx = s.ctx;
+    ctx.save();
+    ctx.globalCompositeOperation = "source-over";
+    if (cell >= 0) {
+        ctx.fillStyle = nvWebColor(cell);
+        ctx.fillRect(x, y, width, height);
+    }
+    // The browser"s "top" baseline follows other metrics than the system"s cell; place the
+    // alphabetic baseline at the ascent instead.
+    ctx.textBaseline = "alphabetic";
+    ctx.fillStyle = nvWebColor(color);
+    ctx.fillText(nvWebDecode(bytes, length), x, y + ascent);
+    for (const offset of [underline, strikeout]) {
+        if (offset == offset)
+            ctx.fillRect(x, Math.round(y + ascent + offset - thickness / 2), width, Math.max(1, Math.round(thickness)));
+    }
+    ctx.restore();
+});
+
+EM_JS(void, nv_web_style, (int pen_color, int pen_width, int pen_style, int xor_mode, int brush_color, int brush_solid), {
+    const s = globalThis.nvCanvas;
+    s.stroke = pen_style == 2 ? null : nvWebColor(pen_color);
+    s.width = Math.max(1, pen_width);
+    s.dot = pen_style == 1 && pen_width <= 1;
+    s.xor = !!xor_mode;
+    s.fill = brush_solid ? nvWebColor(brush_color) : null;
+});
+
+// kind: 0 line, 1 rectangle, 2 round rectangle, 3 ellipse, 4 polygon, 5 Bézier curve.
+EM_JS(void, nv_web_figure, (int kind, int const* data, int count), {
+    const s = globalThis.nvCanvas;
+    const ctx = s.ctx;
+    const v = HEAP32.subarray(data >> 2, (data >> 2) + count);
+    const path = new Path2D();
+    let fill = null;
+    if (kind == 0) {
+        path.moveTo(v[0] + 0.5, v[1] + 0.5);
+        path.lineTo(v[2] + 0.5, v[3] + 0.5);
+    } else if (kind == 1) {
+        path.rect(v[0] + 0.5, v[1] + 0.5, v[2] - v[0] - 1, v[3] - v[1] - 1);
+        fill = new Path2D();
+        const inset = s.stroke ? 1 : 0;
+        fill.rect(v[0] + inset, v[1] + inset, v[2] - v[0] - 1 - inset, v[3] - v[1] - 1 - inset);
+    } else if (kind == 2 || kind == 3) {
+        const l = v[0] + 0.5, t = v[1] + 0.5, r = v[2] - 0.5, b = v[3] - 0.5;
+        const rx = kind == 3 ? (r - l) / 2 : Math.min(Math.abs(v[4]) / 2, (r - l) / 2);
+        const ry = kind == 3 ? (b - t) / 2 : Math.min(Math.abs(v[5]) / 2, (b - t) / 2);
+        if (kind == 3) {
+            path.ellipse(l + rx, t + ry, Math.max(rx, 0), Math.max(ry, 0), 0, 0, 2 * Math.PI);
+        } else {
+            path.moveTo(l + rx, t);
+            path.lineTo(r - rx, t);
+            path.ellipse(r - rx, t + ry, rx, ry, 0, -Math.PI / 2, 0);
+            path.lineTo(r, b - ry);
+            path.ellipse(r - rx, b - ry, rx, ry, 0, 0, Math.PI / 2);
+            path.lineTo(l + rx, b);
+            path.ellipse(l + rx, b - ry, rx, ry, 0, Math.PI / 2, Math.PI);
+            path.lineTo(l, t + ry);
+            path.ellipse(l + rx, t + ry, rx, ry, 0, Math.PI, 3 * Math.PI / 2);
+        }
+        path.closePath();
+    } else if (kind == 4) {
+        path.moveTo(v[0] + 0.5, v[1] + 0.5);
+        for (let i = 2; i + 1 < count; i += 2)
+            path.lineTo(v[i] + 0.5, v[i + 1] + 0.5);
+        path.closePath();
+    } else {
+        path.moveTo(v[0] + 0.5, v[1] + 0.5);
+        for (let i = 2; i + 5 < count; i += 6)
+            path.bezierCurveTo(v[i] + 0.5, v[i + 1] + 0.5, v[i + 2] + 0.5, v[i + 3] + 0.5, v[i + 4] + 0.5, v[i + 5] + 0.5);
+    }
+    ctx.save();
+    ctx.globalCompositeOperation = s.xor ? "difference" : "source-over";
+    if (kind >= 1 && kind <= 4 && s.fill) {
+        ctx.fillStyle = s.fill;
+        ctx.fill(fill || path, "evenodd");
+    }
+    if (s.stroke) {
+        ctx.strokeStyle = s.stroke;
+        ctx.lineWidth = s.width;
+        ctx.lineCap = s.width > 1 ? "round" : "butt";
+        ctx.lineJoin = s.width > 1 ? "round" : "miter";
+        ctx.setLineDash(s.dot ? [3, 3] : []);
+        ctx.stroke(path);
+    }
+    ctx.restore();
+    // A closed figure starts a new outline; lines and curves add to it.
+    if (kind >= 1 && kind <= 4)
+        s.outline = new Path2D();
+    s.outline.addPath(path);
+});
+
+EM_JS(void, nv_web_flood, (int color), {
+    const s = globalThis.nvCanvas;
+    s.ctx.save();
+    s.ctx.fillStyle = nvWebColor(color);
+    s.ctx.fill(s.outline, "evenodd");
+    s.ctx.restore();
+    s.outline = new Path2D();
+});
+
+EM_JS(void, nv_web_picture, (int left, int top, int right, int bottom, unsigned char const* rgb, int width, int height,
+                             int mode, int alpha, int transparent), {
+    const ctx = globalThis.nvCanvas.ctx;
+    const image = new ImageData(width, height);
+    const key = [transparent & 255, (transparent >> 8) & 255, (transparent >> 16) & 255];
+    for (let i = 0, o = 0; i < width * height * 3; i += 3, o += 4) {
+        const r = HEAPU8[rgb + i], g = HEAPU8[rgb + i + 1], b = HEAPU8[rgb + i + 2];
+        image.data[o] = r;
+        image.data[o + 1] = g;
+        image.data[o + 2] = b;
+        image.data[o + 3] = (mode == 1 && r == key[0] && g == key[1] && b == key[2]) ? 0 : 255;
+    }
+    const source = new OffscreenCanvas(width, height);
+    source.getContext("2d").putImageData(image, 0, 0);
+    ctx.save();
+    ctx.globalCompositeOperation = "source-over";
+    ctx.globalAlpha = mode == 2 ? alpha / 255 : 1;
+    ctx.imageSmoothingEnabled = mode != 1 && (Math.abs(right - left) < width || Math.abs(bottom - top) < height);
+    ctx.drawImage(source, left, top, right - left, bottom - top);
+    ctx.restore();
+});
+// Helpers the functions above share, defined again whenever a canvas is made.
+EM_JS(void, nv_web_helpers, (), {
+    globalThis.nvWebColor = function(c) { return "rgb(" + (c & 255) + "," + ((c >> 8) & 255) + "," + ((c >> 16) & 255) + ")"; };
+    globalThis.nvWebDecode = function(bytes, length) {
+        const data = HEAPU8.slice(bytes, bytes + length);
+        if (globalThis.nvCanvas.symbol)
+            return String.fromCharCode.apply(null, Array.from(data, b => 0xf000 + b));
+        return new TextDecoder("euc-kr").decode(data);
+    };
+});
+// clang-format on
+
+namespace nv::platform {
+
+namespace {
+
+constexpr std::uint8_t SymbolCharset = 2;
+
+double NaN()
+{
+    return __builtin_nan("");
+}
+
+} // namespace
+
+WebCanvas::WebCanvas(std::string const& element_id)
+{
+    nv_web_helpers();
+    nv_web_init(element_id.data(), static_cast<int>(element_id.size()));
+}
+
+void WebCanvas::ApplyFont()
+{
+    TFontDesc const& font = Font();
+    nv_web_font(font.face.data(), static_cast<int>(font.face.size()), -FontHeight(), font.has(FontStyle::Bold),
+        font.has(FontStyle::Italic), font.charset == SymbolCharset);
+}
+
+void WebCanvas::ApplyPenAndBrush()
+{
+    Pen const& pen = GetPen();
+    Brush const& brush = GetBrush();
+    nv_web_style(pen.color, pen.width, static_cast<int>(pen.style), pen.mode == PenMode::Xor, brush.color,
+        brush.style == BrushStyle::Solid);
+}
+
+std::int32_t WebCanvas::TextWidth(std::string const& text)
+{
+    ApplyFont();
+    return static_cast<std::int32_t>(nv_web_text_width(text.data(), static_cast<int>(text.size())) + 0.5);
+}
+
+std::int32_t WebCanvas::FontAscent()
+{
+    ApplyFont();
+    return static_cast<std::int32_t>(nv_web_metric(0) + 0.5);
+}
+
+std::int32_t WebCanvas::TextHeight(std::string const&)
+{
+    ApplyFont();
+    return static_cast<std::int32_t>(nv_web_metric(0) + 0.5) + static_cast<std::int32_t>(nv_web_metric(1) + 0.5);
+}
+
+void WebCanvas::TextOut(std::int32_t x, std::int32_t y, std::string const& text)
+{
+    std::int32_t const width = TextWidth(text);
+    std::int32_t const height = TextHeight(text);
+    double const ascent = nv_web_metric(0);
+    double const em = -FontHeight();
+    // The browser does not tell a font's line positions; these are the usual ones.
+    double const underline = Font().has(FontStyle::Underline) ? em * 0.1 : NaN();
+    double const strikeout = Font().has(FontStyle::StrikeOut) ? -em * 0.25 : NaN();
+    int const cell = GetBrush().style == BrushStyle::Solid ? GetBrush().color : -1;
+    nv_web_text(x, y, text.data(), static_cast<int>(text.size()), Font().color, cell, width, height, ascent, underline,
+        strikeout, em / 16);
+}
+
+void WebCanvas::LineTo(std::int32_t x, std::int32_t y)
+{
+    int const data[] = { m_position.x, m_position.y, x, y };
+    m_position = { x, y };
+    ApplyPenAndBrush();
+    nv_web_figure(0, data, 4);
+}
+
+void WebCanvas::Rectangle(Rect const& box)
+{
+    int const data[] = { box.left, box.top, box.right, box.bottom };
+    ApplyPenAndBrush();
+    nv_web_figure(1, data, 4);
+}
+
+void WebCanvas::RoundRect(Rect const& box, std::int32_t corner_width, std::int32_t corner_height)
+{
+    int const data[] = { box.left, box.top, box.right, box.bottom, corner_width, corner_height };
+    ApplyPenAndBrush();
+    nv_web_figure(2, data, 6);
+}
+
+void WebCanvas::Ellipse(Rect const& box)
+{
+    int const data[] = { box.left, box.top, box.right, box.bottom };
+    ApplyPenAndBrush();
+    nv_web_figure(3, data, 4);
+}
+
+void WebCanvas::Polygon(std::span<Point const> points)
+{
+    std::vector<int> data;
+    for (Point const& p : points) {
+        data.push_back(p.x);
+        data.push_back(p.y);
+    }
+    ApplyPenAndBrush();
+    nv_web_figure(4, data.data(), static_cast<int>(data.size()));
+}
+
+void WebCanvas::PolyBezier(std::span<Point const> points)
+{
+    std::vector<int> data;
+    for (Point const& p : points) {
+        data.push_back(p.x);
+        data.push_back(p.y);
+    }
+    ApplyPenAndBrush();
+    nv_web_figure(5, data.data(), static_cast<int>(data.size()));
+}
+
+void WebCanvas::FloodFill(std::int32_t, std::int32_t, Color)
+{
+    if (GetBrush().style == BrushStyle::Solid)
+        nv_web_flood(GetBrush().color);
+}
+
+void WebCanvas::StretchPicture(
+    Rect const& box, RgbBitmap const& picture, PictureMode mode, std::uint8_t alpha, Color transparent)
+{
+    if (picture.width <= 0 || picture.height <= 0
+        || picture.pixels.size() < static_cast<std::size_t>(picture.width) * picture.height * 3)
+        return;
+    nv_web_picture(box.left, box.top, box.right, box.bottom, picture.pixels.data(), picture.width, picture.height,
+        static_cast<int>(mode), alpha, transparent);
+}
+
+} // namespace nv::platform
