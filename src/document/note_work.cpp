@@ -187,7 +187,9 @@ static bool is_plain_note_value(std::int32_t ticks)
 
 std::int32_t SoundingDuration(TVoice const& voice, std::int32_t measure_length)
 {
-    std::int32_t d = voice.Duration;
+    // 64 bits: a measure length read from a damaged file may be near the 32-bit limit, and dots
+    // add up to three quarters more.
+    std::int64_t d = voice.Duration;
     if (voice.Sounding == 0 && d == 3840)
         d = measure_length;
     if (voice.Dots == 1)
@@ -198,10 +200,13 @@ std::int32_t SoundingDuration(TVoice const& voice, std::int32_t measure_length)
     std::int32_t const p = voice.TupletPosition;
     std::int32_t const k = voice.TupletKind;
     std::int32_t const b = voice.TupletBase;
+    auto clamp32 = [](std::int64_t value) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+    };
     if (p <= 0)
-        return d;
-    double const dd = d;
-    std::int32_t result = d;
+        return clamp32(d);
+    double const dd = static_cast<double>(d);
+    std::int64_t result = d;
     if (is_plain_note_value(b)) {
         if (k >= 2 && k <= 3)
             result = round_half_even(2 * dd / k);
@@ -221,7 +226,7 @@ std::int32_t SoundingDuration(TVoice const& voice, std::int32_t measure_length)
     }
     if (k == 7 && p == 3)
         result += b % 7;
-    return result;
+    return clamp32(result);
 }
 
 std::array<std::int32_t, VoiceCount> TNoteWork::VoiceDurations(std::int32_t measure_length) const

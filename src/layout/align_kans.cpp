@@ -43,7 +43,8 @@ std::int32_t apply_voice_balance(std::array<std::int32_t, VoiceCount>& balance,
 {
     std::int32_t smallest = std::numeric_limits<std::int32_t>::max();
     for (int v = 0; v < VoiceCount; ++v) {
-        balance[v] = std::max(0, balance[v] + voice_durations[v]);
+        balance[v] = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(balance[v]) + voice_durations[v], 0, INT32_MAX));
         if (balance[v] > 0)
             smallest = std::min(smallest, balance[v]);
     }

@@ -16,6 +16,17 @@ std::int32_t rounded(double value)
     return round_half_even(value);
 }
 
+// Stored margins and indents are added as 32-bit values, wrapping as the file's arithmetic does.
+std::int32_t wrapping_add(std::int32_t a, std::int32_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+std::int32_t clamped(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 } // namespace
 
 std::int32_t TPG_lineOBJ_List::FontHeight() const
@@ -25,9 +36,11 @@ std::int32_t TPG_lineOBJ_List::FontHeight() const
 
 std::int32_t TPG_lineOBJ_List::StepsToPx(std::int32_t steps) const
 {
-    std::int64_t const product
-        = static_cast<std::int64_t>(steps) * FontHeight() * (static_cast<std::int64_t>(resolution) * 100 / 72) * zoom;
-    return rounded(-(static_cast<double>(product) * 0.0000094));
+    // The product is exact in doubles for every resolution and zoom a screen or printer uses, and
+    // cannot overflow for the values a damaged file may hold.
+    double const product = static_cast<double>(steps) * FontHeight()
+        * static_cast<double>(static_cast<std::int64_t>(resolution) * 100 / 72) * zoom;
+    return rounded(-(product * 0.0000094));
 }
 
 std::int32_t TPG_lineOBJ_List::TrackSpacing(std::int32_t index, std::int32_t track) const
@@ -158,13 +171,14 @@ void TPG_pageOBJ_List::Paginate()
         while (page >= PageCount())
             AddPage();
         line.page = static_cast<std::int32_t>(page);
-        line.left = HorzToPx(line.indentLeft + marginLeft);
-        line.right = paperWidthPx - HorzToPx(line.indentRight + marginRight);
+        line.left = HorzToPx(wrapping_add(line.indentLeft, marginLeft));
+        line.right
+            = clamped(static_cast<std::int64_t>(paperWidthPx) - HorzToPx(wrapping_add(line.indentRight, marginRight)));
         std::int64_t const page_offset = usable > 0 ? page * usable : 0;
-        line.top = static_cast<std::int32_t>(top_margin + y - page_offset);
+        line.top = clamped(top_margin + y - page_offset);
         counted += line.measureCount;
         y += lines.LineHeight(i);
-        line.bottom = static_cast<std::int32_t>(top_margin + y - page_offset);
+        line.bottom = clamped(top_margin + y - page_offset);
     }
 
     std::int32_t const last_page = lines.Count() > 0 ? lines.Item(lines.Count() - 1).page : 0;

@@ -54,7 +54,8 @@ void ComputeStartTimes(TNoteData const& document, TNoteTrack& track)
                 auto const durations = work.VoiceDurations(measure_length);
                 std::int32_t smallest = std::numeric_limits<std::int32_t>::max();
                 for (int v = 0; v < VoiceCount; ++v) {
-                    balance[v] = std::max(0, balance[v] + durations[v]);
+                    balance[v] = static_cast<std::int32_t>(
+                        std::clamp<std::int64_t>(static_cast<std::int64_t>(balance[v]) + durations[v], 0, INT32_MAX));
                     if (balance[v] > 0)
                         smallest = std::min(smallest, balance[v]);
                 }

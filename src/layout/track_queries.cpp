@@ -34,6 +34,11 @@ std::int32_t chord_duration_at(TNoteEvent const& event, std::int32_t measure_len
     return decoded(event, NoteEntries::Skip).ChordDuration(measure_length);
 }
 
+std::int32_t clamp32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 bool is_repeat_end(std::uint8_t kind)
 {
     return kind == 56 || kind == 58;
@@ -101,7 +106,7 @@ std::int32_t MultiRestCount(TNoteEvent const& event)
 
 std::int32_t SummedChordDurations(TNoteTrack const& track, std::int32_t first, std::int32_t last)
 {
-    std::int32_t sum = 0;
+    std::int64_t sum = 0;
     first = std::max(first, 0);
     last = std::min(last, track.EventCount() - 1);
     std::int32_t length = MeasureLengthAt(track, first - 1);
@@ -119,7 +124,7 @@ std::int32_t SummedChordDurations(TNoteTrack const& track, std::int32_t first, s
             continue;
         sum += chord_duration_at(event, length);
     }
-    return sum;
+    return clamp32(sum);
 }
 
 static std::int32_t measure_repeat_duration(TNoteTrack const& track, std::int32_t index)
@@ -354,7 +359,7 @@ std::int32_t NearestBarline(TNoteTrack const& track, std::int32_t index, std::in
 
 std::int32_t GraceGroupDuration(TNoteTrack const& track, std::int32_t index)
 {
-    std::int32_t sum = 0;
+    std::int64_t sum = 0;
     std::int32_t length = MeasureLengthAt(track, index - 1);
     for (std::int32_t i = std::max(index, 0); i < track.EventCount(); ++i) {
         auto const& event = *track.Event(i);
@@ -365,7 +370,7 @@ std::int32_t GraceGroupDuration(TNoteTrack const& track, std::int32_t index)
             break;
         sum += chord_duration_at(event, length);
     }
-    return sum;
+    return clamp32(sum);
 }
 
 bool ChordHasTiedStep(TNoteTrack const& track, std::int32_t index, std::uint8_t step)
