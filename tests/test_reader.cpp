@@ -225,6 +225,18 @@ TEST(Reader, OpeningFixUpStartsEveryTrackWithABarline)
     EXPECT_EQ(reread.Track(2)->Event(0)->DataSize, -5);
 }
 
+TEST(Reader, OpeningBarlineIdentifierWrapsAtTheEndOfTheRange)
+{
+    StreamBuilder b;
+    b.tag(3000).i32(1).tag(3001).i32(1);
+    b.writer.write_u8(3);
+    b.writer.write_i16(0);
+    b.i32(0x7fffffff).i32(0).tag(3999).tag(2999);
+    TNoteData document;
+    document.ReadSections(b.bytes);
+    EXPECT_EQ(document.Track(0)->Event(0)->EventId, INT32_MIN);
+}
+
 TEST(Reader, UnknownTrackTagsAreSkippedAndSettingsEndQuietly)
 {
     TNoteData document;
