@@ -1,0 +1,37 @@
+#pragma once
+
+// The subcommands of nv. Each lives in its own file and adds itself to the command line with an
+// Add...Command function; main.cpp lists them and runs the one that was given.
+
+#include "document/note_data.h"
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace nv::cli {
+
+// A failure that is the command line's fault rather than the score's (exit status 2).
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Command {
+    CLI::App* app { nullptr };
+    std::function<void()> run;
+};
+
+Command AddInfoCommand(CLI::App& app);
+Command AddDumpCommand(CLI::App& app);
+Command AddEncodeCommand(CLI::App& app);
+Command AddLayoutCommand(CLI::App& app);
+
+// Opens a local file or an http(s) address as the viewer does; raises on a refused score.
+void OpenScore(std::string const& source, TNoteData& document);
+// Names and texts on the command line are UTF-8; the document keeps its texts as CP949.
+std::string StoredText(std::string const& utf8);
+
+} // namespace nv::cli
