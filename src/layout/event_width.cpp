@@ -3,6 +3,7 @@
 #include "document/payload.h"
 #include "layout/track_queries.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace nv {
@@ -114,9 +115,11 @@ std::int32_t grace_width(GlyphWidths& w, TNoteWork const& work)
     return width;
 }
 
-std::int32_t key_signature_width(GlyphWidths& w, std::int32_t previous, std::int32_t key)
+std::int32_t key_signature_width(GlyphWidths& w, std::int64_t previous, std::int64_t key)
 {
-    std::int32_t naturals = 0;
+    // Keys are -7 to 7 in any score that was written by an editor; 64 bits keep whatever a damaged
+    // file holds from overflowing.
+    std::int64_t naturals = 0;
     if (previous > 0 && key > 0 && key < previous)
         naturals = previous - key;
     else if (previous > 0 && key <= 0)
@@ -125,12 +128,12 @@ std::int32_t key_signature_width(GlyphWidths& w, std::int32_t previous, std::int
         naturals = key - previous;
     else if (previous < 0 && key >= 0)
         naturals = -previous;
-    std::int32_t width = naturals * (w('J') + 2);
+    std::int64_t width = naturals * (w('J') + 2);
     if (key < 0)
         width += -key * w('K');
     else if (key > 0)
         width += key * w('M');
-    return width;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(width, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
