@@ -3,7 +3,7 @@ BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap build run test test-asan check-format format wasm-engine fuzz ci-extra bench clean
+.PHONY: all bootstrap build run test test-asan check-format format wasm-engine fuzz ci-extra bench fontsheet clean
 
 all: build
 
@@ -54,6 +54,10 @@ fuzz: bootstrap
 
 bench: build
 	$(BUILD)/bench/nv_bench
+
+# Every glyph of the music font on staves, for a person to look at: $(BUILD)/font/fontsheet.png.
+fontsheet: build
+	cmake --build $(BUILD) --target nv_fontsheet
 
 ci-extra: check-format wasm-engine test-asan
 
