@@ -110,6 +110,7 @@ public:
     }
     // Deletes all page entries.
     void Clear() { m_pageCount = 0; }
+    void SetPageCount(std::int32_t count) { m_pageCount = count; }
 
     // Applies a paper text such as "A4용지 210X297(mm)": sets the paper size in millimetres
     // (after orientation) and in pixels at the current resolution, and paperName.

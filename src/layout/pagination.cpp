@@ -167,9 +167,10 @@ void TPG_pageOBJ_List::Paginate()
         auto& line = lines.Item(i);
         y += VertToPx(line.spaceAbove);
         // With no usable height the pages cannot be cut: the whole strip stays on the first page.
-        std::int64_t const page = usable > 0 ? y / usable : 0;
-        while (page >= PageCount())
-            AddPage();
+        std::int64_t const page = std::clamp<std::int64_t>(usable > 0 ? y / usable : 0, INT32_MIN, INT32_MAX - 1);
+        // Pages carry no data of their own, so reaching page P only raises the count.
+        if (page >= PageCount())
+            SetPageCount(static_cast<std::int32_t>(page + 1));
         line.page = static_cast<std::int32_t>(page);
         line.left = HorzToPx(wrapping_add(line.indentLeft, marginLeft));
         line.right
@@ -182,8 +183,8 @@ void TPG_pageOBJ_List::Paginate()
     }
 
     std::int32_t const last_page = lines.Count() > 0 ? lines.Item(lines.Count() - 1).page : 0;
-    while (PageCount() > last_page + 1)
-        DeletePage();
+    if (PageCount() > last_page + 1)
+        SetPageCount(std::max(last_page + 1, 0));
 }
 
 } // namespace nv
