@@ -3,7 +3,7 @@ BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap build run test test-asan check-format format wasm-engine fuzz ci-extra bench fontsheet clean
+.PHONY: all bootstrap build run test test-asan test-tsan-player check-format format wasm-engine fuzz ci-extra bench fontsheet clean
 
 all: build
 
@@ -29,6 +29,10 @@ test-asan: bootstrap
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_SANITIZE=ON -DNV_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+# The player's tests under ThreadSanitizer: start, stop and pause racing the timer thread.
+test-tsan-player: bootstrap
+	scripts/tsan-player-tests build-tsan
 
 # The engine must stay portable: it compiles with Debian's emscripten.
 wasm-engine: bootstrap

@@ -28,6 +28,12 @@ Command AddInfoCommand(CLI::App& app);
 Command AddDumpCommand(CLI::App& app);
 Command AddEncodeCommand(CLI::App& app);
 Command AddLayoutCommand(CLI::App& app);
+Command AddEventsCommand(CLI::App& app);
+Command AddMidiCommand(CLI::App& app);
+Command AddPortsCommand(CLI::App& app);
+Command AddAudioCommand(CLI::App& app);
+Command AddPlayCommand(CLI::App& app);
+Command AddRenderCommand(CLI::App& app);
 
 // Opens a local file or an http(s) address as the viewer does; raises on a refused score.
 void OpenScore(std::string const& source, TNoteData& document);

@@ -29,6 +29,12 @@ int main(int argc, char** argv)
         nv::cli::AddDumpCommand(app),
         nv::cli::AddEncodeCommand(app),
         nv::cli::AddLayoutCommand(app),
+        nv::cli::AddEventsCommand(app),
+        nv::cli::AddMidiCommand(app),
+        nv::cli::AddPortsCommand(app),
+        nv::cli::AddAudioCommand(app),
+        nv::cli::AddPlayCommand(app),
+        nv::cli::AddRenderCommand(app),
     };
 
     try {

@@ -56,4 +56,16 @@ public:
     using NvError::NvError;
 };
 
+// A performance that cannot be built or played: the play-order walk that never ends.
+class ENotePlayer : public NvError {
+public:
+    using NvError::NvError;
+};
+
+// A MIDI output device that cannot be opened or used.
+class EMidiOutputPort : public NvError {
+public:
+    using NvError::NvError;
+};
+
 } // namespace nv

@@ -1,0 +1,170 @@
+#include "platform/native/midi_devices.h"
+
+#include "playback/midi_device.h"
+
+#include <alsa/asoundlib.h>
+
+#include <memory>
+
+namespace nv::native {
+
+void SilenceAlsaMessages();
+
+namespace {
+
+struct SequencerPort {
+    int client { 0 };
+    int port { 0 };
+    std::string name;
+};
+
+// A port takes MIDI from others when it can be written to and subscribed for writing.
+bool is_writable(snd_seq_port_info_t* info)
+{
+    unsigned const needed = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+    return (snd_seq_port_info_get_capability(info) & needed) == needed
+        && (snd_seq_port_info_get_capability(info) & SND_SEQ_PORT_CAP_NO_EXPORT) == 0;
+}
+
+std::vector<SequencerPort> writable_ports(snd_seq_t* seq)
+{
+    std::vector<SequencerPort> ports;
+    snd_seq_client_info_t* client;
+    snd_seq_port_info_t* port;
+    snd_seq_client_info_alloca(&client);
+    snd_seq_port_info_alloca(&port);
+    snd_seq_client_info_set_client(client, -1);
+    int const self = snd_seq_client_id(seq);
+    while (snd_seq_query_next_client(seq, client) >= 0) {
+        int const id = snd_seq_client_info_get_client(client);
+        if (id == self || id == SND_SEQ_CLIENT_SYSTEM)
+            continue;
+        snd_seq_port_info_set_client(port, id);
+        snd_seq_port_info_set_port(port, -1);
+        while (snd_seq_query_next_port(seq, port) >= 0) {
+            if (!is_writable(port))
+                continue;
+            ports.push_back({ id, snd_seq_port_info_get_port(port),
+                std::string(snd_seq_client_info_get_name(client)) + ": " + snd_seq_port_info_get_name(port) });
+        }
+    }
+    return ports;
+}
+
+// The library prints its own complaints (no sequencer device, no sound card) on standard error;
+// the ports report failures themselves.
+extern "C" void quiet_alsa(char const*, int, char const*, int, char const*, ...)
+{
+}
+
+snd_seq_t* open_sequencer()
+{
+    SilenceAlsaMessages();
+    snd_seq_t* seq = nullptr;
+    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0)
+        return nullptr;
+    snd_seq_set_client_name(seq, "nv");
+    return seq;
+}
+
+class AlsaDevice : public playback::TMidiDevice {
+public:
+    AlsaDevice(snd_seq_t* seq, int own_port, SequencerPort target)
+        : m_seq(seq)
+        , m_port(own_port)
+        , m_target(std::move(target))
+    {
+    }
+    ~AlsaDevice() override { snd_seq_close(m_seq); }
+
+    void ShortMessage(std::uint32_t packed, std::int64_t) override
+    {
+        snd_seq_event_t ev;
+        snd_seq_ev_clear(&ev);
+        snd_seq_ev_set_source(&ev, m_port);
+        snd_seq_ev_set_subs(&ev);
+        snd_seq_ev_set_direct(&ev);
+        auto const status = static_cast<int>(packed & 0xFF);
+        auto const data1 = static_cast<int>((packed >> 8) & 0x7F);
+        auto const data2 = static_cast<int>((packed >> 16) & 0x7F);
+        int const channel = status & 0x0F;
+        switch (status & 0xF0) {
+        case 0x80:
+            snd_seq_ev_set_noteoff(&ev, channel, data1, data2);
+            break;
+        case 0x90:
+            snd_seq_ev_set_noteon(&ev, channel, data1, data2);
+            break;
+        case 0xB0:
+            snd_seq_ev_set_controller(&ev, channel, data1, data2);
+            break;
+        case 0xC0:
+            snd_seq_ev_set_pgmchange(&ev, channel, data1);
+            break;
+        case 0xD0:
+            snd_seq_ev_set_chanpress(&ev, channel, data1);
+            break;
+        case 0xE0:
+            snd_seq_ev_set_pitchbend(&ev, channel, (data1 | (data2 << 7)) - 8192);
+            break;
+        default:
+            return;
+        }
+        snd_seq_event_output_direct(m_seq, &ev);
+    }
+
+    void Reset() override
+    {
+        for (int channel = 0; channel < 16; ++channel) {
+            ShortMessage(static_cast<std::uint32_t>(0xB0 | channel) | (123u << 8), -1);
+            ShortMessage(static_cast<std::uint32_t>(0xB0 | channel) | (121u << 8), -1);
+        }
+    }
+
+private:
+    snd_seq_t* m_seq;
+    int m_port;
+    SequencerPort m_target;
+};
+
+} // namespace
+
+void SilenceAlsaMessages()
+{
+    snd_lib_error_set_handler(quiet_alsa);
+}
+
+std::unique_ptr<playback::TMidiDevice> OpenAlsaDevice(std::int32_t port_id)
+{
+    snd_seq_t* seq = open_sequencer();
+    if (!seq)
+        return nullptr;
+    auto const ports = writable_ports(seq);
+    if (port_id < 0 || static_cast<std::size_t>(port_id) >= ports.size()) {
+        snd_seq_close(seq);
+        return nullptr;
+    }
+    auto const& target = ports[static_cast<std::size_t>(port_id)];
+    int const own = snd_seq_create_simple_port(seq, "nv output", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+        SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    if (own < 0 || snd_seq_connect_to(seq, own, target.client, target.port) < 0) {
+        snd_seq_close(seq);
+        return nullptr;
+    }
+    return std::make_unique<AlsaDevice>(seq, own, target);
+}
+
+std::vector<MidiPortInfo> ListMidiPorts()
+{
+    std::vector<MidiPortInfo> list { { -1, "built-in synthesizer (FluidSynth, " + SoundFontPath() + ")" } };
+    snd_seq_t* seq = open_sequencer();
+    if (!seq)
+        return list;
+    auto const ports = writable_ports(seq);
+    snd_seq_close(seq);
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        list.push_back({ static_cast<std::int32_t>(i), ports[i].name });
+    return list;
+}
+
+} // namespace nv::native

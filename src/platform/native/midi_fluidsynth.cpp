@@ -1,0 +1,224 @@
+#include "platform/native/midi_devices.h"
+
+#include "document/errors.h"
+#include "playback/midi_device.h"
+#include "playback/midi_output_port.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+namespace nv::native {
+
+std::unique_ptr<playback::TMidiDevice> OpenAlsaDevice(std::int32_t port_id);
+void SilenceAlsaMessages();
+
+namespace {
+
+constexpr char const* DebianSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+std::atomic<bool> g_has_audio { false };
+
+// One synthesizer with its settings and soundfont; with an audio driver when it plays live.
+class Synth {
+public:
+    enum class Output : std::uint8_t { Live, Offline };
+
+    Synth(Output output, double sample_rate)
+    {
+        // The library reports a missing audio server on standard error; the port reports what
+        // matters itself.
+        for (int level = 0; level < LAST_LOG_LEVEL; ++level)
+            fluid_set_log_function(level, nullptr, nullptr);
+        SilenceAlsaMessages();
+        m_settings = new_fluid_settings();
+        fluid_settings_setnum(m_settings, "synth.sample-rate", sample_rate);
+        if (output == Output::Offline)
+            fluid_settings_setint(m_settings, "synth.cpu-cores", 1);
+        m_synth = new_fluid_synth(m_settings);
+        if (!m_synth || fluid_synth_sfload(m_synth, SoundFontPath().c_str(), 1) == FLUID_FAILED)
+            throw EMidiOutputPort(playback::PortOpenMessage);
+        if (output == Output::Live) {
+            m_driver = new_fluid_audio_driver(m_settings, m_synth);
+            // Without an audio device (a server without a sound card) the synthesizer still
+            // takes the messages, so that playing goes on silently; the command tells the user.
+        }
+    }
+    ~Synth()
+    {
+        if (m_driver)
+            delete_fluid_audio_driver(m_driver);
+        if (m_synth)
+            delete_fluid_synth(m_synth);
+        if (m_settings)
+            delete_fluid_settings(m_settings);
+    }
+    Synth(Synth const&) = delete;
+    Synth& operator=(Synth const&) = delete;
+
+    bool HasAudio() const { return m_driver != nullptr; }
+    fluid_synth_t* get() const { return m_synth; }
+
+    void Message(std::uint32_t packed)
+    {
+        int const status = static_cast<int>(packed & 0xFF);
+        int const data1 = static_cast<int>((packed >> 8) & 0x7F);
+        int const data2 = static_cast<int>((packed >> 16) & 0x7F);
+        int const channel = status & 0x0F;
+        switch (status & 0xF0) {
+        case 0x80:
+            fluid_synth_noteoff(m_synth, channel, data1);
+            break;
+        case 0x90:
+            if (data2 == 0)
+                fluid_synth_noteoff(m_synth, channel, data1);
+            else
+                fluid_synth_noteon(m_synth, channel, data1, data2);
+            break;
+        case 0xB0:
+            fluid_synth_cc(m_synth, channel, data1, data2);
+            break;
+        case 0xC0:
+            fluid_synth_program_change(m_synth, channel, data1);
+            break;
+        case 0xD0:
+            fluid_synth_channel_pressure(m_synth, channel, data1);
+            break;
+        case 0xE0:
+            fluid_synth_pitch_bend(m_synth, channel, data1 | (data2 << 7));
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    fluid_settings_t* m_settings { nullptr };
+    fluid_synth_t* m_synth { nullptr };
+    fluid_audio_driver_t* m_driver { nullptr };
+};
+
+class FluidDevice : public playback::TMidiDevice {
+public:
+    FluidDevice()
+        : m_synth(Synth::Output::Live, 44100.0)
+    {
+        g_has_audio = m_synth.HasAudio();
+    }
+    void ShortMessage(std::uint32_t packed, std::int64_t) override { m_synth.Message(packed); }
+    void Reset() override { fluid_synth_system_reset(m_synth.get()); }
+
+private:
+    Synth m_synth;
+};
+
+void put_le(std::ofstream& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+std::string SoundFontPath()
+{
+    if (char const* path = std::getenv("NV_SOUNDFONT"); path && *path)
+        return path;
+    return DebianSoundFont;
+}
+
+bool BuiltInSynthHasAudio()
+{
+    return g_has_audio.load();
+}
+
+void RegisterNativeMidiDevices()
+{
+    playback::SetMidiDeviceOpener([](std::int32_t port_id) -> std::unique_ptr<playback::TMidiDevice> {
+        if (port_id == -1) {
+            try {
+                return std::make_unique<FluidDevice>();
+            } catch (EMidiOutputPort const&) {
+                return nullptr;
+            }
+        }
+        return OpenAlsaDevice(port_id);
+    });
+}
+
+std::vector<std::int16_t> RenderPerformance(
+    playback::TMidiEventList const& list, std::int32_t sample_rate, double tail_seconds)
+{
+    Synth synth(Synth::Output::Offline, sample_rate);
+    std::vector<std::int16_t> samples;
+    std::int64_t rendered = 0;
+    auto render_to = [&](std::int64_t frame) {
+        constexpr std::int64_t Chunk = 4096;
+        while (rendered < frame) {
+            auto const n = static_cast<int>(std::min(Chunk, frame - rendered));
+            std::size_t const at = samples.size();
+            samples.resize(at + 2 * static_cast<std::size_t>(n));
+            fluid_synth_write_s16(synth.get(), n, samples.data() + at, 0, 2, samples.data() + at, 1, 2);
+            rendered += n;
+        }
+    };
+    double seconds = 0;
+    double anchor_seconds = 0;
+    std::int32_t anchor = 0;
+    std::int32_t ms_per_quarter = 600;
+    for (auto const& e : list.entries()) {
+        seconds = anchor_seconds + static_cast<double>(e.time - anchor) * ms_per_quarter / playback::Ppqn / 1000.0;
+        seconds = std::max(seconds, 0.0);
+        render_to(static_cast<std::int64_t>(seconds * sample_rate + 0.5));
+        if (e.kind == playback::MidiEntryKind::Tempo) {
+            anchor_seconds = seconds;
+            anchor = e.time;
+            std::int32_t tempo = 100;
+            auto const result = std::from_chars(e.text.data(), e.text.data() + e.text.size(), tempo);
+            if (result.ec != std::errc {} || result.ptr != e.text.data() + e.text.size())
+                tempo = 100;
+            if (tempo > 0)
+                ms_per_quarter = 60000 / tempo > 0 ? 60000 / tempo : 600;
+            continue;
+        }
+        if (e.status == 0xFF || e.status >= 0xF0)
+            continue;
+        std::uint8_t const b2 = e.kind == playback::MidiEntryKind::Note ? static_cast<std::uint8_t>(e.b2 + 12) : e.b2;
+        // Data bytes above 127 are not MIDI; the device drops such notes instead of wrapping them.
+        if (b2 > 127)
+            continue;
+        synth.Message(static_cast<std::uint32_t>(e.status) | (static_cast<std::uint32_t>(b2) << 8)
+            | (static_cast<std::uint32_t>(std::min<std::uint8_t>(e.b3, 127)) << 16));
+    }
+    render_to(rendered + static_cast<std::int64_t>(tail_seconds * sample_rate));
+    return samples;
+}
+
+void WriteWave(std::string const& path, std::vector<std::int16_t> const& samples, std::int32_t sample_rate)
+{
+    std::ofstream out(path, std::ios::binary);
+    auto const data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    put_le(out, 36 + data_bytes, 4);
+    out.write("WAVEfmt ", 8);
+    put_le(out, 16, 4);
+    put_le(out, 1, 2);
+    put_le(out, 2, 2);
+    put_le(out, static_cast<std::uint32_t>(sample_rate), 4);
+    put_le(out, static_cast<std::uint32_t>(sample_rate) * 4, 4);
+    put_le(out, 4, 2);
+    put_le(out, 16, 2);
+    out.write("data", 4);
+    put_le(out, data_bytes, 4);
+    for (std::int16_t sample : samples)
+        put_le(out, static_cast<std::uint16_t>(sample), 2);
+    if (!out)
+        throw EError("cannot write " + path);
+}
+
+} // namespace nv::native

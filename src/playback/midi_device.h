@@ -1,0 +1,31 @@
+#pragma once
+
+// The MIDI devices below the output port. The engine only knows this interface; the native
+// build registers an opener that reaches real devices (a built-in synthesizer for port -1,
+// sequencer ports for 0 and up), and tests register devices that record what they receive.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace nv::playback {
+
+class TMidiDevice {
+public:
+    virtual ~TMidiDevice() = default;
+    // One short message: status in the low byte, then the two data bytes. due_ms is the time on
+    // the player's clock at which the message was due, or -1 for "now"; a device that can
+    // schedule places the message at that time (plus its fixed latency) instead of on arrival.
+    virtual void ShortMessage(std::uint32_t packed, std::int64_t due_ms) = 0;
+    // Switches off every sounding note and resets the controllers, before closing.
+    virtual void Reset() = 0;
+};
+
+// Opens the device for a port number; returns none when the device cannot be opened.
+using MidiDeviceOpener = std::function<std::unique_ptr<TMidiDevice>(std::int32_t port_id)>;
+
+// The opener used by ports from now on; the previous one is returned. Without an opener no
+// device can be opened.
+MidiDeviceOpener SetMidiDeviceOpener(MidiDeviceOpener opener);
+
+} // namespace nv::playback

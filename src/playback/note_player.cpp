@@ -1,0 +1,302 @@
+#include "playback/note_player.h"
+
+#include "playback/performance.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+
+namespace nv::playback {
+
+namespace {
+
+constexpr std::int32_t MinimumTimerPeriod = 1;
+constexpr std::int32_t DefaultMsPerQuarter = 600;
+constexpr std::int32_t MsPerMinute = 60000;
+
+std::int32_t tempo_of_text(std::string const& text)
+{
+    std::int32_t value = 0;
+    auto const* end = text.data() + text.size();
+    auto const result = std::from_chars(text.data(), end, value);
+    if (result.ec != std::errc {} || result.ptr != end || text.empty())
+        return 100;
+    return value;
+}
+
+} // namespace
+
+std::int64_t SteadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+TNotePlayer::TNotePlayer(TimerMode mode, MillisecondClock clock)
+    : m_mode(mode)
+    , m_clock(std::move(clock))
+{
+}
+
+TNotePlayer::~TNotePlayer()
+{
+    // Destroying stops without raising events: the owner is going away.
+    OnStop = nullptr;
+    OnPlay = nullptr;
+    OnPause = nullptr;
+    Stop();
+    StopTimer();
+}
+
+void TNotePlayer::SetPlay(bool play)
+{
+    PlayerState const now = state();
+    if (play && now == PlayerState::Stopped)
+        Start();
+    else if (play && now == PlayerState::Paused)
+        Resume();
+    else if (!play && now != PlayerState::Stopped)
+        Stop();
+}
+
+void TNotePlayer::SetPaused(bool paused)
+{
+    PlayerState const now = state();
+    if (paused && now == PlayerState::Playing)
+        Pause();
+    else if (!paused && now == PlayerState::Paused)
+        Resume();
+}
+
+void TNotePlayer::SetTimerPeriod(std::int32_t period)
+{
+    if (period != m_timer_period)
+        m_timer_period = std::max(period, MinimumTimerPeriod);
+}
+
+std::int32_t TNotePlayer::Tempo() const
+{
+    std::lock_guard lock(m_mutex);
+    return MsPerMinute / (m_ms_per_quarter > 0 ? m_ms_per_quarter : DefaultMsPerQuarter);
+}
+
+void TNotePlayer::SetTempo(std::int32_t tempo)
+{
+    if (tempo <= 0)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_ms_per_quarter = MsPerMinute / tempo;
+    // A tempo above 60000 quarters per minute gives no whole millisecond; the default stands in.
+    if (m_ms_per_quarter <= 0)
+        m_ms_per_quarter = DefaultMsPerQuarter;
+}
+
+std::int32_t TNotePlayer::playPos() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_position;
+}
+
+void TNotePlayer::SetPlayPos(std::int32_t position)
+{
+    std::lock_guard lock(m_mutex);
+    m_position = position;
+}
+
+std::int32_t TNotePlayer::PendingCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_list.Count() - static_cast<std::int32_t>(m_next);
+}
+
+void TNotePlayer::Raise(TNotifyEvent const& event)
+{
+    if (event)
+        event(*this);
+}
+
+void TNotePlayer::Start()
+{
+    if (!noteData)
+        return;
+    // Timer resolution: the timer thread sleeps to absolute deadlines, so there is nothing to
+    // request from the system and the request cannot be refused.
+    TMidiEventList list = BuildPerformance(*noteData, m_play_state);
+    {
+        std::lock_guard lock(m_mutex);
+        m_list = std::move(list);
+        m_next = 0;
+        m_position = 0;
+        m_anchor_position = 0;
+        m_anchor_time = m_clock();
+        m_state = PlayerState::Playing;
+    }
+    StartTimer();
+    Raise(OnPlay);
+}
+
+void TNotePlayer::Stop()
+{
+    bool stopped = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state != PlayerState::Stopped) {
+            m_state = PlayerState::Stopped;
+            m_list.Clear();
+            m_next = 0;
+            stopped = true;
+        }
+    }
+    StopTimer();
+    if (stopped)
+        Raise(OnStop);
+}
+
+void TNotePlayer::Pause()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state != PlayerState::Playing)
+            return;
+        m_state = PlayerState::Paused;
+    }
+    Raise(OnPause);
+}
+
+void TNotePlayer::Resume()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state != PlayerState::Paused)
+            return;
+        m_anchor_time = m_clock();
+        m_anchor_position = m_position;
+        m_state = PlayerState::Playing;
+    }
+    Raise(OnPlay);
+}
+
+std::int32_t TNotePlayer::PositionAt(std::int64_t now) const
+{
+    // 64 bits: 32 would overflow after about 37 minutes since the last anchor.
+    std::int64_t const ms = m_ms_per_quarter > 0 ? m_ms_per_quarter : DefaultMsPerQuarter;
+    std::int64_t const position = (now - m_anchor_time) * ppqn / ms + m_anchor_position;
+    return static_cast<std::int32_t>(position);
+}
+
+std::int64_t TNotePlayer::DueTime(std::int32_t time) const
+{
+    std::int64_t const ms = m_ms_per_quarter > 0 ? m_ms_per_quarter : DefaultMsPerQuarter;
+    std::int64_t const ticks = static_cast<std::int64_t>(time) - m_anchor_position;
+    return m_anchor_time + (ppqn > 0 ? ticks * ms / ppqn : 0);
+}
+
+void TNotePlayer::TimerStep()
+{
+    bool finished = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state != PlayerState::Playing)
+            return;
+        std::int64_t const now = m_clock();
+        m_position = PositionAt(now);
+        Dispatch(m_position, now);
+        if (m_next >= m_list.entries().size()) {
+            m_state = PlayerState::Stopped;
+            m_list.Clear();
+            m_next = 0;
+            finished = true;
+        }
+    }
+    if (!finished)
+        return;
+    {
+        std::lock_guard lock(m_timer_mutex);
+        m_timer_quit = true;
+    }
+    m_timer_wake.notify_all();
+    if (OwnerDispatcher)
+        OwnerDispatcher([this] { Raise(OnStop); });
+    else
+        Raise(OnStop);
+}
+
+void TNotePlayer::Dispatch(std::int32_t position, std::int64_t now)
+{
+    if (OnMidiPosMoving)
+        OnMidiPosMoving(*this, position);
+    auto const& entries = m_list.entries();
+    while (m_next < entries.size() && entries[m_next].time <= position) {
+        auto const& e = entries[m_next];
+        if ((e.status & 0xF0) == 0x90) {
+            m_play_kan = e.kan;
+            m_play_midi_pos = e.time;
+        }
+        switch (e.kind) {
+        case MidiEntryKind::Note:
+            if (e.report == Report::Listener && OnEventOut)
+                OnEventOut(*this, position, e.time, e.track, e.index, e.kan, e.status, e.b2, e.b3);
+            if (MidiOutputPort)
+                MidiOutputPort->Send(e.status, static_cast<std::uint8_t>(e.b2 + 12), e.b3, DueTime(e.time));
+            break;
+        case MidiEntryKind::Tempo: {
+            m_anchor_position = position;
+            m_anchor_time = now;
+            std::int32_t const tempo = tempo_of_text(e.text);
+            if (tempo > 0) {
+                m_ms_per_quarter = MsPerMinute / tempo;
+                if (m_ms_per_quarter <= 0)
+                    m_ms_per_quarter = DefaultMsPerQuarter;
+            }
+            break;
+        }
+        case MidiEntryKind::Channel:
+            if (MidiOutputPort)
+                MidiOutputPort->Send(e.status, e.b2, e.b3, DueTime(e.time));
+            if (OnEventOut)
+                OnEventOut(*this, position, e.time, e.track, e.index, e.kan, e.status, e.b2, e.b3);
+            break;
+        }
+        ++m_next;
+    }
+}
+
+void TNotePlayer::StartTimer()
+{
+    if (m_mode != TimerMode::Thread)
+        return;
+    StopTimer();
+    m_timer_quit = false;
+    m_timer = std::thread([this] {
+        std::int64_t next = SteadyMilliseconds();
+        std::unique_lock lock(m_timer_mutex);
+        while (!m_timer_quit) {
+            next += std::max(m_timer_delay, 1);
+            auto const deadline = std::chrono::steady_clock::time_point(std::chrono::milliseconds(next));
+            if (m_timer_wake.wait_until(lock, deadline, [this] { return m_timer_quit; }))
+                break;
+            lock.unlock();
+            TimerStep();
+            lock.lock();
+        }
+    });
+}
+
+void TNotePlayer::StopTimer()
+{
+    {
+        std::lock_guard lock(m_timer_mutex);
+        m_timer_quit = true;
+    }
+    m_timer_wake.notify_all();
+    if (!m_timer.joinable())
+        return;
+    // The timer thread itself may stop the player (from an event handler); it cannot wait for
+    // its own end, so it is let go and ends by itself at its next look at the quit flag.
+    if (m_timer.get_id() == std::this_thread::get_id())
+        m_timer.detach();
+    else
+        m_timer.join();
+}
+
+} // namespace nv::playback

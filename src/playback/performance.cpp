@@ -1,0 +1,347 @@
+#include "playback/performance.h"
+
+#include "document/errors.h"
+#include "document/payload.h"
+#include "layout/track_queries.h"
+#include "playback/midi_generation.h"
+
+namespace nv::playback {
+
+namespace {
+
+namespace signs {
+constexpr std::uint8_t Barline21 = 21;
+constexpr std::uint8_t Coda = 41;
+constexpr std::uint8_t Segno = 42;
+constexpr std::uint8_t DaCapo = 43;
+constexpr std::uint8_t DalSegno = 44;
+constexpr std::uint8_t DalSegno2 = 47;
+constexpr std::uint8_t Fine = 48;
+constexpr std::uint8_t DaCapoAlCoda = 51;
+constexpr std::uint8_t DaCapoAlFine = 52;
+constexpr std::uint8_t DalSegnoAlCoda = 53;
+constexpr std::uint8_t DalSegnoAlFine = 54;
+constexpr std::uint8_t RepeatStart = 55;
+constexpr std::uint8_t RepeatEnd = 56;
+constexpr std::uint8_t RepeatStart2 = 57;
+constexpr std::uint8_t RepeatEnd2 = 58;
+constexpr std::uint8_t RolledChord = 63;
+constexpr std::uint8_t MeasureRepeat = 65;
+constexpr std::uint8_t PedalDown = 105;
+constexpr std::uint8_t PedalUp = 106;
+constexpr std::uint8_t OctaveLine = 111;
+constexpr std::uint8_t ProgramChange = 115;
+} // namespace signs
+
+std::int32_t wrapping_add(std::int32_t a, std::int64_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(a + b)));
+}
+
+// One track's walk. The jump states and repeat lists belong to the player and carry over from
+// one track to the next; the offset, the pass and the fermata flag are the track's own.
+class TTrackWalk {
+public:
+    TTrackWalk(TNoteTrack& track, std::int32_t track_index, TPlayState& state, TMidiGenerator& generator)
+        : m_track(track)
+        , m_index(track_index)
+        , m_state(state)
+        , m_generator(generator)
+    {
+    }
+
+    void Run();
+
+private:
+    std::int32_t Start(std::int32_t index) const { return m_track.Event(index)->StartTime; }
+    void MoveOffset(std::int32_t from, std::int32_t to)
+    {
+        m_offset = wrapping_add(m_offset, static_cast<std::int64_t>(Start(from)) - Start(to));
+    }
+    bool Returning() const
+    {
+        return m_state.DalSegnoState != Type_DalSegnoState::tss_none
+            || m_state.DacapoState != Type_DacapoState::tds_none;
+    }
+    void End() { m_track.Cursor = m_track.EventCount(); }
+
+    // The repeat list's answer for a repeat end: whether the walk goes back.
+    bool CountPass(std::int32_t index);
+    std::int32_t RepeatTarget(std::int32_t index) const;
+    void RepeatEnd(std::int32_t index);
+    void Ending(std::int32_t index);
+    void Coda(std::int32_t index);
+    void DaCapo(std::int32_t index, Type_DacapoState state);
+    void DalSegno(std::int32_t index);
+
+    TNoteTrack& m_track;
+    std::int32_t m_index;
+    TPlayState& m_state;
+    TMidiGenerator& m_generator;
+    std::int32_t m_offset { 0 };
+    std::int32_t m_pass { 1 };
+};
+
+void TTrackWalk::Run()
+{
+    Fermata fermata = Fermata::Off;
+    std::int32_t steps = 0;
+    while (m_track.Cursor < m_track.EventCount()) {
+        std::int32_t const m = m_track.Cursor;
+        if (++steps >= StepLimit)
+            throw ENotePlayer(EndlessLoopMessage);
+        m_generator.ApplyFermataRule(m, m_offset, fermata);
+        auto const& event = *m_track.Event(m);
+        switch (event.Kind) {
+        case kinds::Chord:
+        case kinds::Grace:
+        case kinds::GraceSecondKind:
+            m_track.Cursor = m_generator.Chord(m, m_offset);
+            break;
+        case signs::Barline21:
+            if ((m_state.DalSegnoState == Type_DalSegnoState::tss_DS
+                    || m_state.DacapoState != Type_DacapoState::tds_none)
+                && m_track.Fermatas.IndexOfOwner(event.EventId) >= 0) {
+                m_state.DalSegnoState = Type_DalSegnoState::tss_none;
+                m_state.DacapoState = Type_DacapoState::tds_none;
+                End();
+            } else {
+                m_track.Cursor = m + 1;
+            }
+            break;
+        case signs::Coda:
+            Coda(m);
+            break;
+        case signs::DaCapo:
+            DaCapo(m, Type_DacapoState::tds_DC);
+            break;
+        case signs::DaCapoAlCoda:
+            DaCapo(m, Type_DacapoState::tds_DCalCoda);
+            break;
+        case signs::DaCapoAlFine:
+            DaCapo(m, Type_DacapoState::tds_DCalFine);
+            break;
+        case signs::DalSegno:
+        case signs::DalSegnoAlCoda:
+        case signs::DalSegnoAlFine:
+            DalSegno(m);
+            break;
+        case signs::Fine:
+            if (m_state.DalSegnoState == Type_DalSegnoState::tss_DS
+                || m_state.DacapoState != Type_DacapoState::tds_none) {
+                m_state.DalSegnoState = Type_DalSegnoState::tss_none;
+                m_state.DacapoState = Type_DacapoState::tds_none;
+                End();
+            } else {
+                m_track.Cursor = m + 1;
+            }
+            break;
+        case signs::RepeatEnd:
+        case signs::RepeatEnd2:
+            RepeatEnd(m);
+            break;
+        case kinds::Ending:
+            Ending(m);
+            break;
+        case signs::RolledChord:
+            m_track.Cursor = m_generator.RolledChord(m, m_offset);
+            break;
+        case signs::MeasureRepeat:
+            m_generator.MeasureRepeat(m, m_offset);
+            m_track.Cursor = m + 1;
+            break;
+        case kinds::TempoMark:
+            m_generator.TempoMark(m, m_offset);
+            m_track.Cursor = m + 1;
+            break;
+        case signs::PedalDown:
+            m_generator.Pedal(m, m_offset, 127);
+            m_track.Cursor = m + 1;
+            break;
+        case signs::PedalUp:
+            m_generator.Pedal(m, m_offset, 0);
+            m_track.Cursor = m + 1;
+            break;
+        case signs::OctaveLine:
+            m_generator.OctaveLine(m);
+            m_track.Cursor = m + 1;
+            break;
+        case signs::ProgramChange:
+            m_generator.ProgramChange(m, m_offset);
+            m_track.Cursor = m + 1;
+            break;
+        default:
+            m_track.Cursor = m + 1;
+            break;
+        }
+    }
+}
+
+bool TTrackWalk::CountPass(std::int32_t index)
+{
+    std::int32_t const count = payload_i32(m_track.Event(index)->payload(), 12);
+    std::int32_t const found = m_state.Repeats.Find(m_index, index);
+    if (found < 0) {
+        m_state.Repeats.Add(m_index, index, count, 1);
+        return true;
+    }
+    auto& entry = m_state.Repeats.Item(found);
+    if (entry.Passes < entry.Count) {
+        entry.Passes += 1;
+        return true;
+    }
+    m_state.Repeats.Delete(found);
+    return false;
+}
+
+std::int32_t TTrackWalk::RepeatTarget(std::int32_t index) const
+{
+    bool const second_style = m_track.Event(index)->Kind == signs::RepeatEnd2;
+    std::uint8_t const start_kind = second_style ? signs::RepeatStart2 : signs::RepeatStart;
+    std::uint8_t const end_kind = second_style ? signs::RepeatEnd2 : signs::RepeatEnd;
+    std::int32_t nesting = 0;
+    for (std::int32_t i = index - 1; i >= 0; --i) {
+        auto const& event = *m_track.Event(i);
+        if (event.Kind == start_kind) {
+            if (nesting == 0)
+                return i;
+            if (nesting < 0)
+                nesting += 1;
+        } else if (event.Kind == end_kind) {
+            nesting -= 1;
+        } else if (event.Kind == kinds::Ending) {
+            // An ending that the coming pass does not take sends the search on from the ending
+            // before it that the pass does take.
+            std::int32_t resume = -1;
+            if (!second_style && !EndingHasPass(event, m_pass + 1))
+                resume = NearestEndingWithPass(m_track, i - 1, m_pass + 1);
+            else if (second_style && m_pass > 1 && EndingHasPass(event, m_pass))
+                resume = NearestEndingWithPass(m_track, i - 1, m_pass - 1);
+            if (resume >= 0)
+                i = resume;
+        }
+    }
+    return 0;
+}
+
+void TTrackWalk::RepeatEnd(std::int32_t index)
+{
+    if (!CountPass(index)) {
+        m_track.Cursor = index + 1;
+        return;
+    }
+    std::int32_t const target = RepeatTarget(index);
+    m_track.Cursor = target;
+    MoveOffset(index, target);
+    m_pass += 1;
+}
+
+void TTrackWalk::Ending(std::int32_t index)
+{
+    if (EndingHasPass(*m_track.Event(index), m_pass)) {
+        m_track.Cursor = index + 1;
+        return;
+    }
+    for (std::int32_t q = index + 1; q < m_track.EventCount(); ++q) {
+        std::uint8_t const kind = m_track.Event(q)->Kind;
+        if (kind == signs::RepeatEnd || kind == signs::RepeatEnd2) {
+            CountPass(q);
+        } else if (kind == kinds::Ending) {
+            m_track.Cursor = q;
+            MoveOffset(index, q);
+            return;
+        }
+    }
+    std::int32_t const last = m_track.EventCount() - 1;
+    m_track.Cursor = last;
+    MoveOffset(index, last);
+}
+
+void TTrackWalk::Coda(std::int32_t index)
+{
+    if (!Returning()) {
+        m_track.Cursor = index + 1;
+        return;
+    }
+    std::int32_t const count = m_track.EventCount();
+    for (std::int32_t q = index + 1; q < count; ++q) {
+        std::uint8_t const kind = m_track.Event(q)->Kind;
+        if (kind == signs::DaCapo || kind == signs::DaCapoAlCoda || kind == signs::DaCapoAlFine) {
+            m_state.DacapoState = Type_DacapoState::tds_none;
+        } else if (kind == signs::DalSegno || kind == signs::DalSegnoAlCoda || kind == signs::DalSegnoAlFine) {
+            m_state.DalSegnoState = Type_DalSegnoState::tss_none;
+        } else if (kind == signs::DalSegno2) {
+            m_state.DalSegno2State = Type_DalSegno2State::tss2_none;
+        } else if (kind == signs::Coda) {
+            std::int32_t const target = q + 1 < count ? q + 1 : q;
+            m_track.Cursor = q + 1;
+            MoveOffset(index, target);
+            return;
+        }
+    }
+    // No second coda mark: the cursor stays, and the step limit ends the build.
+}
+
+void TTrackWalk::DaCapo(std::int32_t index, Type_DacapoState state)
+{
+    if (m_state.DacapoState != Type_DacapoState::tds_none) {
+        if (m_state.DacapoState == Type_DacapoState::tds_DC)
+            m_state.DacapoState = Type_DacapoState::tds_none;
+        m_track.Cursor = index + 1;
+        return;
+    }
+    m_state.DacapoState = state;
+    m_offset = wrapping_add(m_offset, Start(index));
+    m_track.Cursor = 0;
+    m_pass = 1;
+}
+
+void TTrackWalk::DalSegno(std::int32_t index)
+{
+    if (m_state.DalSegnoState != Type_DalSegnoState::tss_none) {
+        if (m_state.DalSegnoState == Type_DalSegnoState::tss_DS)
+            m_state.DalSegnoState = Type_DalSegnoState::tss_none;
+        m_track.Cursor = index + 1;
+        return;
+    }
+    for (std::int32_t q = index - 1; q >= 0; --q) {
+        if (m_track.Event(q)->Kind == signs::Segno) {
+            m_state.DalSegnoState = Type_DalSegnoState::tss_DS;
+            m_track.Cursor = q + 1;
+            MoveOffset(index, q);
+            return;
+        }
+    }
+    // No segno before it: the cursor stays, and the step limit ends the build.
+}
+
+} // namespace
+
+TMidiEventList BuildPerformance(TNoteData& document, TPlayState& state)
+{
+    TMidiEventList list;
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t)
+        document.Track(t)->Cursor = 0;
+    TMidiGenerator generator(document, state, list);
+    generator.InitialEvents();
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
+        auto& track = *document.Track(t);
+        if (track.PlayNow == 0)
+            continue;
+        generator.BeginTrack(t);
+        TTrackWalk(track, t, state, generator).Run();
+    }
+    list.Sort();
+    return list;
+}
+
+void PrepareForPlayback(TNoteData& document, TPlayState& state)
+{
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
+        auto& track = *document.Track(t);
+        track.PlayNow = track.PlayEnabled != 0 ? 1 : 0;
+    }
+    state.Clear();
+}
+
+} // namespace nv::playback

@@ -1,0 +1,225 @@
+#include "render/note_cvs.h"
+
+#include "document/annotations.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+
+namespace nv {
+
+namespace {
+
+// Products of the unit conversions are 32-bit integers in the system's arithmetic; scores with
+// absurd zooms wrap instead of failing, as they always did.
+std::int32_t Product32(std::int64_t a, std::int64_t b, std::int64_t c)
+{
+    std::uint32_t const p
+        = static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b) * static_cast<std::uint32_t>(c);
+    return static_cast<std::int32_t>(p);
+}
+
+} // namespace
+
+std::int32_t RoundEven(double value)
+{
+    double const r = std::nearbyint(value); // the default rounding mode is to nearest, ties to even
+    if (r >= 2147483647.0)
+        return 2147483647;
+    if (r <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<std::int32_t>(r);
+}
+
+TNoteCvs::TNoteCvs()
+    : MusicFont(make_font(faces::Music, 48))
+    , LyricFont(make_font(faces::Gungseo, 20))
+    , SymbolFont(make_font("Times New Roman", 16))
+    , ChordFont(make_font("Times New Roman", 18))
+{
+    MusicFont.charset = 2; // symbol character set: the bytes are glyph codes
+    SymbolFont.style = static_cast<std::uint8_t>(FontStyle::Bold) | static_cast<std::uint8_t>(FontStyle::Italic);
+    // A fresh document's beam constants; the line document never takes them from the score.
+    LineDoc.GionBarH = 4;
+    LineDoc.GionBarHSpace = 4;
+    LineDoc.GiOnShortBarW = 10;
+}
+
+std::int32_t TNoteCvs::PtToPx(std::int32_t points) const
+{
+    if (points == 0)
+        return 0;
+    return RoundEven(static_cast<double>(Product32(points, Zoom, DpiRatio)) / 10000.0);
+}
+
+std::int32_t TNoteCvs::StepPx(std::int32_t steps) const
+{
+    std::int32_t const h = FontHeightForSize(MusicFont.size);
+    return RoundEven(-static_cast<double>(Product32(static_cast<std::int64_t>(steps) * h, Zoom, DpiRatio)) * 0.0000094);
+}
+
+double TNoteCvs::StepPxExact(std::int32_t steps) const
+{
+    std::int32_t const h = FontHeightForSize(MusicFont.size);
+    return -static_cast<double>(Product32(static_cast<std::int64_t>(steps) * h, Zoom, DpiRatio)) * 0.0000109;
+}
+
+std::int32_t TNoteCvs::PxToPt(std::int32_t pixels) const
+{
+    std::int32_t const d = Product32(Zoom, DpiRatio, 1);
+    if (d == 0)
+        return 0;
+    return RoundEven(static_cast<double>(pixels) * 10000.0 / d);
+}
+
+TFontDesc TNoteCvs::Scaled(TFontDesc const& font) const
+{
+    TFontDesc scaled = font;
+    scaled.size = PtToPx(font.size);
+    return scaled;
+}
+
+void TNoteCvs::UseMusicFont()
+{
+    if (canvas)
+        canvas->SetFont(Scaled(MusicFont));
+}
+
+std::int32_t TNoteCvs::KanX(std::int32_t kan) const
+{
+    std::int64_t x = LineBox.left;
+    std::int32_t const n = std::min<std::int32_t>(kan, static_cast<std::int32_t>(LineDoc.Kans.size()));
+    for (std::int32_t k = 0; k < n; ++k)
+        x += LineDoc.Kans[static_cast<std::size_t>(k)].Width;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX));
+}
+
+std::int32_t TNoteCvs::KanWidth(std::int32_t kan) const
+{
+    if (kan < 0 || kan >= static_cast<std::int32_t>(LineDoc.Kans.size()))
+        return 65535;
+    return LineDoc.Kans[static_cast<std::size_t>(kan)].Width;
+}
+
+std::int32_t TNoteCvs::EventKan(std::int32_t track, std::int32_t index) const
+{
+    auto const* t = LineDoc.Track(track);
+    if (!t || index < 0)
+        return -1;
+    if (t->EventCount() == 0)
+        return 0;
+    // At the last event and beyond, the column after the last event's one.
+    if (index >= t->EventCount() - 1)
+        return t->Event(t->EventCount() - 1)->Kan + 1;
+    return t->Event(index)->Kan;
+}
+
+std::int32_t TNoteCvs::EventX(std::int32_t track, std::int32_t index) const
+{
+    std::int32_t const kan = EventKan(track, index);
+    return kan == -1 ? -1 : KanX(kan);
+}
+
+void DrawScorePage(ScorePageArgs const& args)
+{
+    if (!args.drawnDocument)
+        return;
+    TNoteData& drawn = *args.drawnDocument;
+    // The renderer lives for this one page; its fonts and line document go with it, also when a
+    // drawer raises.
+    auto cvs = std::make_unique<TNoteCvs>();
+    cvs->canvas = args.canvas;
+    cvs->page = args;
+    drawn.Pages.noteData = &drawn;
+    if (args.musicFont)
+        cvs->MusicFont = *args.musicFont;
+    cvs->PenWidth = args.penWidth;
+    cvs->Document = &drawn;
+    if (!drawn.SymbolFontText.empty())
+        TextToFont(drawn.SymbolFontText, cvs->SymbolFont);
+    if (!drawn.ChordFontText.empty())
+        TextToFont(drawn.ChordFontText, cvs->ChordFont);
+    if (!drawn.LyricFontText.empty())
+        TextToFont(drawn.LyricFontText, cvs->LyricFont);
+    cvs->LineDoc.VoiceColors = drawn.VoiceColors;
+    drawn.Pages.Paginate();
+    for (std::int32_t p = 1; p <= drawn.Pages.PageCount(); ++p) {
+        if (p == args.pageNumber)
+            cvs->DrawPage(p);
+    }
+}
+
+void TNoteCvs::DrawPage(std::int32_t p)
+{
+    if (!canvas || !Document)
+        return;
+    auto& pages = Document->Pages;
+    std::int32_t const ox = page.originX;
+    std::int32_t const oy = page.originY;
+    canvas->SetBrush({ White, BrushStyle::Solid });
+    if (page.paintBackground == Background::Paint)
+        canvas->Rectangle({ ox, oy, ox + pages.paperWidthPx, oy + pages.paperHeightPx });
+
+    DrawPageShapes(p, 1);
+    DrawPageImages(p, 1);
+
+    if (page.showMarginGuides == MarkDisplay::Shown) {
+        canvas->SetPen({ 0x0000FF, 1, PenStyle::Dot });
+        pages.guideTop = pages.VertToPx(pages.marginTop);
+        pages.guideLeft = pages.HorzToPx(pages.marginLeft);
+        pages.guideBottom = pages.paperHeightPx - pages.VertToPx(pages.marginBottom);
+        pages.guideRight = pages.paperWidthPx - pages.HorzToPx(pages.marginRight);
+        for (std::int32_t y : { pages.guideTop, pages.guideBottom }) {
+            canvas->MoveTo(ox, oy + y);
+            canvas->LineTo(ox + pages.paperWidthPx, oy + y);
+            canvas->Rectangle({ ox, oy + y - 5, ox + 10, oy + y + 5 });
+        }
+        for (std::int32_t x : { pages.guideLeft, pages.guideRight }) {
+            canvas->MoveTo(ox + x, oy);
+            canvas->LineTo(ox + x, oy + pages.paperHeightPx);
+            canvas->Rectangle({ ox + x - 5, oy, ox + x + 5, oy + 10 });
+        }
+    }
+
+    canvas->SetPen({ Black, 1, PenStyle::Solid });
+    Zoom = pages.zoom;
+    DpiRatio = pages.resolution * 100 / 72;
+    pages.lines.zoom = Zoom;
+    pages.lines.resolution = pages.resolution;
+
+    for (std::int32_t i = 0; i < pages.lines.Count(); ++i) {
+        TPG_lineOBJ const& line = pages.lines.Item(i);
+        if (line.page != p - 1)
+            continue;
+        std::int32_t const half = (line.bottom - line.top) / 2;
+        std::int32_t const mid = line.top + half;
+        if (oy < page.visibleTop && mid + oy < page.visibleTop)
+            continue;
+        if (page.visibleBottom < page.pageHeight + oy && page.visibleBottom < line.bottom + oy - half)
+            continue;
+        LineBox = { line.left + ox - page.deviceOffsetX, line.top + oy - page.deviceOffsetY,
+            line.right + ox - page.deviceOffsetX, line.bottom + oy - page.deviceOffsetY };
+        LineDoc.LyricY = Document->LyricY;
+        LineDoc.VoiceTiming = Document->VoiceTiming;
+        while (LineDoc.TrackCount() < Document->TrackCount())
+            LineDoc.AddTrack();
+        PrepareLine(i);
+        ShowMarks = page.showMarks == MarkDisplay::Shown;
+        ShowLineFrames = page.showLineFrames == MarkDisplay::Shown;
+        for (std::int32_t t = 0; t < Document->TrackCount(); ++t) {
+            auto* lt = LineDoc.Track(t);
+            auto const* st = Document->Track(t);
+            lt->SpaceAbove += pages.lines.TrackSpacing(i, t);
+            lt->OnPreviousStaff = st->OnPreviousStaff;
+            lt->int3119 = st->int3119;
+        }
+        DrawLine();
+    }
+
+    DrawPageTexts(p);
+    DrawPageImages(p, 0);
+    DrawPageShapes(p, 0);
+}
+
+} // namespace nv

@@ -1,0 +1,276 @@
+// The player clock and the output port: position arithmetic, tempo re-anchoring, pause and
+// resume, the end of the list, shared devices, note counters, Silence and controller restore.
+
+#include "document/errors.h"
+#include "playback/midi_output_port.h"
+#include "playback/note_player.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace nv::playback {
+namespace {
+
+// A device that records the messages it receives; shared with the test through a log.
+struct DeviceLog {
+    std::mutex mutex;
+    std::vector<std::uint32_t> messages;
+    std::int32_t opened { 0 };
+    std::int32_t resets { 0 };
+};
+
+class RecordingDevice : public TMidiDevice {
+public:
+    explicit RecordingDevice(std::shared_ptr<DeviceLog> log)
+        : m_log(std::move(log))
+    {
+    }
+    void ShortMessage(std::uint32_t packed, std::int64_t) override
+    {
+        std::lock_guard lock(m_log->mutex);
+        m_log->messages.push_back(packed);
+    }
+    void Reset() override
+    {
+        std::lock_guard lock(m_log->mutex);
+        m_log->resets += 1;
+    }
+
+private:
+    std::shared_ptr<DeviceLog> m_log;
+};
+
+// Registers recording devices for every port number but 99, which cannot be opened.
+class PortTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previous = SetMidiDeviceOpener([log = m_log](std::int32_t port) -> std::unique_ptr<TMidiDevice> {
+            if (port == 99)
+                return nullptr;
+            log->opened += 1;
+            return std::make_unique<RecordingDevice>(log);
+        });
+    }
+    void TearDown() override { SetMidiDeviceOpener(m_previous); }
+
+    std::vector<std::uint32_t> messages()
+    {
+        std::lock_guard lock(m_log->mutex);
+        return m_log->messages;
+    }
+
+    std::shared_ptr<DeviceLog> m_log { std::make_shared<DeviceLog>() };
+    MidiDeviceOpener m_previous;
+};
+
+TEST_F(PortTest, SharedDeviceClosesWithItsLastUser)
+{
+    TMidiOutputPort first;
+    TMidiOutputPort second;
+    first.SetPortId(-1);
+    second.SetPortId(-1);
+    first.SetActive(true);
+    second.SetActive(true);
+    EXPECT_EQ(m_log->opened, 1);
+    EXPECT_EQ(OpenDeviceCount(), 1);
+    first.SetActive(false);
+    EXPECT_EQ(OpenDeviceCount(), 1);
+    second.SetActive(false);
+    EXPECT_EQ(OpenDeviceCount(), 0);
+    EXPECT_EQ(m_log->resets, 1);
+}
+
+TEST_F(PortTest, SilenceSwitchesOffWhatIsStillCounted)
+{
+    TMidiOutputPort port;
+    port.SetActive(true);
+    port.Send(0x90, 60, 100);
+    port.Send(0x90, 60, 100);
+    port.Send(0x80, 60, 0);
+    port.Send(0xF8, 0, 0);
+    EXPECT_EQ(port.NoteCount(0, 60), 1);
+    m_log->messages.clear();
+    port.Silence();
+    EXPECT_EQ(messages(), (std::vector<std::uint32_t> { 0x00003C80 }));
+    EXPECT_EQ(port.NoteCount(0, 60), 0);
+}
+
+TEST_F(PortTest, VstOutReachesOnlyTheHandler)
+{
+    TMidiOutputPort port;
+    port.SetActive(true);
+    port.isVstout = VstOut::HandlerOnly;
+    std::vector<std::uint8_t> seen;
+    port.OnNoteOutEvent = [&](TMidiOutputPort&, TEventData& event) { seen.push_back(event.status); };
+    port.Send(0x91, 64, 90);
+    port.Silence();
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(seen, (std::vector<std::uint8_t> { 0x91, 0x81 }));
+}
+
+TEST_F(PortTest, DeactivatingRestoresChangedControllersButNotBankSelect)
+{
+    TMidiOutputPort port;
+    port.SetActive(true);
+    port.Send(0xB3, 7, 80);
+    port.Send(0xB3, 0, 5);
+    port.Send(0xB3, 32, 5);
+    m_log->messages.clear();
+    port.SetActive(false);
+    EXPECT_EQ(messages(), (std::vector<std::uint32_t> { 0x006407B3 }));
+}
+
+TEST_F(PortTest, UnopenableDeviceRaisesThePortError)
+{
+    TMidiOutputPort port;
+    port.SetPortId(99);
+    EXPECT_THROW(port.SetActive(true), EMidiOutputPort);
+    EXPECT_FALSE(port.Active());
+}
+
+// A score of one quarter note at tempo 100, played by a player stepped by hand.
+class PlayerTest : public PortTest {
+protected:
+    void SetUp() override
+    {
+        PortTest::SetUp();
+        auto& track = m_document.AddTrack();
+        track.Channel = 0;
+        track.PlayNow = 1;
+        TNoteEvent tempo;
+        tempo.Kind = kinds::TempoMark;
+        tempo.EventId = 1;
+        Bytes payload(271, 0);
+        payload[6] = 4;
+        payload[7] = 50;
+        tempo.SetData(payload);
+        tempo.StartTime = 1920;
+        track.InsertEvent(0, tempo);
+        m_document.Tempo = 100;
+        m_document.TempoUnit = 4;
+        m_port.SetActive(true);
+        m_player.MidiOutputPort = &m_port;
+        m_player.noteData = &m_document;
+        m_player.OnStop = [this](TNotePlayer&) { ++m_stops; };
+    }
+
+    TNoteData m_document;
+    TMidiOutputPort m_port;
+    std::int64_t m_now { 1000 };
+    TNotePlayer m_player { TimerMode::Manual, [this] { return m_now; } };
+    int m_stops { 0 };
+};
+
+TEST_F(PlayerTest, PositionFollowsTheClockAndReanchorsAtTempoChanges)
+{
+    m_player.SetPlay(true);
+    // A tempo entry that is never reached keeps the list from running out.
+    struct Step {
+        std::int64_t advance;
+        std::int32_t position;
+    };
+    for (auto const& step : { Step { 300, 480 }, Step { 900, 1920 }, Step { 600, 2400 } }) {
+        m_now += step.advance;
+        m_player.TimerStep();
+        if (m_player.Play())
+            EXPECT_EQ(m_player.playPos(), step.position);
+    }
+    EXPECT_EQ(m_player.Tempo(), 50);
+    EXPECT_EQ(m_stops, 1);
+}
+
+TEST_F(PlayerTest, LongPlayDoesNotOverflowThePosition)
+{
+    m_document.Track(0)->Event(0)->StartTime = 2'000'000'000;
+    m_player.SetPlay(true);
+    m_now += 40LL * 60 * 1000;
+    m_player.TimerStep();
+    EXPECT_EQ(m_player.playPos(), 40 * 60 * 1000 / 600 * 960);
+}
+
+TEST_F(PlayerTest, PauseHoldsThePositionAndSendsNothingDue)
+{
+    m_player.SetPlay(true);
+    m_now += 300;
+    m_player.TimerStep();
+    m_player.SetPaused(true);
+    m_now += 5000;
+    m_player.TimerStep();
+    EXPECT_EQ(m_player.playPos(), 480);
+    m_player.SetPaused(false);
+    m_now += 300;
+    m_player.TimerStep();
+    EXPECT_EQ(m_player.playPos(), 960);
+    EXPECT_EQ(m_player.PendingCount(), 1);
+}
+
+TEST_F(PlayerTest, PlayAndStopWhereTheyChangeNothing)
+{
+    m_player.SetPlay(false);
+    EXPECT_EQ(m_stops, 0);
+    m_player.SetPlay(true);
+    m_player.SetPlay(true);
+    EXPECT_TRUE(m_player.Play());
+    m_player.SetPlay(false);
+    m_player.SetPlay(false);
+    EXPECT_EQ(m_stops, 1);
+}
+
+TEST_F(PlayerTest, NoTrackPlayingStopsAtTheFirstStepThroughTheDispatcher)
+{
+    m_document.Track(0)->PlayEnabled = 0;
+    m_document.Track(0)->PlayNow = 0;
+    std::vector<std::function<void()>> queued;
+    m_player.OwnerDispatcher = [&](std::function<void()> task) { queued.push_back(std::move(task)); };
+    m_player.SetPlay(true);
+    m_player.TimerStep();
+    EXPECT_FALSE(m_player.Play());
+    EXPECT_EQ(m_stops, 0);
+    ASSERT_EQ(queued.size(), 1u);
+    queued[0]();
+    EXPECT_EQ(m_stops, 1);
+}
+
+// Start, stop, pause and resume from this thread while the timer thread steps: run under
+// ThreadSanitizer to check that they never touch the shared state unguarded.
+TEST_F(PortTest, ThreadedPlayerSurvivesRacingControls)
+{
+    TNoteData document;
+    auto& track = document.AddTrack();
+    track.Channel = 0;
+    track.PlayNow = 1;
+    TNoteEvent tempo;
+    tempo.Kind = kinds::TempoMark;
+    tempo.EventId = 1;
+    tempo.SetData(Bytes(271, 0));
+    tempo.StartTime = 1'000'000;
+    track.InsertEvent(0, tempo);
+    TMidiOutputPort port;
+    port.SetActive(true);
+    std::atomic<int> steps { 0 };
+    TNotePlayer player;
+    player.SetTimerDelay(1);
+    player.MidiOutputPort = &port;
+    player.noteData = &document;
+    player.OnMidiPosMoving = [&](TNotePlayer&, std::int32_t) { ++steps; };
+    for (int round = 0; round < 20; ++round) {
+        player.SetPlay(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        player.SetPaused(true);
+        player.SetPaused(false);
+        (void)player.playPos();
+        player.SetTempo(120 + round);
+        player.SetPlay(false);
+        port.Silence();
+    }
+    EXPECT_FALSE(player.Play());
+}
+
+} // namespace
+} // namespace nv::playback
