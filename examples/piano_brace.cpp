@@ -47,9 +47,12 @@ static void left_hand(TrackBuilder& lh)
     lh.note("F2", Value::Quarter).chord({ "A2", "C3", "F3" }, Value::Half).bar();
     lh.note("G2", Value::Quarter).chord({ "B2", "D3", "F3" }, Value::Half).bar();
     lh.key(1).time(4, 4);
+    // Two beamed groups of four eighths.
     for (int half = 0; half < 2; ++half) {
+        Beam const states[] = { Beam::First, Beam::Inside, Beam::Inside, Beam::Last };
+        int n = 0;
         for (char const* name : { "G2", "D3", "B3", "D3" })
-            lh.note(name, Value::Eighth).stem(Stem::Down);
+            lh.note(name, Value::Eighth).stem(Stem::Down).beam(states[n++]);
     }
     lh.bar();
     lh.note("C3", Value::Half).note("D3", Value::Half).bar();

@@ -407,11 +407,28 @@ TrackBuilder& TrackBuilder::stem(Stem direction)
     return *this;
 }
 
+TrackBuilder& TrackBuilder::stemLength(std::uint16_t points)
+{
+    lastChord().Voice(m_voice).word12 = points;
+    store();
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::beam(Beam state)
+{
+    lastChord().Voice(m_voice).byte14 = static_cast<std::uint8_t>(state);
+    store();
+    return *this;
+}
+
 TrackBuilder& TrackBuilder::tuplet(std::uint8_t count, std::uint8_t position)
 {
     auto& voice = lastChord().Voice(m_voice);
     voice.TupletKind = count;
-    voice.TupletBase = voice.Duration;
+    // The group's written value: three notes in the time of two, five to seven in the time of
+    // four, eight to twelve in the time of eight.
+    int const normal = count <= 3 ? 2 : (count <= 7 ? 4 : 8);
+    voice.TupletBase = static_cast<std::uint16_t>(voice.Duration * normal);
     // Positions: 1 the first note of the group, 3 the last, 2 those between.
     voice.TupletPosition = position <= 1 ? 1 : (position >= count ? 3 : 2);
     store();

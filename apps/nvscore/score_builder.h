@@ -70,10 +70,19 @@ enum class Navigation : std::uint8_t {
     DalSegnoAlFine = 54,
 };
 
+// Stem direction as stored: 1 down (stem on the left of the heads), 2 up; 0 draws no stem.
 enum class Stem : std::uint8_t {
-    Up = 0,
+    None = 0,
     Down = 1,
-    Auto = 2,
+    Up = 2,
+};
+
+// A note's place in a beam group.
+enum class Beam : std::uint8_t {
+    None = 0,
+    Last = 1,
+    First = 2,
+    Inside = 3,
 };
 
 enum class Hairpin : std::uint8_t {
@@ -193,6 +202,9 @@ public:
     TrackBuilder& voiceOf(int voice);
     TrackBuilder& tie();
     TrackBuilder& stem(Stem direction);
+    // The stem length in points (the default is 50).
+    TrackBuilder& stemLength(std::uint16_t points);
+    TrackBuilder& beam(Beam state);
     // A tuplet of count notes of the written value; position 1 starts it, count ends it.
     TrackBuilder& tuplet(std::uint8_t count, std::uint8_t position);
     TrackBuilder& tremolo(std::uint8_t strokes);
