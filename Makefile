@@ -16,10 +16,13 @@ $(BUILD)/build.ninja: | bootstrap
 build: bootstrap $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds nv, writes the demo score from its JSON form and prints its summary.
+# Builds everything, writes the demo score from its JSON form, prints its summary and draws the
+# first page of the piano example into $(BUILD)/piano_brace.png.
 run: build
 	$(BUILD)/nv encode examples/demo.json -o $(BUILD)/demo.nvd
 	$(BUILD)/nv info $(BUILD)/demo.nvd
+	$(BUILD)/nv render $(BUILD)/examples/piano_brace.nvd -o $(BUILD)/piano_brace.png
+	@echo "Drew $(BUILD)/piano_brace.png"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
