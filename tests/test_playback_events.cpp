@@ -414,7 +414,8 @@ TEST(Channels, OutOfRangeChannelsGiveStatusesThePortDrops)
         Score score;
         score.track().Channel = channel;
         score.Quarter(48);
-        for (auto const& e : score.Build().entries()) {
+        auto const list = score.Build();
+        for (auto const& e : list.entries()) {
             if (e.kind != MidiEntryKind::Tempo)
                 EXPECT_EQ(e.status, 0xFF) << channel;
         }
