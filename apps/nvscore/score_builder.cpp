@@ -236,21 +236,21 @@ TrackBuilder& TrackBuilder::addChord(std::uint8_t kind, std::vector<VoiceNotes> 
     m_work = TNoteWork {};
     m_work.Decode({});
     for (std::size_t v = 0; v < written.size(); ++v) {
-        auto const& spec = written[v];
-        if (spec.notes.size() > MaxNotesPerVoice)
+        auto const& part = written[v];
+        if (part.notes.size() > MaxNotesPerVoice)
             throw std::invalid_argument("a voice holds at most twelve notes");
         auto& voice = m_work.Voice(static_cast<int>(v));
         voice.Present = true;
         voice.VoiceId = nextId();
-        voice.Duration = static_cast<std::uint16_t>(spec.value);
-        voice.Dots = spec.dots;
-        voice.Sounding = spec.notes.empty() ? 0 : 1;
-        voice.NoteCount = static_cast<std::uint8_t>(spec.notes.size());
-        for (std::size_t n = 0; n < spec.notes.size(); ++n) {
+        voice.Duration = static_cast<std::uint16_t>(part.value);
+        voice.Dots = part.dots;
+        voice.Sounding = part.notes.empty() ? 0 : 1;
+        voice.NoteCount = static_cast<std::uint8_t>(part.notes.size());
+        for (std::size_t n = 0; n < part.notes.size(); ++n) {
             auto& note = voice.Notes[n];
             note.NoteId = nextId();
-            note.StaffStep = StaffStep(spec.notes[n], m_clef);
-            note.Accidental = AccidentalOf(spec.notes[n]);
+            note.StaffStep = StaffStep(part.notes[n], m_clef);
+            note.Accidental = AccidentalOf(part.notes[n]);
         }
     }
     (void)event;
