@@ -514,7 +514,8 @@ TEST(Reader, DamagedFilesFailCleanly)
         try {
             d.LoadFromStream(damaged, "x.nvd");
         } catch (NvError const&) {
-            EXPECT_EQ(d.TrackCount() > 0 && false, false);
+            // Whatever section failed, a refused load leaves no tracks behind.
+            EXPECT_EQ(d.TrackCount(), 0) << round;
         }
     }
 }

@@ -1,6 +1,6 @@
 #include "score_info.h"
 
-#include "document/payload.h"
+#include "layout/track_queries.h"
 #include "platform/interfaces/text_codec.h"
 
 #include <algorithm>
@@ -38,11 +38,6 @@ std::string quoted(std::string const& cp949)
     return "\"" + shown(cp949) + "\"";
 }
 
-bool counts_as_barline(std::uint8_t kind)
-{
-    return (kind >= 20 && kind <= 24) || (kind >= 55 && kind <= 58);
-}
-
 // The annotation lists of a track that hold anything, as "name count" pairs.
 std::vector<std::pair<std::string, std::int32_t>> annotation_counts(TNoteTrack const& track)
 {
@@ -70,14 +65,7 @@ std::vector<std::pair<std::string, std::int32_t>> annotation_counts(TNoteTrack c
 
 std::int32_t MeasureCount(TNoteTrack const& track)
 {
-    std::int64_t count = 0;
-    for (auto const& event : track.events()) {
-        if (counts_as_barline(event.Kind))
-            ++count;
-        else if (event.Kind == kinds::MultiMeasureRest)
-            count += static_cast<std::int64_t>(payload_i32(event.payload(), 13)) - 1;
-    }
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(count - 1, 0, INT32_MAX));
+    return TrackMeasureCount(track);
 }
 
 std::string DescribeScore(TNoteData const& document)

@@ -36,25 +36,6 @@ struct TrackState {
     }
 };
 
-// Lowers d to what the voices of the track still have to play when each voice keeps its own
-// remaining time, and books d against every voice.
-std::int32_t apply_voice_balance(std::array<std::int32_t, VoiceCount>& balance,
-    std::array<std::int32_t, VoiceCount> const& voice_durations, std::int32_t d)
-{
-    std::int32_t smallest = std::numeric_limits<std::int32_t>::max();
-    for (int v = 0; v < VoiceCount; ++v) {
-        balance[v] = static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(static_cast<std::int64_t>(balance[v]) + voice_durations[v], 0, INT32_MAX));
-        if (balance[v] > 0)
-            smallest = std::min(smallest, balance[v]);
-    }
-    if (smallest < d)
-        d = smallest;
-    for (auto& b : balance)
-        b = std::max(0, b - d);
-    return d;
-}
-
 void align(TNoteData& document, IdleTime idle)
 {
     std::vector<TrackState> states;
@@ -119,7 +100,7 @@ void align(TNoteData& document, IdleTime idle)
                 std::int32_t d = EventDuration(*state.track, state.track->Cursor, measure_length);
                 if (d > 0) {
                     if (voice_timing) {
-                        d = apply_voice_balance(
+                        d = ApplyVoiceBalance(
                             state.balance, EventVoiceDurations(*state.track, state.track->Cursor, measure_length), d);
                     }
                     position[t] += d;

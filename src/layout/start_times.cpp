@@ -50,19 +50,8 @@ void ComputeStartTimes(TNoteData const& document, TNoteTrack& track)
             }
             work.Decode(event.payload(), NoteEntries::Skip);
             std::int32_t d = work.ChordDuration(measure_length);
-            if (document.VoiceTiming != 0 && d > 0) {
-                auto const durations = work.VoiceDurations(measure_length);
-                std::int32_t smallest = std::numeric_limits<std::int32_t>::max();
-                for (int v = 0; v < VoiceCount; ++v) {
-                    balance[v] = static_cast<std::int32_t>(
-                        std::clamp<std::int64_t>(static_cast<std::int64_t>(balance[v]) + durations[v], 0, INT32_MAX));
-                    if (balance[v] > 0)
-                        smallest = std::min(smallest, balance[v]);
-                }
-                d = std::min(d, smallest);
-                for (auto& b : balance)
-                    b = std::max(0, b - d);
-            }
+            if (document.VoiceTiming != 0 && d > 0)
+                d = ApplyVoiceBalance(balance, work.VoiceDurations(measure_length), d);
             t += d;
             if (previous_style >= 1 && previous_style <= 3) {
                 t -= debt;

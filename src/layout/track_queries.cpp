@@ -3,6 +3,7 @@
 #include "document/payload.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace nv {
 
@@ -168,6 +169,23 @@ std::array<std::int32_t, VoiceCount> EventVoiceDurations(
     if (event.Kind == kinds::Chord)
         return decoded(event, NoteEntries::Skip).VoiceDurations(measure_length);
     return { EventDuration(track, index, measure_length), 0, 0, 0 };
+}
+
+std::int32_t ApplyVoiceBalance(std::array<std::int32_t, VoiceCount>& balance,
+    std::array<std::int32_t, VoiceCount> const& voice_durations, std::int32_t d)
+{
+    std::int32_t smallest = std::numeric_limits<std::int32_t>::max();
+    for (int v = 0; v < VoiceCount; ++v) {
+        balance[v] = clamp32(
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(balance[v]) + voice_durations[v], 0, INT32_MAX));
+        if (balance[v] > 0)
+            smallest = std::min(smallest, balance[v]);
+    }
+    if (smallest < d)
+        d = smallest;
+    for (auto& b : balance)
+        b = std::max(0, b - d);
+    return d;
 }
 
 std::int32_t TrackMeasureCount(TNoteTrack const& track)

@@ -37,6 +37,10 @@ std::int32_t EventDuration(TNoteTrack const& track, std::int32_t index, std::int
 std::array<std::int32_t, VoiceCount> EventVoiceDurations(
     TNoteTrack const& track, std::int32_t index, std::int32_t measure_length);
 std::int32_t MultiRestCount(TNoteEvent const& event);
+// With each voice keeping its own remaining time: books the event's voice durations into the
+// balances, lowers d to the smallest positive balance and takes d off every voice. Returns d.
+std::int32_t ApplyVoiceBalance(std::array<std::int32_t, VoiceCount>& balance,
+    std::array<std::int32_t, VoiceCount> const& voice_durations, std::int32_t d);
 
 // Barlines plus the extra measures of multi-measure rests, minus one, never below 0.
 std::int32_t TrackMeasureCount(TNoteTrack const& track);
