@@ -253,13 +253,13 @@ void TNoteCvs::DrawEvent(
     TNoteEvent const& event = *track.Event(index);
     std::uint8_t const kind = event.Kind;
     if (kind == kinds::Chord) {
-        DrawChordNotes(track_index, index, x);
+        DrawChord(track_index, index, x);
         DrawSlurs(track_index, index, x);
         DrawChordSymbols(track_index, index, x);
         DrawLyrics(track_index, index, x);
         DrawChordMarks(track_index, index, x);
     } else if (kind == kinds::Grace || kind == kinds::GraceSecondKind) {
-        DrawGraceNotes(track_index, index, x);
+        DrawGrace(track_index, index, x);
         DrawSlurs(track_index, index, x);
     } else if (kind >= 3 && kind <= 19) {
         DrawClef(track, event, x);

@@ -120,16 +120,19 @@ public:
     void DrawMultiRest(std::int32_t track_index, std::int32_t index, std::int32_t x);
     void DrawEvent(std::int32_t track_index, std::int32_t index, std::int32_t x, std::int32_t top, std::int32_t bottom);
 
-    // Notes, rests, beams and graces; drawn by the note drawing of the next stage.
-    void DrawChordNotes(std::int32_t track, std::int32_t index, std::int32_t x);
-    void DrawGraceNotes(std::int32_t track, std::int32_t index, std::int32_t x);
-    // Symbols, ornaments, slurs and performance marks; drawn by the symbol drawing of the next stage.
+    // ---- Notes, rests, stems, beams and graces (draw_chord*.cpp) ----
+    void DrawChord(std::int32_t track, std::int32_t index, std::int32_t x);
+    void DrawGrace(std::int32_t track, std::int32_t index, std::int32_t x);
+    // ---- end of notes ----
+
+    // ---- Symbols, ornaments, slurs and performance marks (draw_symbols*.cpp) ----
     void DrawSlurs(std::int32_t track, std::int32_t index, std::int32_t x);
     void DrawSymbolEvent(std::int32_t track, std::int32_t index, std::int32_t x);
     void DrawEventAttachments(std::int32_t track, std::int32_t index, std::int32_t x);
     void DrawChordMarks(std::int32_t track, std::int32_t index, std::int32_t x);
+    // ---- end of symbols ----
 
-    // Texts, lyrics, chord symbols, measure numbers and page decorations.
+    // ---- Texts, lyrics, chord symbols, measure numbers and page decorations (draw_texts*.cpp) ----
     void DrawChordSymbols(std::int32_t track, std::int32_t index, std::int32_t x);
     void DrawLyrics(std::int32_t track, std::int32_t index, std::int32_t x);
     void DrawMeasureNumber(std::int32_t track, std::int32_t index, std::int32_t x);
@@ -138,6 +141,7 @@ public:
     void DrawPageTexts(std::int32_t page);
     void DrawPageImages(std::int32_t page, std::int32_t pass);
     void DrawPageShapes(std::int32_t page, std::int32_t pass);
+    // ---- end of texts ----
 
 private:
     void DrawBrace(std::int32_t x1, std::int32_t x2, std::int32_t top, std::int32_t bottom, Color colour);

@@ -1,18 +1,8 @@
-// The drawers of notes, rests, beams, graces, slurs and symbols. The staff walk already hands
-// every event of these kinds here; their drawing is the next stage of the renderer, and until it
-// lands these leave the staff empty where the notes and symbols will stand.
+// Symbol events, ornaments, slurs and performance marks.
 
 #include "render/note_cvs.h"
 
 namespace nv {
-
-void TNoteCvs::DrawChordNotes(std::int32_t, std::int32_t, std::int32_t)
-{
-}
-
-void TNoteCvs::DrawGraceNotes(std::int32_t, std::int32_t, std::int32_t)
-{
-}
 
 void TNoteCvs::DrawSlurs(std::int32_t, std::int32_t, std::int32_t)
 {
