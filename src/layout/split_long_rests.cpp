@@ -9,21 +9,91 @@ namespace {
 
 constexpr std::int16_t SplitRestWidth = 50;
 
-// The event at which the measure count from the start of the track first equals measure.
-std::int32_t event_opening(TNoteTrack const& track, std::int32_t measure)
+std::int64_t measure_step(TNoteEvent const& event)
 {
-    std::int64_t count = 0;
-    for (std::int32_t i = 0; i < track.EventCount(); ++i) {
-        auto const& event = *track.Event(i);
-        if (IsBarlineKind(event.Kind))
-            count += 1;
-        else if (event.Kind == kinds::MultiMeasureRest)
-            count += static_cast<std::int64_t>(MultiRestCount(event)) - 1;
-        if (count == measure)
-            return i;
-    }
-    return -1;
+    if (IsBarlineKind(event.Kind))
+        return 1;
+    if (event.Kind == kinds::MultiMeasureRest)
+        return static_cast<std::int64_t>(MultiRestCount(event)) - 1;
+    return 0;
 }
+
+// Finds the event at which the measure count from the start of the track first equals a measure.
+// Lines ask for rising measures, so on a track whose count never falls (every multi-measure rest
+// counts at least one measure) the search resumes where the previous one stopped instead of
+// walking the track again for every line; a large score has hundreds of lines. Damaged files
+// whose count can fall, or lines out of order, get the walk from the start.
+class OpeningScanner {
+public:
+    explicit OpeningScanner(TNoteTrack const& track)
+        : m_track(track)
+    {
+        for (std::int32_t i = 0; i < track.EventCount(); ++i) {
+            if (measure_step(*track.Event(i)) < 0)
+                m_resumable = false;
+        }
+    }
+
+    std::int32_t Find(std::int64_t measure)
+    {
+        if (!m_resumable || measure < m_lastMeasure)
+            return FindFromStart(measure);
+        // Two lines may open on the same measure; the answer is the first match again.
+        if (measure == m_lastMeasure && m_asked)
+            return m_lastFound;
+        m_asked = true;
+        m_lastMeasure = measure;
+        m_lastFound = Advance(measure);
+        return m_lastFound;
+    }
+
+    // Two events (a barline and the carried-over rest) were inserted after the event at index.
+    // The pieces count as many measures as the rest they came from, so a count taken past them
+    // stays right once the positions move with them.
+    void InsertedAfter(std::int32_t index)
+    {
+        if (m_next > index)
+            m_next += 2;
+        if (m_lastFound > index)
+            m_lastFound += 2;
+    }
+
+private:
+    std::int32_t Advance(std::int64_t measure)
+    {
+        // Events before m_next are consumed: the count after them is at most the measure asked
+        // last, so none of them can open a later line.
+        while (m_next < m_track.EventCount()) {
+            std::int64_t const after = m_count + measure_step(*m_track.Event(m_next));
+            if (after > measure)
+                return -1;
+            m_count = after;
+            ++m_next;
+            if (after == measure)
+                return m_next - 1;
+        }
+        return -1;
+    }
+
+    std::int32_t FindFromStart(std::int64_t measure) const
+    {
+        std::int64_t count = 0;
+        for (std::int32_t i = 0; i < m_track.EventCount(); ++i) {
+            count += measure_step(*m_track.Event(i));
+            if (count == measure)
+                return i;
+        }
+        return -1;
+    }
+
+    TNoteTrack const& m_track;
+    bool m_resumable { true };
+    bool m_asked { false };
+    std::int64_t m_lastMeasure { 0 };
+    std::int32_t m_lastFound { -1 };
+    std::int32_t m_next { 0 };
+    std::int64_t m_count { 0 };
+};
 
 std::int32_t next_barline(TNoteTrack const& track, std::int32_t index)
 {
@@ -37,8 +107,9 @@ std::int32_t next_barline(TNoteTrack const& track, std::int32_t index)
 void split_track(TNoteTrack& track, TPG_lineOBJ_List const& lines)
 {
     std::int32_t opening = -1;
+    OpeningScanner scanner(track);
     for (auto const& line : lines) {
-        std::int32_t const found = event_opening(track, line.firstMeasure);
+        std::int32_t const found = scanner.Find(line.firstMeasure);
         if (found >= 0)
             opening = found;
         if (opening < 0)
@@ -70,6 +141,7 @@ void split_track(TNoteTrack& track, TPG_lineOBJ_List const& lines)
                 std::int32_t const barline = InsertBarline(track, i + 1, kinds::SingleBarline);
                 remainder.EventId = track.NextId();
                 track.InsertEvent(barline + 1, std::move(remainder));
+                scanner.InsertedAfter(i);
                 break;
             }
             // The barline after the rest closes the rest's last measure and is not counted again.
