@@ -189,6 +189,7 @@ void TNoteData::CopyFrom(TNoteData const& source)
         }
         return platform::DecodeJpeg(jpeg);
     };
+    context.chords = ChordCheck::TrustSource;
     BinaryReader reader(stream);
     ReadAllSections(*this, reader, context);
 }

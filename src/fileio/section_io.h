@@ -13,11 +13,17 @@
 
 namespace nv {
 
+// Whether the reader checks every chord of the stream. Streams from outside are checked; a copy
+// of a document already in memory was checked when it was read, and a paint copies the whole
+// document each time.
+enum class ChordCheck : std::uint8_t { Check, TrustSource };
+
 struct SectionReadContext {
     // Turns the JPEG bytes of the page picture at image_index into a bitmap; raises on data it
     // cannot decode.
     std::function<std::shared_ptr<RgbBitmap const>(std::int32_t image_index, std::span<std::uint8_t const> jpeg)>
         decode_picture;
+    ChordCheck chords { ChordCheck::Check };
 };
 
 struct SectionWriteContext {
@@ -39,7 +45,7 @@ inline std::int32_t times_100(std::int32_t value)
 
 void ReadHeaderSection(TNoteData& document, BinaryReader& reader);
 void ReadSettingsSection(TNoteData& document, BinaryReader& reader);
-void ReadTrackSection(TNoteData& document, BinaryReader& reader);
+void ReadTrackSection(TNoteData& document, BinaryReader& reader, ChordCheck chords = ChordCheck::Check);
 void ReadTrackRecord(TNoteData const& document, BinaryReader& reader, TNoteTrack& track);
 // Reads the list item that follows tag; returns false when tag is not a list tag.
 bool ReadAnnotationList(std::uint16_t tag, std::string const& version, BinaryReader& reader, TNoteTrack& track);

@@ -110,7 +110,7 @@ void ReadAllSections(TNoteData& document, BinaryReader& reader, SectionReadConte
     ReadHeaderSection(document, reader);
     ReadSettingsSection(document, reader);
     try {
-        ReadTrackSection(document, reader);
+        ReadTrackSection(document, reader, context.chords);
         ReadPageSection(document, reader, context);
     } catch (...) {
         document.FreeTracks();

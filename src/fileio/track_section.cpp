@@ -47,7 +47,7 @@ void convert_old_payload(TNoteEvent& event, std::string const& version)
     event.SetData(work.Encode());
 }
 
-void read_event_list(BinaryReader& reader, TNoteTrack& track, std::string const& version)
+void read_event_list(BinaryReader& reader, TNoteTrack& track, std::string const& version, ChordCheck chords)
 {
     std::int32_t const count = reader.read_i32();
     reader.check_count(count, MinEventEntrySize);
@@ -65,7 +65,7 @@ void read_event_list(BinaryReader& reader, TNoteTrack& track, std::string const&
         convert_old_payload(event, version);
         // A chord whose voice holds more notes than a voice can refuses the whole file here,
         // so that every later pass can rely on well-formed chords.
-        if (IsChordKind(event.Kind))
+        if (chords == ChordCheck::Check && IsChordKind(event.Kind))
             work.Decode(event.payload());
     }
 }
@@ -87,7 +87,7 @@ void EnsureOpeningBarline(TNoteTrack& track)
         opening.Width = 20;
 }
 
-void ReadTrackRecord(TNoteData const& document, BinaryReader& reader, TNoteTrack& track)
+void ReadTrackRecord(TNoteData const& document, BinaryReader& reader, TNoteTrack& track, ChordCheck chords)
 {
     std::string const& version = document.FormatVersion();
     while (true) {
@@ -154,7 +154,7 @@ void ReadTrackRecord(TNoteData const& document, BinaryReader& reader, TNoteTrack
             track.Percussion = static_cast<std::uint8_t>(reader.read_i32() & 0xff);
             break;
         case EventListTag:
-            read_event_list(reader, track, version);
+            read_event_list(reader, track, version, chords);
             break;
         case TrackEndTag:
             return;
@@ -166,7 +166,7 @@ void ReadTrackRecord(TNoteData const& document, BinaryReader& reader, TNoteTrack
     }
 }
 
-void ReadTrackSection(TNoteData& document, BinaryReader& reader)
+void ReadTrackSection(TNoteData& document, BinaryReader& reader, ChordCheck chords)
 {
     if (reader.read_u16() != TrackSectionTag)
         throw ENoteData("트랙 읽기오류 - 03 올바르지 않는 코드입니다");
@@ -174,7 +174,7 @@ void ReadTrackSection(TNoteData& document, BinaryReader& reader)
     reader.check_count(count, 2); // each track record holds at least its end tag
     for (std::int32_t i = 0; i < count; ++i) {
         auto& track = document.AddTrack();
-        ReadTrackRecord(document, reader, track);
+        ReadTrackRecord(document, reader, track, chords);
         EnsureOpeningBarline(track);
     }
 }
