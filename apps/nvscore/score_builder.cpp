@@ -148,7 +148,15 @@ TNoteEvent& TrackBuilder::append(std::uint8_t kind, Bytes payload)
 
 TrackBuilder& TrackBuilder::name(std::string_view utf8)
 {
-    m_track.TrackName = Cp949(utf8);
+    // A stored name carries its font after a tab; a name without one is never drawn. Latin names
+    // get the serif face of printed parts, Korean ones the Korean serif.
+    m_track.TrackName.clear();
+    if (utf8.empty())
+        return *this;
+    bool const latin
+        = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    m_track.TrackName = Cp949(utf8) + "\t"
+        + (latin ? std::string("Times New Roman:12:0:0:0") : std::string(faces::Batang) + ":12:0:129:0");
     return *this;
 }
 

@@ -1,0 +1,214 @@
+// Lines of a score as the page drawing builds and draws them: what opens a line, what closes it,
+// which tracks take space, and how far the staff lines run.
+
+#include "layout/analysis.h"
+#include "layout/track_queries.h"
+#include "platform/native/recording_canvas.h"
+#include "render/note_cvs.h"
+#include "score_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace nv {
+namespace {
+
+using platform::CanvasOp;
+using platform::RecordingCanvas;
+using score::Barline;
+using score::ScoreBuilder;
+using score::Value;
+
+// A renderer at 72 dpi and zoom 100 (one staff step is 6 pixels) set up for the lines of a
+// document the way the page drawing sets itself up before it prepares a line.
+struct LineFixture {
+    RecordingCanvas canvas;
+    TNoteCvs cvs;
+    TNoteData& document;
+
+    explicit LineFixture(TNoteData& doc)
+        : document(doc)
+    {
+        document.Pages.resolution = 72;
+        document.Pages.zoom = 100;
+        document.Pages.noteData = &document;
+        document.Pages.SetPaper(document.Pages.paperName);
+        document.Pages.Paginate();
+        cvs.canvas = &canvas;
+        cvs.Document = &document;
+        cvs.Zoom = 100;
+        cvs.DpiRatio = 100;
+        cvs.UseMusicFont();
+    }
+
+    TNoteTrack& Prepare(std::int32_t line, std::int32_t track = 0)
+    {
+        auto const& l = document.Pages.lines.Item(line);
+        cvs.LineBox = { l.left, l.top, l.right, l.bottom };
+        while (cvs.LineDoc.TrackCount() < document.TrackCount())
+            cvs.LineDoc.AddTrack();
+        cvs.PrepareLine(line);
+        return *cvs.LineDoc.Track(track);
+    }
+
+    std::vector<std::uint8_t> Kinds(TNoteTrack const& track) const
+    {
+        std::vector<std::uint8_t> kinds;
+        for (auto const& event : track.events())
+            kinds.push_back(event.Kind);
+        return kinds;
+    }
+};
+
+TEST(RenderLines, LinesOpenWithSpacersAndTheSignaturesAsked)
+{
+    struct Case {
+        std::uint8_t clef, key, time;
+        std::vector<std::uint8_t> opening;
+    };
+    // The track has no key signature of its own: the default key of no accidentals is still shown.
+    Case const cases[] = {
+        { 0, 0, 0, { 104, 104, 1 } },
+        { 1, 1, 1, { 104, 3, 99, 101, 104, 1 } },
+        { 1, 0, 0, { 104, 3, 104, 1 } },
+        { 0, 0, 1, { 104, 101, 104, 1 } },
+    };
+    for (auto const& c : cases) {
+        ScoreBuilder sb;
+        sb.addTrack("").clef(score::Clef::Treble).note("C5", Value::Whole).bar().note("D5", Value::Whole).bar();
+        sb.lines({ 1, 1 });
+        LineFixture f(sb.document());
+        auto& line = f.document.Pages.lines.Item(1);
+        line.showClef = c.clef;
+        line.showKey = c.key;
+        line.showTime = c.time;
+        auto const kinds = f.Kinds(f.Prepare(1));
+        ASSERT_GE(kinds.size(), c.opening.size());
+        EXPECT_EQ(std::vector<std::uint8_t>(kinds.begin(), kinds.begin() + c.opening.size()), c.opening)
+            << int(c.clef) << int(c.key) << int(c.time);
+    }
+}
+
+TEST(RenderLines, RepeatStartAtTheLineEndIsShownOnTheNextLine)
+{
+    ScoreBuilder sb;
+    sb.addTrack("").note("C5", Value::Whole).repeatStart().note("D5", Value::Whole).bar();
+    sb.lines({ 1, 1 });
+    LineFixture f(sb.document());
+    auto const first = f.Kinds(f.Prepare(0));
+    EXPECT_EQ(first.back(), 20);
+    EXPECT_EQ(std::count(first.begin(), first.end(), 55), 0);
+    auto const second = f.Kinds(f.Prepare(1));
+    // The repeat start opens the second line after its signatures and before its first chord.
+    auto const repeat = std::find(second.begin(), second.end(), 55);
+    ASSERT_NE(repeat, second.end());
+    EXPECT_EQ(*(repeat + 1), 1);
+}
+
+TEST(RenderLines, TrackNameOnlyOnTheFirstLineOfTheScore)
+{
+    ScoreBuilder sb;
+    sb.addTrack("Flute").note("C5", Value::Whole).bar().note("D5", Value::Whole).bar();
+    sb.lines({ 1, 1 });
+    LineFixture f(sb.document());
+    std::string const name = f.document.Track(0)->TrackName;
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(f.Prepare(0).TrackName, name);
+    EXPECT_EQ(f.Prepare(1).TrackName, "");
+
+    // Drawn: one text "Flute" on the page for two lines.
+    RecordingCanvas canvas;
+    ScorePageArgs args;
+    args.canvas = &canvas;
+    args.drawnDocument = &f.document;
+    args.sourceDocument = &f.document;
+    args.pageNumber = 1;
+    args.pageWidth = f.document.Pages.paperWidthPx;
+    args.pageHeight = args.visibleBottom = f.document.Pages.paperHeightPx;
+    DrawScorePage(args);
+    auto const names = std::count_if(canvas.Calls().begin(), canvas.Calls().end(),
+        [](auto const& call) { return call.op == CanvasOp::Text && call.text == "Flute"; });
+    EXPECT_EQ(names, 1);
+}
+
+// Horizontal lines drawn, as (y, left, right).
+std::vector<std::array<std::int32_t, 3>> StaffLines(RecordingCanvas const& canvas)
+{
+    std::vector<std::array<std::int32_t, 3>> lines;
+    for (auto const& call : canvas.Calls()) {
+        if (call.op == CanvasOp::Line && call.points.at(0).y == call.points.at(1).y)
+            lines.push_back({ call.points[0].y, call.points[0].x, call.points[1].x });
+    }
+    return lines;
+}
+
+TEST(RenderLines, HiddenTracksTakeNoSpaceAndSharedStavesDrawIntoTheOneAbove)
+{
+    ScoreBuilder sb;
+    for (char const* name : { "", "", "" })
+        sb.addTrack(name).note("C5", Value::Whole).bar();
+    sb.lines({ 1 });
+    sb.line(0).hiddenTracks = { "1" };
+    sb.document().Track(2)->OnPreviousStaff = 1;
+    LineFixture f(sb.document());
+    for (std::int32_t t = 0; t < 3; ++t)
+        f.document.Track(t)->SpaceAbove = 4;
+    f.Prepare(0);
+    for (std::int32_t t = 0; t < 3; ++t)
+        f.cvs.LineDoc.Track(t)->OnPreviousStaff = f.document.Track(t)->OnPreviousStaff;
+    f.cvs.DrawLine();
+    auto const& doc = f.cvs.LineDoc;
+    std::int32_t const top = f.cvs.LineBox.top + 4 * 6;
+    EXPECT_EQ(doc.Track(0)->StaffTop, top);
+    EXPECT_EQ(doc.Track(2)->StaffTop, top);
+    // Five staff lines in all: the hidden track draws none, the shared staff draws no second set.
+    auto const lines = StaffLines(f.canvas);
+    ASSERT_EQ(lines.size(), 5u);
+    for (std::int32_t k = 0; k < 5; ++k)
+        EXPECT_EQ(lines[static_cast<std::size_t>(k)][0], top + 12 * k);
+}
+
+TEST(RenderLines, StaffLinesByCountAndStaffEndsByTheLastBarline)
+{
+    struct Case {
+        std::uint8_t staffLines;
+        std::uint8_t lastKind;
+        std::vector<std::int32_t> ys;
+        std::int32_t end;
+    };
+    // The last event stands in kan 1 at x = 50 + 100; points are pixels at 72 dpi.
+    Case const cases[] = {
+        { 5, 20, { 100, 112, 124, 136, 148 }, 150 },
+        { 5, 21, { 100, 112, 124, 136, 148 }, 156 },
+        { 5, 23, { 100, 112, 124, 136, 148 }, 162 },
+        { 5, 58, { 100, 112, 124, 136, 148 }, 166 },
+        { 1, 23, { 124 }, 162 },
+        { 6, 23, {}, 162 },
+    };
+    for (auto const& c : cases) {
+        RecordingCanvas canvas;
+        TNoteCvs cvs;
+        cvs.canvas = &canvas;
+        cvs.UseMusicFont();
+        cvs.LineBox = { 50, 0, 600, 300 };
+        cvs.LineLeft = 50;
+        cvs.LineDoc.Kans = { { 100, 0 }, { 100, 0 } };
+        auto& track = cvs.LineDoc.AddTrack();
+        track.StaffLines = c.staffLines;
+        track.SpaceAbove = 0;
+        InsertPlainEvent(track, 0, 3);
+        InsertBarline(track, 1, c.lastKind);
+        track.Event(0)->Kan = 0;
+        track.Event(1)->Kan = 1;
+        cvs.DrawStaff(0, 0, 300, 100);
+        std::vector<std::int32_t> ys;
+        for (auto const& line : StaffLines(canvas)) {
+            ys.push_back(line[0]);
+            EXPECT_EQ(line[1], 50);
+            EXPECT_EQ(line[2], c.end) << int(c.lastKind);
+        }
+        EXPECT_EQ(ys, c.ys) << int(c.staffLines) << " lines, last kind " << int(c.lastKind);
+    }
+}
+
+} // namespace
+} // namespace nv
