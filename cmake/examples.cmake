@@ -53,4 +53,8 @@ if(NV_TESTS)
   add_executable(nv_example_tests ${NV_EXAMPLE_TEST_SOURCES})
   target_link_libraries(nv_example_tests PRIVATE nv_example_scores GTest::gtest GTest::gtest_main)
   gtest_discover_tests(nv_example_tests DISCOVERY_TIMEOUT 60)
+  # The renderer's page tests draw the example scores.
+  if(TARGET nv_render_tests)
+    add_dependencies(nv_render_tests nv_examples)
+  endif()
 endif()

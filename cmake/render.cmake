@@ -9,12 +9,13 @@ endif()
 if(NV_TESTS)
   file(GLOB NV_RENDER_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../tests/render/*.cpp)
   add_executable(nv_render_tests ${NV_RENDER_TEST_SOURCES})
-  target_include_directories(nv_render_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests)
-  target_link_libraries(nv_render_tests PRIVATE nv_canvas_native nv_cli_lib nv_score_builder nv_engine GTest::gtest
-    GTest::gtest_main)
+  target_include_directories(nv_render_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests ${CMAKE_CURRENT_LIST_DIR}/../apps/nv)
+  target_link_libraries(nv_render_tests PRIVATE nv_canvas_native nv_cli_lib nv_score_builder nv_engine
+    PkgConfig::NV_CAIRO GTest::gtest GTest::gtest_main)
   target_compile_definitions(nv_render_tests PRIVATE
     NV_MUSIC_FONT_FILE="${NV_MUSIC_FONT_FILE}"
     NV_RENDER_OUT_DIR="${CMAKE_BINARY_DIR}/render-pages"
+    NV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     NV_EXAMPLES_DIR="${CMAKE_BINARY_DIR}/examples")
   if(TARGET nv_music_font)
     add_dependencies(nv_render_tests nv_music_font)

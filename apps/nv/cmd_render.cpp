@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "page_drawing.h"
 
 #include "document/errors.h"
 #include "layout/analysis.h"
@@ -15,18 +16,12 @@ namespace nv::cli {
 
 namespace {
 
-struct RenderOptions {
+struct RenderOptions : PageDrawOptions {
     std::string file;
     std::string output;
     std::string trace;
-    std::string paper;
     int page { 1 };
     bool all { false };
-    int dpi { 96 };
-    int zoom { 0 };
-    bool landscape { false };
-    int pen { 1 };
-    bool marks { false };
 };
 
 enum class OutputKind : std::uint8_t { Png, Pdf, Svg };
@@ -50,42 +45,6 @@ std::string PagePath(std::string const& path, std::int32_t page)
 {
     std::filesystem::path p(path);
     return (p.parent_path() / (p.stem().string() + "-" + std::to_string(page) + p.extension().string())).string();
-}
-
-// The viewer draws from a copy of the document laid out for the target, made again for every
-// paint: the copy's pagination and split rests never reach the open document.
-void PrepareDrawingCopy(TNoteData const& source, TNoteData& copy, RenderOptions const& options)
-{
-    copy.CopyFrom(source);
-    auto& pages = copy.Pages;
-    pages.resolution = options.dpi;
-    if (options.zoom > 0)
-        pages.zoom = options.zoom;
-    if (options.landscape)
-        pages.orientation = static_cast<std::int32_t>(Orientation::Landscape);
-    pages.SetPaper(options.paper.empty() ? pages.paperName : StoredText(options.paper));
-    pages.noteData = &copy;
-    pages.Paginate();
-    SplitLongRests(copy);
-}
-
-void DrawOnePage(TNoteData& source, TNoteData& copy, Canvas& canvas, std::int32_t page, RenderOptions const& options)
-{
-    ScorePageArgs args;
-    args.sourceDocument = &source;
-    args.drawnDocument = &copy;
-    args.canvas = &canvas;
-    args.pageNumber = page;
-    args.penWidth = options.pen;
-    MarkDisplay const marks = options.marks ? MarkDisplay::Shown : MarkDisplay::Hidden;
-    args.showMarks = marks;
-    args.showTextAnchors = marks;
-    args.showLineFrames = marks;
-    args.showMarginGuides = marks;
-    args.pageWidth = copy.Pages.paperWidthPx;
-    args.pageHeight = copy.Pages.paperHeightPx;
-    args.visibleBottom = args.pageHeight;
-    DrawScorePage(args);
 }
 
 void RunRender(RenderOptions const& options)
