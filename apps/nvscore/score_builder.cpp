@@ -30,10 +30,30 @@ constexpr std::size_t KeySize = 11;
 constexpr std::size_t TimeSize = 13;
 constexpr std::size_t MeasureRepeatSize = 10;
 
-// The text sign keeps its font text and its text in fixed zero-padded fields.
-constexpr std::size_t TextFontOffset = 6;
-constexpr std::size_t TextFontLength = 64;
-constexpr std::size_t TextOffset = TextFontOffset + TextFontLength;
+// The text sign keeps its font text and its text each after its length, in fixed zero-padded
+// buffers of 100 and 256 bytes.
+constexpr std::size_t TextFontLengthOffset = 6;
+constexpr std::size_t TextFontOffset = 10;
+constexpr std::size_t TextFontLength = 100;
+constexpr std::size_t TextLengthOffset = 110;
+constexpr std::size_t TextOffset = 114;
+
+// Marks drawn from the music font are placed by the top of the glyph's cell, nine steps (54
+// points at the font's 48-point size) above the glyph's baseline: these put the baselines a few
+// steps above the staff's top line.
+constexpr std::int32_t FermataTop = -76;
+constexpr std::int32_t OrnamentTop = -70;
+constexpr std::int32_t BreathTop = -60;
+
+// Lines and wedges, in points from the staff's top line.
+constexpr std::int32_t HairpinTop = 62;
+constexpr std::int32_t HairpinOpening = 10;
+constexpr std::int32_t OctaveLineTop = -36;
+constexpr std::int32_t OctaveHook = 10;
+
+// Placements of signs against their neighbours.
+constexpr std::uint8_t PlaceAtAnchor = 2;
+constexpr std::uint8_t PlaceOnNextEvent = 6;
 
 // Staff steps where signs sit by default: above the staff for words and tempo, below it for
 // dynamics and pedal marks.
@@ -479,13 +499,13 @@ TrackBuilder& TrackBuilder::dynamic(std::string_view text, std::int32_t velocity
 
 TrackBuilder& TrackBuilder::fermata()
 {
-    m_track.Fermatas.AddCopy({ "U", lastChordId(), 0, -40, 1 });
+    m_track.Fermatas.AddCopy({ "U", lastChordId(), 0, FermataTop, 1 });
     return *this;
 }
 
 TrackBuilder& TrackBuilder::breath()
 {
-    m_track.Breaths.AddCopy({ ",", lastChordId(), 10, -20, 0 });
+    m_track.Breaths.AddCopy({ ",", lastChordId(), 10, BreathTop, 0 });
     return *this;
 }
 
@@ -502,7 +522,7 @@ TrackBuilder& TrackBuilder::turn()
 {
     TTurnObject object;
     object.VoiceId = lastVoiceId();
-    object.Y = -30;
+    object.Y = OrnamentTop;
     m_track.Turns.AddCopy(object);
     return *this;
 }
@@ -511,7 +531,7 @@ TrackBuilder& TrackBuilder::mordent()
 {
     TMordentObject object;
     object.VoiceId = lastVoiceId();
-    object.Y = -30;
+    object.Y = OrnamentTop;
     m_track.Mordents.AddCopy(object);
     return *this;
 }
@@ -520,7 +540,7 @@ TrackBuilder& TrackBuilder::trill(std::int32_t span_chords)
 {
     TtrillObject object;
     object.StartEventId = lastChordId();
-    object.Y = -30;
+    object.Y = OrnamentTop;
     object.SpanEvents = span_chords;
     m_track.Trills.AddCopy(object);
     return *this;
@@ -606,17 +626,22 @@ TrackBuilder& TrackBuilder::dynamicSign(std::uint8_t kind)
 {
     if (kind < 25 || kind > 32)
         throw std::invalid_argument("dynamic signs are kinds 25 to 32");
+    // Centred under the chord that follows the sign.
     Bytes payload(DynamicSignSize, 0);
+    payload[4] = PlaceOnNextEvent;
     payload[5] = StepBelow;
     append(kind, std::move(payload));
     return *this;
 }
 
-TrackBuilder& TrackBuilder::hairpin(Hairpin kind, std::int32_t chords)
+TrackBuilder& TrackBuilder::hairpin(Hairpin kind, std::int32_t events)
 {
+    // Offsets in points from the kan and the staff's top line: the wedge hangs below the staff,
+    // ten points wide open, and reaches the event `events` places later.
     Bytes payload(HairpinSize, 0);
-    payload[5] = StepBelow;
-    payload_set_i32(payload, 21, chords);
+    payload_set_i32(payload, 13, HairpinTop);
+    payload_set_i32(payload, 17, events);
+    payload_set_i32(payload, 21, HairpinOpening);
     append(static_cast<std::uint8_t>(kind), std::move(payload));
     return *this;
 }
@@ -633,17 +658,22 @@ TrackBuilder& TrackBuilder::tempo(std::int32_t bpm, std::uint8_t unit)
 
 TrackBuilder& TrackBuilder::pedal(Pedal kind)
 {
+    // The mark stands at its step with its left edge at the event.
     Bytes payload(PedalSize, 0);
-    payload[5] = StepBelow;
+    payload[4] = StepBelow;
+    payload[5] = PlaceAtAnchor;
     append(static_cast<std::uint8_t>(kind), std::move(payload));
     return *this;
 }
 
 TrackBuilder& TrackBuilder::octaveLine(std::uint8_t style, std::int32_t chords)
 {
+    // The line runs above the staff and ends in a hook down to the staff; an empty font text
+    // draws the "8va" in the score's symbol font.
     Bytes payload(OctaveLineSize, 0);
-    payload[5] = StepAbove;
+    payload_set_i32(payload, 12, OctaveLineTop);
     payload[16] = style;
+    payload_set_i32(payload, 17, OctaveHook);
     payload_set_i32(payload, 21, chords);
     append(111, std::move(payload));
     return *this;
@@ -655,9 +685,12 @@ TrackBuilder& TrackBuilder::text(std::string_view utf8, std::int8_t staff_step)
     std::string const words = Cp949(utf8);
     if (words.size() > TextSize - TextOffset - 1)
         throw std::invalid_argument("text sign too long");
+    static_assert(TextFontOffset + TextFontLength == TextLengthOffset);
     Bytes payload(TextSize, 0);
     payload[5] = static_cast<std::uint8_t>(staff_step);
+    payload_set_i32(payload, TextFontLengthOffset, static_cast<std::int32_t>(font.size()));
     std::copy(font.begin(), font.end(), payload.begin() + TextFontOffset);
+    payload_set_i32(payload, TextLengthOffset, static_cast<std::int32_t>(words.size()));
     std::copy(words.begin(), words.end(), payload.begin() + TextOffset);
     append(107, std::move(payload));
     return *this;
@@ -683,6 +716,7 @@ TrackBuilder& TrackBuilder::measureNumber(std::int32_t number)
     object.EventId = barline->EventId;
     object.Number = number;
     object.AutoNumber = 0;
+    object.int8 = 1; // shown
     object.Y = -20;
     m_track.MeasureNumbers.AddCopy(object);
     return *this;
@@ -770,6 +804,9 @@ ScoreBuilder& ScoreBuilder::picture(Bytes jpeg, PictureMode mode, std::int32_t l
     image.Top = top;
     image.Right = right;
     image.Bottom = bottom;
+    // A blended picture at opacity 0 would not show at all; half opacity shows it over the page.
+    if (mode == PictureMode::Mode2)
+        image.Alpha = 128;
     image.Picture.bitmap = platform::DecodeJpeg(jpeg);
     image.Picture.jpeg = std::move(jpeg);
     m_document.Pages.pageImages.AddCopy(image);

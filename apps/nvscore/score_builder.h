@@ -239,7 +239,7 @@ public:
 
     // Signs over a passage.
     TrackBuilder& dynamicSign(std::uint8_t kind);
-    TrackBuilder& hairpin(Hairpin kind, std::int32_t chords);
+    TrackBuilder& hairpin(Hairpin kind, std::int32_t events);
     TrackBuilder& tempo(std::int32_t bpm, std::uint8_t unit = 4);
     TrackBuilder& pedal(Pedal kind);
     TrackBuilder& octaveLine(std::uint8_t style, std::int32_t chords);

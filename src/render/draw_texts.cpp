@@ -1,39 +1,130 @@
-// Chord symbols, lyrics, measure numbers, positioned texts and the page decorations.
+// The positioned text events of a track (text blocks at a staff step and texts placed by offsets)
+// and the text helpers that the other drawers of words share.
 
+#include "document/annotations.h"
+#include "document/payload.h"
 #include "render/note_cvs.h"
+
+#include <algorithm>
+#include <array>
 
 namespace nv {
 
-void TNoteCvs::DrawChordSymbols(std::int32_t, std::int32_t, std::int32_t)
+namespace {
+
+// The text of a fixed-size buffer in an event payload: the bytes before the first zero byte. A
+// buffer without a zero byte ends at the buffer's end (or at the payload's end, for a short
+// payload), so a full buffer never reads into the field after it.
+std::string BufferText(std::span<std::uint8_t const> payload, std::size_t offset, std::size_t width)
 {
+    if (offset >= payload.size())
+        return {};
+    auto const first = payload.begin() + static_cast<std::ptrdiff_t>(offset);
+    auto const last = payload.begin() + static_cast<std::ptrdiff_t>(std::min(payload.size(), offset + width));
+    return std::string(first, std::find(first, last, std::uint8_t { 0 }));
 }
 
-void TNoteCvs::DrawLyrics(std::int32_t, std::int32_t, std::int32_t)
+// Where the fields of the texts placed by offsets lie, by the event's kind.
+struct PlacedLayout {
+    std::size_t fontText;
+    std::size_t text;
+};
+
+PlacedLayout PlacedLayoutOf(std::uint8_t kind)
 {
+    switch (kind) {
+    case 109:
+        return { 16, 120 };
+    case 114:
+        return { 55, 159 };
+    default: // 112 and 113
+        return { 51, 155 };
+    }
 }
 
-void TNoteCvs::DrawMeasureNumber(std::int32_t, std::int32_t, std::int32_t)
+constexpr std::size_t FontTextWidth = 100;
+constexpr std::size_t TextWidth = 256;
+
+} // namespace
+
+std::vector<std::string> TNoteCvs::TextLines(std::string const& text)
 {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char const c = text[i];
+        if (c != '\r' && c != '\n') {
+            ++i;
+            continue;
+        }
+        lines.push_back(text.substr(start, i - start));
+        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        start = i;
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
 }
 
-void TNoteCvs::DrawLineStartNumber(std::int32_t, std::int32_t)
+TFontDesc TNoteCvs::DefaultTextFont()
 {
+    // The Korean system font at the usual text size: a font text that names no face or size
+    // still gives a readable text in a face that has the Korean characters.
+    return make_font(faces::Gulim, 10);
 }
 
-void TNoteCvs::DrawPlacedText(std::int32_t, std::int32_t, std::int32_t)
+std::int32_t TNoteCvs::Wrap(std::int64_t value)
 {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
 
-void TNoteCvs::DrawPageTexts(std::int32_t)
+void TNoteCvs::DrawEventText(Point at, std::string const& font_text, std::string const& text)
 {
+    TFontDesc font = DefaultTextFont();
+    TextToFont(font_text, font);
+    canvas->SetFont(Scaled(font));
+    std::int32_t y = at.y;
+    for (auto const& line : TextLines(text)) {
+        if (!line.empty())
+            canvas->TextOut(at.x, y, line);
+        // An empty line still takes the height of a line of the font.
+        y = Wrap(std::int64_t { y } + canvas->TextHeight(line.empty() ? std::string(" ") : line));
+    }
+    UseMusicFont();
 }
 
-void TNoteCvs::DrawPageImages(std::int32_t, std::int32_t)
+void TNoteCvs::DrawTextBlock(std::int32_t track_index, std::int32_t index, std::int32_t x, std::int32_t staff_top)
 {
+    TNoteTrack const& track = *LineDoc.Track(track_index);
+    auto const payload = track.Event(index)->payload();
+    auto const step = static_cast<std::int8_t>(payload_u8(payload, 5));
+    std::int32_t const y0 = Wrap(std::int64_t { staff_top } + StepPx(38 - step));
+    if (ShowMarks) {
+        std::array<Point, 4> const diamond { { { x - StepSize, y0 }, { x, y0 - StepSize }, { x + StepSize, y0 },
+            { x, y0 + StepSize } } };
+        canvas->SetBrush({ MarkFill, BrushStyle::Solid });
+        canvas->Polygon(diamond);
+        canvas->SetBrush({ MarkFill, BrushStyle::Clear });
+    }
+    DrawEventText({ x, y0 }, BufferText(payload, 10, FontTextWidth), BufferText(payload, 114, TextWidth));
 }
 
-void TNoteCvs::DrawPageShapes(std::int32_t, std::int32_t)
+void TNoteCvs::DrawPlacedText(std::int32_t track_index, std::int32_t index, std::int32_t x)
 {
+    TNoteTrack const& track = *LineDoc.Track(track_index);
+    TNoteEvent const& event = *track.Event(index);
+    // The staff walk hands all positioned texts here; the text block at a staff step has its own
+    // placement.
+    if (event.Kind == 107) {
+        DrawTextBlock(track_index, index, x, track.StaffTop);
+        return;
+    }
+    auto const payload = event.payload();
+    PlacedLayout const layout = PlacedLayoutOf(event.Kind);
+    Point const at { Wrap(std::int64_t { x } + PtToPx(payload_i32(payload, 4))),
+        Wrap(std::int64_t { track.StaffTop } + PtToPx(payload_i32(payload, 8))) };
+    DrawEventText(at, BufferText(payload, layout.fontText, FontTextWidth), BufferText(payload, layout.text, TextWidth));
 }
 
 } // namespace nv

@@ -6,8 +6,10 @@
 // the measures of that line, and then draws its staves track by track.
 
 #include "document/note_data.h"
+#include "document/note_work.h"
 #include "platform/interfaces/canvas.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -121,8 +123,80 @@ public:
     void DrawEvent(std::int32_t track_index, std::int32_t index, std::int32_t x, std::int32_t top, std::int32_t bottom);
 
     // ---- Notes, rests, stems, beams and graces (draw_chord*.cpp) ----
+    // A chord or grace event of a line track, drawn at x, the x of the event's own kan.
     void DrawChord(std::int32_t track, std::int32_t index, std::int32_t x);
     void DrawGrace(std::int32_t track, std::int32_t index, std::int32_t x);
+
+    enum class ChordScale : std::uint8_t { Full, Grace };
+    enum class StemHalf : std::uint8_t { Full, Half };
+    enum class TieSide : std::uint8_t { Above, Below };
+
+    // A beam or bracket line y(x) = x * dy / dx + c, with the integer division of the drawing.
+    struct SlopedLine {
+        std::int32_t dy { 0 };
+        std::int32_t dx { 1 };
+        std::int32_t c { 0 };
+        std::int32_t At(std::int32_t x) const
+        {
+            return static_cast<std::int32_t>(static_cast<std::int64_t>(x) * dy / dx) + c;
+        }
+    };
+
+    // The chord or grace being drawn, so that the placement queries below need only a voice.
+    struct ChordState {
+        std::int32_t track { 0 };
+        std::int32_t index { 0 };
+        std::int32_t kan { 0 };
+        std::int32_t x { 0 };
+        ChordScale scale { ChordScale::Full };
+        bool kanHasSeconds { false };
+        TNoteWork work;
+    };
+    ChordState chord {};
+
+    // Voice fields that the chord payload keeps among its unnamed bytes.
+    static std::int32_t VoiceSize(TVoice const& voice); // SizePercent; 0 (never set) reads as 100
+    static std::int32_t VoiceOffsetX(TVoice const& voice); // OffsetX, points
+    static bool VoiceHidden(TVoice const& voice); // HiddenVoice
+    static std::int32_t BeamCount(std::int32_t duration);
+
+    // Placement of the chord being drawn, per voice.
+    std::int32_t StemX(int voice) const;
+    std::int32_t VoiceCentreX(int voice) const;
+    // Placement of any chord-like event of the chord's track.
+    std::int32_t BeamedStemX(std::int32_t event, int voice) const;
+    std::optional<std::int32_t> StemEndY(std::int32_t event, int voice, StemHalf half) const;
+    // Beam groups: the neighbouring beam notes (-1 when none) and the line of a group.
+    std::int32_t PreviousBeamNote(std::int32_t event, int voice, std::int32_t direction) const;
+    std::int32_t NextBeamNote(std::int32_t event, int voice, std::int32_t direction) const;
+    std::optional<SlopedLine> BeamLine(std::int32_t event, int voice, std::int32_t direction) const;
+    // The outline of a tie (and of a slur's simple form) from (x1, y1) to (x2, y2).
+    void DrawTieCurve(Point from, Point to, TieSide side);
+
+private:
+    // The drawing steps of one voice of the chord being drawn (draw_chord*.cpp).
+    void DrawChordEvent(std::int32_t track, std::int32_t index, std::int32_t x, ChordScale scale);
+    void DrawVoice(int voice, std::array<std::int32_t, 5>& accidental_columns);
+    void DrawAccidentals(int voice, std::array<std::int32_t, 5>& columns);
+    std::int32_t DrawHeads(int voice);
+    void DrawRest(int voice);
+    void DrawTremolo(int voice, std::int32_t last_column_x);
+    void DrawStem(int voice);
+    void DrawBeams(int voice, std::int32_t stem_x, std::int32_t previous, std::int32_t next, SlopedLine line);
+    void DrawTie(int voice, TNote const& note, Point head);
+    void DrawArrivingTies(int voice, TNote const& note, Point head);
+    void DrawTupletBracket(int voice);
+    void DrawTupletOutline(
+        std::int32_t x1, std::int32_t x2, SlopedLine line, TieSide side, bool hooks, std::int32_t number, int voice);
+    bool DrawnBeamed(std::int32_t event, int voice) const;
+    // The beam count of the previous note of a group that continues from the line before, 0 when
+    // the event does not continue one.
+    std::int32_t PreviousBeamCountOnEarlierLine(std::int32_t event, int voice, std::int32_t direction) const;
+    std::int32_t BeamThickness(int voice) const;
+    TFontDesc ChordMusicFont() const;
+    std::optional<TNoteWork> ChordAt(std::int32_t event) const;
+
+public:
     // ---- end of notes ----
 
     // ---- Symbols, ornaments, slurs and performance marks (draw_symbols*.cpp) ----
@@ -130,17 +204,63 @@ public:
     void DrawSymbolEvent(std::int32_t track, std::int32_t index, std::int32_t x);
     void DrawEventAttachments(std::int32_t track, std::int32_t index, std::int32_t x);
     void DrawChordMarks(std::int32_t track, std::int32_t index, std::int32_t x);
+
+    // The point a symbol with a staff step hangs from, and its edit-mode diamond.
+    Point SymbolAnchor(std::int32_t track, std::int32_t x, std::int32_t step) const;
+    void MarkDiamond(Point anchor);
+    // The left x of a text of width w placed by code p relative to the anchor x and the event's
+    // neighbours on the line.
+    std::int32_t Placement(
+        std::int32_t track, std::int32_t index, std::int32_t p, std::int32_t anchor_x, std::int32_t w) const;
+    // The x of the kan of event index of a line track; an index past either end is taken as the
+    // nearest event.
+    std::int32_t EventKanX(std::int32_t track, std::int32_t index) const;
+    // The symbol font at its scaled size (or a fraction of it) in the current ink colour.
+    void UseSymbolFont(std::int32_t numerator = 1, std::int32_t denominator = 1);
+    // A dashed line between two points on one horizontal or vertical, drawn from the smaller to
+    // the larger coordinate.
+    void DashedLine(Point from, Point to, std::int32_t dash, std::int32_t gap);
+
+    void DrawTextTerm(std::int32_t track, std::int32_t index, std::int32_t x);
+    void DrawJumpMark(std::int32_t track, std::int32_t index, std::int32_t x);
+    void DrawPlacedGlyph(std::int32_t track, std::int32_t index, std::int32_t x);
+    void DrawArpeggio(std::int32_t track, std::int32_t index, std::int32_t x);
+    void DrawHairpin(std::int32_t track, std::int32_t index, std::int32_t x);
+    void DrawVolta(std::int32_t track, std::int32_t index, std::int32_t x);
+    void DrawTwoNoteTremolo(std::int32_t track, std::int32_t index, std::int32_t x);
+    void DrawOctaveLine(std::int32_t track, std::int32_t index, std::int32_t x);
+    void DrawTempoMark(std::int32_t track, std::int32_t index, std::int32_t x);
+    // A small note of beat unit u (0 whole to 8 sixteenth) in the current font; returns its end.
+    std::int32_t DrawBeatUnit(std::int32_t x, std::int32_t y, std::int32_t unit);
     // ---- end of symbols ----
 
     // ---- Texts, lyrics, chord symbols, measure numbers and page decorations (draw_texts*.cpp) ----
     void DrawChordSymbols(std::int32_t track, std::int32_t index, std::int32_t x);
+    // A chord symbol whose text cells stand on y, starting at x: the main part, then "/" and the
+    // bass part.
+    void DrawChordText(std::int32_t x, std::int32_t y, std::string const& text);
+    // One part of a chord symbol; answers the rightmost x reached (x when nothing was drawn).
+    std::int32_t DrawChordMarkup(std::int32_t x, std::int32_t y, std::string const& text);
     void DrawLyrics(std::int32_t track, std::int32_t index, std::int32_t x);
     void DrawMeasureNumber(std::int32_t track, std::int32_t index, std::int32_t x);
     void DrawLineStartNumber(std::int32_t track, std::int32_t x);
+    void DrawTextBlock(std::int32_t track, std::int32_t index, std::int32_t x, std::int32_t staff_top);
     void DrawPlacedText(std::int32_t track, std::int32_t index, std::int32_t x);
     void DrawPageTexts(std::int32_t page);
     void DrawPageImages(std::int32_t page, std::int32_t pass);
     void DrawPageShapes(std::int32_t page, std::int32_t pass);
+    // A measure number in its box: the frame of the list's style, then the text inside the pad.
+    void DrawNumberBox(TMeasureNumberList const& list, Rect box, std::string const& text);
+    // The lines of a text event's text one under the other from (x, y), in the font of its font
+    // text applied to a fresh font.
+    void DrawEventText(Point at, std::string const& font_text, std::string const& text);
+    // The lines of a text: split at CR LF, LF or CR; a final line break opens no empty line.
+    static std::vector<std::string> TextLines(std::string const& text);
+    // The font that text events and page texts start from before their font text is applied.
+    static TFontDesc DefaultTextFont();
+    // A sum of pixel positions and offsets read from a score, wrapped to 32 bits as the drawing
+    // arithmetic of this system always wrapped, instead of overflowing.
+    static std::int32_t Wrap(std::int64_t value);
     // ---- end of texts ----
 
 private:

@@ -1,0 +1,117 @@
+// Slurs: a closed outline of two cubic curves a pixel apart, from the start event to the end
+// event. A slur that crosses a line break is drawn in pieces: to the end of its first line, and
+// from the first chord of a later line.
+
+#include "layout/track_queries.h"
+#include "render/note_cvs.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+namespace nv {
+
+namespace {
+
+struct SlurCurve {
+    Point p0, p1, p2, p3;
+};
+
+// The first chord or grace of a line track, or -1.
+std::int32_t FirstChordOrGrace(TNoteTrack const& track)
+{
+    for (std::int32_t i = 0; i < track.EventCount(); ++i) {
+        std::uint8_t const kind = track.Event(i)->Kind;
+        if (kind == kinds::Chord || IsGraceKind(kind))
+            return i;
+    }
+    return -1;
+}
+
+// Moves y toward the other point: from the higher of the two, a third of their distance down.
+std::int32_t ThirdFromHigher(std::int32_t y, std::int32_t other)
+{
+    return std::min(y, other) + (std::max(y, other) - std::min(y, other)) / 3;
+}
+
+} // namespace
+
+void TNoteCvs::DrawSlurs(std::int32_t track, std::int32_t index, std::int32_t x)
+{
+    TNoteTrack const& t = *LineDoc.Track(track);
+    std::int32_t const id = t.Event(index)->EventId;
+    std::int32_t const last_x = EventKanX(track, t.EventCount() - 1);
+    std::int32_t const first = FirstChordOrGrace(t);
+    std::int32_t const first_x = first >= 0 ? EventKanX(track, first) : x;
+
+    // Where events stand in the whole track, built only when a slur has neither end on this line.
+    std::unordered_map<std::int32_t, std::int32_t> document_index;
+    auto spans_line = [&](TSlurObject const& slur) {
+        TNoteTrack const* whole = Document ? Document->Track(track) : nullptr;
+        if (!whole || IndexOfEventId(t, slur.StartEventId) >= 0 || IndexOfEventId(t, slur.EndEventId) >= 0)
+            return false;
+        if (document_index.empty()) {
+            for (std::int32_t i = 0; i < whole->EventCount(); ++i)
+                document_index.emplace(whole->Event(i)->EventId, i);
+        }
+        auto const start = document_index.find(slur.StartEventId);
+        auto const end = document_index.find(slur.EndEventId);
+        auto const here = document_index.find(id);
+        return start != document_index.end() && end != document_index.end() && here != document_index.end()
+            && start->second < here->second && here->second < end->second;
+    };
+
+    for (auto const& slur : t.Slurs) {
+        bool const starts_here = slur.StartEventId == id;
+        bool const ends_here = slur.EndEventId == id;
+        if (!starts_here && !ends_here && index != first)
+            continue;
+        std::int32_t const start_dx = PtToPx(round_half_even(slur.StartDX.to_double()));
+        std::int32_t const end_dx = PtToPx(round_half_even(slur.EndDX.to_double()));
+        std::int32_t const c1 = round_half_even(slur.Ctrl1XPercent.to_double());
+        std::int32_t const c2 = round_half_even(slur.Ctrl2XPercent.to_double());
+        std::int32_t y0 = t.StaffTop + PtToPx(round_half_even(slur.StartDY.to_double()));
+        std::int32_t y1 = t.StaffTop + PtToPx(round_half_even(slur.Ctrl1DY.to_double()));
+        std::int32_t y2 = t.StaffTop + PtToPx(round_half_even(slur.Ctrl2DY.to_double()));
+        std::int32_t y3 = t.StaffTop + PtToPx(round_half_even(slur.EndDY.to_double()));
+        std::int32_t x0 = 0;
+        std::int32_t x3 = 0;
+        if (starts_here) {
+            x0 = x + start_dx;
+            std::int32_t const end = IndexOfEventId(t, slur.EndEventId);
+            x3 = end >= 0 ? EventKanX(track, end) + end_dx : last_x;
+            if (end < 0)
+                y3 = ThirdFromHigher(y3, y2);
+        } else if (ends_here) {
+            if (IndexOfEventId(t, slur.StartEventId) >= 0)
+                continue;
+            x0 = first_x - HeadWidth + start_dx;
+            x3 = x + HeadWidth;
+            y0 = ThirdFromHigher(y0, y1);
+        } else {
+            // A slur over a whole line has neither end on it: it runs from the line's first
+            // chord to the line's end, bending down at both ends as its pieces on the lines
+            // before and after do.
+            if (!spans_line(slur))
+                continue;
+            x0 = first_x - HeadWidth + start_dx;
+            x3 = last_x;
+            y0 = ThirdFromHigher(y0, y1);
+            y3 = ThirdFromHigher(y3, y2);
+        }
+        std::int32_t const x1 = static_cast<std::int32_t>(x0 + static_cast<std::int64_t>(c1) * (x3 - x0) / 100);
+        std::int32_t const x2 = static_cast<std::int32_t>(x0 + static_cast<std::int64_t>(c2) * (x3 - x0) / 100);
+        if (t.int3119 != 0) {
+            std::int32_t const raise = RoundEven(StepPxExact(t.int3119) / 2);
+            y0 -= raise;
+            y1 -= raise;
+            y2 -= raise;
+            y3 -= raise;
+        }
+        std::array<Point, 7> const outline { { { x0, y0 }, { x1, y1 }, { x2, y2 }, { x3, y3 }, { x2, y2 + 1 },
+            { x1, y1 + 1 }, { x0, y0 } } };
+        canvas->PolyBezier(outline);
+    }
+}
+
+} // namespace nv

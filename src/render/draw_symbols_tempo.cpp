@@ -1,0 +1,106 @@
+// Tempo marks: an optional tempo word, then the beat unit as a small note and the metronome
+// number, "Allegro (♩ = 120)".
+
+#include "document/payload.h"
+#include "render/note_cvs.h"
+
+#include <algorithm>
+#include <string>
+
+namespace nv {
+
+namespace {
+
+struct BeatUnit {
+    enum class Head : std::uint8_t { Whole, Half, Filled };
+    Head head;
+    std::uint8_t flag; // 0 for none
+    bool dotted;
+};
+
+BeatUnit BeatUnitOf(std::int32_t unit)
+{
+    using H = BeatUnit::Head;
+    switch (unit) {
+    case 0:
+        return { H::Whole, 0, false };
+    case 1:
+        return { H::Half, 0, true };
+    case 2:
+        return { H::Half, 0, false };
+    case 3:
+        return { H::Filled, 0, true };
+    case 4:
+        return { H::Filled, 0, false };
+    case 5:
+        return { H::Filled, 0x96, true };
+    case 6:
+        return { H::Filled, 0x96, false };
+    case 7:
+        return { H::Filled, 0x97, true };
+    default:
+        return { H::Filled, 0x97, false };
+    }
+}
+
+} // namespace
+
+std::int32_t TNoteCvs::DrawBeatUnit(std::int32_t x, std::int32_t y, std::int32_t unit)
+{
+    // A unit outside the nine known values draws no note; the number after it still stands.
+    if (unit < 0 || unit > 8)
+        return x;
+    BeatUnit const note = BeatUnitOf(unit);
+    y -= StepPx(2);
+    if (note.head == BeatUnit::Head::Whole) {
+        Glyph(x, y, 0x41);
+        x += canvas->TextWidth("\x41");
+    } else {
+        std::uint8_t const code = note.head == BeatUnit::Head::Half ? 0x42 : 0x43;
+        Glyph(x, y, code);
+        x += canvas->TextWidth(std::string(1, static_cast<char>(code))) - 1;
+        canvas->MoveTo(x, y);
+        canvas->LineTo(x, y + StepPx(4));
+    }
+    if (note.flag != 0)
+        Glyph(x, y - StepPx(4), note.flag);
+    if (note.dotted)
+        Glyph(x + PtToPx(4), y, 0x48);
+    return x + canvas->TextWidth("\x43");
+}
+
+void TNoteCvs::DrawTempoMark(std::int32_t track, std::int32_t index, std::int32_t x)
+{
+    TNoteTrack const& t = *LineDoc.Track(track);
+    auto const payload = t.Event(index)->payload();
+    std::int32_t const step = static_cast<std::int8_t>(payload_u8(payload, 5));
+    Point const anchor = SymbolAnchor(track, x, step);
+    MarkDiamond(anchor);
+    std::int32_t const y = t.StaffTop + StepPx(33 - step);
+
+    bool const has_text = payload_i32(payload, 11) > 0;
+    if (has_text) {
+        std::string text;
+        for (std::size_t n = 15; n < std::min<std::size_t>(payload.size(), 15 + 256) && payload[n] != 0; ++n)
+            text += static_cast<char>(payload[n]);
+        text += " (";
+        UseSymbolFont(2, 3);
+        canvas->TextOut(x, y, text);
+        x += canvas->TextWidth(text);
+    }
+
+    TFontDesc small = Scaled(MusicFont);
+    small.size /= 2;
+    small.color = InkColour;
+    canvas->SetFont(small);
+    x = DrawBeatUnit(x, y, payload_u8(payload, 6));
+
+    std::string number = "= " + std::to_string(payload_i32(payload, 7));
+    if (has_text)
+        number += ")";
+    UseSymbolFont(2, 3);
+    canvas->TextOut(x, y, number);
+    UseMusicFont();
+}
+
+} // namespace nv
