@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace nv {
 
@@ -36,6 +37,51 @@ std::int32_t ThirdFromHigher(std::int32_t y, std::int32_t other)
 
 } // namespace
 
+std::vector<TNoteCvs::LineSlur> const& TNoteCvs::SlursOfLine(std::int32_t track)
+{
+    if (m_slursOfLine.size() < static_cast<std::size_t>(LineDoc.TrackCount()))
+        m_slursOfLine.resize(static_cast<std::size_t>(LineDoc.TrackCount()));
+    SlurCache& cache = m_slursOfLine[static_cast<std::size_t>(track)];
+    if (cache.serial == LineSerial)
+        return cache.slurs;
+    cache.serial = LineSerial;
+    cache.slurs.clear();
+    TNoteTrack const& t = *LineDoc.Track(track);
+    if (t.Slurs.Count() == 0)
+        return cache.slurs;
+
+    std::unordered_set<std::int32_t> on_line;
+    for (auto const& event : t.events())
+        on_line.insert(event.EventId);
+    std::int32_t const first = FirstChordOrGrace(t);
+    TNoteTrack const* whole = Document ? Document->Track(track) : nullptr;
+    for (auto const& slur : t.Slurs) {
+        if (on_line.count(slur.StartEventId) || on_line.count(slur.EndEventId)) {
+            cache.slurs.push_back({ &slur, false });
+            continue;
+        }
+        // A slur with neither end here may pass over the whole line: its start lies before the
+        // line's first chord in the score and its end after it.
+        if (!whole || first < 0)
+            continue;
+        if (m_documentIndex.size() < static_cast<std::size_t>(Document->TrackCount()))
+            m_documentIndex.resize(static_cast<std::size_t>(Document->TrackCount()));
+        auto& index = m_documentIndex[static_cast<std::size_t>(track)];
+        if (index.empty()) {
+            index.reserve(static_cast<std::size_t>(whole->EventCount()));
+            for (std::int32_t i = 0; i < whole->EventCount(); ++i)
+                index.emplace(whole->Event(i)->EventId, i);
+        }
+        auto const start = index.find(slur.StartEventId);
+        auto const end = index.find(slur.EndEventId);
+        auto const here = index.find(t.Event(first)->EventId);
+        if (start != index.end() && end != index.end() && here != index.end() && start->second < here->second
+            && here->second < end->second)
+            cache.slurs.push_back({ &slur, true });
+    }
+    return cache.slurs;
+}
+
 void TNoteCvs::DrawSlurs(std::int32_t track, std::int32_t index, std::int32_t x)
 {
     TNoteTrack const& t = *LineDoc.Track(track);
@@ -44,24 +90,8 @@ void TNoteCvs::DrawSlurs(std::int32_t track, std::int32_t index, std::int32_t x)
     std::int32_t const first = FirstChordOrGrace(t);
     std::int32_t const first_x = first >= 0 ? EventKanX(track, first) : x;
 
-    // Where events stand in the whole track, built only when a slur has neither end on this line.
-    std::unordered_map<std::int32_t, std::int32_t> document_index;
-    auto spans_line = [&](TSlurObject const& slur) {
-        TNoteTrack const* whole = Document ? Document->Track(track) : nullptr;
-        if (!whole || IndexOfEventId(t, slur.StartEventId) >= 0 || IndexOfEventId(t, slur.EndEventId) >= 0)
-            return false;
-        if (document_index.empty()) {
-            for (std::int32_t i = 0; i < whole->EventCount(); ++i)
-                document_index.emplace(whole->Event(i)->EventId, i);
-        }
-        auto const start = document_index.find(slur.StartEventId);
-        auto const end = document_index.find(slur.EndEventId);
-        auto const here = document_index.find(id);
-        return start != document_index.end() && end != document_index.end() && here != document_index.end()
-            && start->second < here->second && here->second < end->second;
-    };
-
-    for (auto const& slur : t.Slurs) {
+    for (auto const& [slur_pointer, over_whole_line] : SlursOfLine(track)) {
+        TSlurObject const& slur = *slur_pointer;
         bool const starts_here = slur.StartEventId == id;
         bool const ends_here = slur.EndEventId == id;
         if (!starts_here && !ends_here && index != first)
@@ -92,7 +122,7 @@ void TNoteCvs::DrawSlurs(std::int32_t track, std::int32_t index, std::int32_t x)
             // A slur over a whole line has neither end on it: it runs from the line's first
             // chord to the line's end, bending down at both ends as its pieces on the lines
             // before and after do.
-            if (!spans_line(slur))
+            if (!over_whole_line)
                 continue;
             x0 = first_x - HeadWidth + start_dx;
             x3 = last_x;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace nv {
@@ -205,6 +206,16 @@ public:
     void DrawEventAttachments(std::int32_t track, std::int32_t index, std::int32_t x);
     void DrawChordMarks(std::int32_t track, std::int32_t index, std::int32_t x);
 
+    // A slur that touches the line being drawn: it starts or ends on it, or passes over all of it.
+    struct LineSlur {
+        TSlurObject const* slur { nullptr };
+        bool overWholeLine { false };
+    };
+    // The slurs of a line track that touch its line, found once per line. Chords ask for their
+    // slurs one by one; looking through every slur of the score for each chord made a page of a
+    // long score slow.
+    std::vector<LineSlur> const& SlursOfLine(std::int32_t track);
+
     // The point a symbol with a staff step hangs from, and its edit-mode diamond.
     Point SymbolAnchor(std::int32_t track, std::int32_t x, std::int32_t step) const;
     void MarkDiamond(Point anchor);
@@ -233,6 +244,10 @@ public:
     // A small note of beat unit u (0 whole to 8 sixteenth) in the current font; returns its end.
     std::int32_t DrawBeatUnit(std::int32_t x, std::int32_t y, std::int32_t unit);
     // ---- end of symbols ----
+
+    // Counts the lines prepared on this page, so that what is found once per line knows when it
+    // is stale.
+    std::int32_t LineSerial { 0 };
 
     // ---- Texts, lyrics, chord symbols, measure numbers and page decorations (draw_texts*.cpp) ----
     void DrawChordSymbols(std::int32_t track, std::int32_t index, std::int32_t x);
@@ -264,6 +279,16 @@ public:
     // ---- end of texts ----
 
 private:
+    struct SlurCache {
+        std::int32_t serial { -1 };
+        std::vector<LineSlur> slurs;
+    };
+    std::vector<SlurCache> m_slursOfLine;
+    // Where each event stands in the drawn document's tracks, by identifier; built for a track
+    // when a slur first needs it, and kept for the page, since the document does not change
+    // while a page is drawn.
+    std::vector<std::unordered_map<std::int32_t, std::int32_t>> m_documentIndex;
+
     void DrawBrace(std::int32_t x1, std::int32_t x2, std::int32_t top, std::int32_t bottom, Color colour);
     void DrawBracket(std::int32_t x1, std::int32_t x2, std::int32_t top, std::int32_t bottom);
     void ThickStroke(std::int32_t left, std::int32_t right, std::int32_t top, std::int32_t bottom);

@@ -157,6 +157,7 @@ void TNoteCvs::PrepareLine(std::int32_t line_index)
 {
     TPG_lineOBJ const& line = Document->Pages.lines.Item(line_index);
     TFontDesc const unscaled = MusicFont;
+    ++LineSerial;
     for (std::int32_t t = 0; t < Document->TrackCount(); ++t) {
         TNoteTrack const& source = *Document->Track(t);
         TNoteTrack& lt = *LineDoc.Track(t);
