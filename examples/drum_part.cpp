@@ -4,6 +4,8 @@
 
 #include "examples.h"
 
+#include <array>
+
 namespace nv::examples {
 
 using namespace score;
@@ -13,10 +15,10 @@ static void groove(TrackBuilder& t, bool crash)
     for (int beat = 0; beat < 4; ++beat) {
         Drum const low = beat % 2 == 0 ? drums::BassDrum : drums::Snare;
         if (beat == 0 && crash)
-            t.hit({ drums::Crash, low }, Value::Eighth);
+            t.hit({ drums::Crash, low }, Value::Eighth).beam(Beam::First);
         else
-            t.hit({ drums::HiHat, low }, Value::Eighth);
-        t.hit({ drums::HiHat }, Value::Eighth);
+            t.hit({ drums::HiHat, low }, Value::Eighth).beam(Beam::First);
+        t.hit({ drums::HiHat }, Value::Eighth).beam(Beam::Last);
     }
     t.bar();
 }
@@ -26,20 +28,26 @@ void DrumPart(ScoreBuilder& score)
     score.titleSlot("Drum groove").tempo(112);
     score.pageText("Drum groove", PageTextAlignment::Centred, 5000, 400, "바탕:20:0:129:1");
     auto& t = score.addTrack("Drums").percussion(Percussion::Drums).midi(9, 0, 110);
-    t.clef(Clef::Treble).time(4, 4).tempo(112);
+    t.clef(Clef::Percussion).time(4, 4).tempo(112);
     groove(t, true);
     // The second measure is where the part ends after the D.C. at the end.
     for (int beat = 0; beat < 4; ++beat)
         t.hit({ drums::HiHat, beat % 2 == 0 ? drums::BassDrum : drums::Snare }, Value::Eighth)
-            .hit({ drums::HiHat }, Value::Eighth);
+            .beam(Beam::First)
+            .hit({ drums::HiHat }, Value::Eighth)
+            .beam(Beam::Last);
     t.navigation(Navigation::Fine).bar();
     t.measureRepeat().bar();
     // A fill down the toms in sixteenths.
-    for (Drum const drum : { drums::HighTom, drums::HighTom, drums::MidTom, drums::MidTom })
-        t.hit({ drum }, Value::Sixteenth);
-    for (Drum const drum : { drums::FloorTom, drums::FloorTom, drums::Snare, drums::Snare })
-        t.hit({ drum }, Value::Sixteenth);
-    t.hit({ drums::Snare }, Value::Eighth).hit({ drums::Snare }, Value::Eighth);
+    for (auto const& group : { std::array { drums::HighTom, drums::HighTom, drums::MidTom, drums::MidTom },
+             std::array { drums::FloorTom, drums::FloorTom, drums::Snare, drums::Snare } }) {
+        for (std::size_t n = 0; n < group.size(); ++n)
+            t.hit({ group[n] }, Value::Sixteenth)
+                .beam(n == 0                    ? Beam::First
+                        : n + 1 == group.size() ? Beam::Last
+                                                : Beam::Inside);
+    }
+    t.hit({ drums::Snare }, Value::Eighth).beam(Beam::First).hit({ drums::Snare }, Value::Eighth).beam(Beam::Last);
     t.hit({ drums::FloorTom, drums::BassDrum }, Value::Quarter).bar();
     t.multiRest(2).bar();
     groove(t, true);

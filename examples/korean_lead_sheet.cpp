@@ -47,10 +47,10 @@ constexpr MelodyNote Melody[] = {
     { "E4", Value::Quarter, 0, nullptr },
     { "G4", Value::Half, 0, "A7(b9)" },
     { "|", Value::Quarter, 0, nullptr },
-    { "F4", Value::Quarter, 0, "Dm7" },
-    { "E4", Value::Quarter, 0, "Bb/D" },
+    { "F4", Value::Quarter, 0, "Bb/D" },
+    { "E4", Value::Quarter, 0, nullptr },
     { "D4", Value::Quarter, 0, "G7sus4" },
-    { "E4", Value::Quarter, 0, "G7" },
+    { "E4", Value::Quarter, 0, nullptr },
     { "|", Value::Quarter, 0, nullptr },
     { "C4", Value::Half, 1, "C" },
     { nullptr, Value::Quarter, 0, nullptr },
@@ -83,6 +83,8 @@ void KoreanLeadSheet(ScoreBuilder& score)
 
     auto& melody = score.addTrack("노래").midi(0, 73, 100).clef(Clef::Treble).key(0).time(4, 4);
     melody.track().Chords.YOffset = -45;
+    // Room above the staff for the chord symbols and below it for three verses.
+    melody.spacing(12, 20);
     std::vector<std::vector<std::string>> verses;
     for (char const* verse : Verses)
         verses.push_back(syllables(verse));

@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t BarlineSize = 5;
 constexpr std::size_t RepeatEndSize = 16;
 constexpr std::size_t EndingSize = 29;
-constexpr std::size_t NavigationSize = 6;
+constexpr std::size_t NavigationSize = 16;
 constexpr std::size_t DynamicSignSize = 18;
 constexpr std::size_t HairpinSize = 25;
 constexpr std::size_t TempoSize = 271;
@@ -51,6 +51,12 @@ constexpr std::int32_t HairpinOpening = 10;
 constexpr std::int32_t OctaveLineTop = -36;
 constexpr std::int32_t OctaveHook = 10;
 
+constexpr std::int32_t NavigationGlyphTop = -68;
+constexpr std::int32_t NavigationWordsTop = -26;
+
+// The width written for signs that stand for whole measures.
+constexpr std::int16_t MeasureWidth = 160;
+
 // Placements of signs against their neighbours.
 constexpr std::uint8_t PlaceAtAnchor = 2;
 constexpr std::uint8_t PlaceOnNextEvent = 6;
@@ -74,6 +80,7 @@ std::int32_t clef_shift(Clef clef)
     case Clef::BassOctaveDown:
         return 19;
     case Clef::Treble:
+    case Clef::Percussion:
         break;
     }
     return 0;
@@ -599,8 +606,31 @@ TrackBuilder& TrackBuilder::ending(std::initializer_list<int> passes, std::uint8
 
 TrackBuilder& TrackBuilder::navigation(Navigation mark)
 {
+    // Offsets in points from the kan and the staff's top line to the top of the mark's cell:
+    // the segno and coda glyphs of the music font stand on a baseline nine steps below their
+    // cell top, the words of the symbol font hang from theirs.
+    bool const glyph = mark == Navigation::Coda || mark == Navigation::Segno;
+    // Words end where they are written, at the end of a measure: they start about their own
+    // width (seven points a letter of the 12-point symbol font) to the left.
+    std::int32_t letters = 0;
+    switch (mark) {
+    case Navigation::DaCapo:
+    case Navigation::DalSegno:
+    case Navigation::Fine:
+        letters = 4;
+        break;
+    case Navigation::DaCapoAlCoda:
+    case Navigation::DaCapoAlFine:
+    case Navigation::DalSegnoAlCoda:
+    case Navigation::DalSegnoAlFine:
+        letters = 12;
+        break;
+    default:
+        break;
+    }
     Bytes payload(NavigationSize, 0);
-    payload[5] = StepAbove;
+    payload_set_i32(payload, 4, -7 * letters);
+    payload_set_i32(payload, 8, glyph ? NavigationGlyphTop : NavigationWordsTop);
     append(static_cast<std::uint8_t>(mark), std::move(payload));
     return *this;
 }
@@ -610,7 +640,9 @@ TrackBuilder& TrackBuilder::measureRepeat(std::uint8_t sign)
     Bytes payload(MeasureRepeatSize, 0);
     payload[4] = sign;
     payload[5] = 34;
-    append(65, std::move(payload));
+    // The sign stands for a whole measure and gets the room of one, as an editor gives it; its
+    // measured width would be only the glyph's.
+    append(65, std::move(payload)).Width = MeasureWidth;
     return *this;
 }
 
@@ -618,7 +650,8 @@ TrackBuilder& TrackBuilder::multiRest(std::int32_t measures)
 {
     Bytes payload(MultiRestSize, 0);
     payload_set_i32(payload, 13, measures);
-    append(kinds::MultiMeasureRest, std::move(payload));
+    // A multi-measure rest measures nothing on its own; it gets the room of a measure.
+    append(kinds::MultiMeasureRest, std::move(payload)).Width = MeasureWidth;
     return *this;
 }
 

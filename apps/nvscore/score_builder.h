@@ -40,6 +40,7 @@ enum class Clef : std::uint8_t {
     Alto = 4,
     Tenor = 5,
     Bass = 6,
+    Percussion = 7,
     TrebleOctaveDown = 8,
     BassOctaveDown = 9,
 };
