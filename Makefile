@@ -66,7 +66,7 @@ bench: build
 fontsheet: build
 	cmake --build $(BUILD) --target nv_fontsheet
 
-ci-extra: check-format wasm-engine test-asan
+ci-extra: check-format wasm-engine test-asan test-tsan-player
 
 clean:
 	rm -rf $(BUILD) build-asan build-wasm build-fuzz

@@ -13,3 +13,11 @@ target_link_libraries(nv_platform_native PUBLIC PkgConfig::NV_FLUIDSYNTH PkgConf
 
 find_package(Threads REQUIRED)
 target_link_libraries(nv_engine PUBLIC Threads::Threads)
+
+# The player's tests on their own, for the ThreadSanitizer run (scripts/tsan-player-tests): they
+# need only the engine and the devices, not every test of the project. Not part of the default
+# build; the same tests also run in nv_tests.
+if(NV_TESTS)
+  add_executable(nv_player_tests EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/../tests/test_playback_player.cpp)
+  target_link_libraries(nv_player_tests PRIVATE nv_platform_native GTest::gtest GTest::gtest_main)
+endif()

@@ -416,8 +416,9 @@ TEST(Channels, OutOfRangeChannelsGiveStatusesThePortDrops)
         score.Quarter(48);
         auto const list = score.Build();
         for (auto const& e : list.entries()) {
-            if (e.kind != MidiEntryKind::Tempo)
+            if (e.kind != MidiEntryKind::Tempo) {
                 EXPECT_EQ(e.status, 0xFF) << channel;
+            }
         }
     }
 }
@@ -477,25 +478,56 @@ TEST(NvCommand, EventsPrintsTheListAndRefusesEndlessLoops)
     std::filesystem::remove_all(dir);
 }
 
+// Every note of the list starts in the rendered audio where the list puts it, across a tempo
+// change: the signal rises above the quiet before it within a few milliseconds of the note-on.
 TEST(Audio, RenderedNotesStartWhenTheListSaysSo)
 {
     if (!std::filesystem::exists(native::SoundFontPath()))
         GTEST_SKIP() << "no soundfont at " << native::SoundFontPath();
-    // A quarter rest, then a quarter note: at 100 quarters per minute it starts at 0.6 s.
     Score score;
+    Bytes tempo(271, 0);
+    tempo[6] = 4;
+    tempo[7] = 150;
     score.Chord({ V { 960, {} } });
-    score.Quarter(48);
-    constexpr std::int32_t Rate = 22050;
-    auto const samples = native::RenderPerformance(score.Build(), Rate, 0.5);
-    std::size_t first = samples.size();
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (std::abs(samples[i]) > 50) {
-            first = i / 2;
-            break;
+    score.Chord({ V { 480, { N { 48 } } } });
+    score.Chord({ V { 1440, {} } });
+    score.Sign(kinds::TempoMark, tempo);
+    score.Chord({ V { 480, { N { 55 } } } });
+    score.Chord({ V { 1440, {} } });
+    score.Chord({ V { 480, { N { 60 } } } });
+    auto const list = score.Build();
+    constexpr std::int32_t Rate = 44100;
+    auto const samples = native::RenderPerformance(list, Rate, 0.5);
+    auto const level = [&](std::size_t frame) { return std::abs(static_cast<int>(samples[2 * frame])); };
+
+    // Quarters of 600 ms, then 400 ms from the tempo mark on.
+    std::vector<double> const expected { 0.6, 0.6 + 0.3 + 0.9, 0.6 + 0.3 + 0.9 + 0.2 + 0.6 };
+    std::vector<double> onsets;
+    double ms_per_quarter = 600;
+    double anchor = 0;
+    std::int32_t anchor_tick = 0;
+    for (auto const& e : list.entries()) {
+        double const seconds = (anchor + (e.time - anchor_tick) * ms_per_quarter / Ppqn) / 1000.0;
+        if (e.kind == MidiEntryKind::Tempo) {
+            anchor = seconds * 1000.0;
+            anchor_tick = e.time;
+            ms_per_quarter = 60000.0 / std::stoi(e.text);
+        } else if ((e.status & 0xF0) == 0x90 && e.b3 != 0) {
+            onsets.push_back(seconds);
         }
     }
-    ASSERT_LT(first, samples.size() / 2) << "silent";
-    EXPECT_NEAR(static_cast<double>(first) / Rate, 0.6, 0.01);
+    ASSERT_EQ(onsets.size(), expected.size());
+    for (std::size_t n = 0; n < onsets.size(); ++n) {
+        EXPECT_NEAR(onsets[n], expected[n], 1e-9);
+        auto const at = static_cast<std::size_t>(onsets[n] * Rate);
+        int quiet = 0;
+        for (std::size_t f = at - Rate / 30; f < at - Rate / 200; ++f)
+            quiet = std::max(quiet, level(f));
+        std::size_t rise = at - Rate / 200;
+        while (rise < at + Rate / 20 && level(rise) <= 4 * quiet + 50)
+            ++rise;
+        EXPECT_NEAR(static_cast<double>(rise) / Rate, onsets[n], 0.003) << "note " << n;
+    }
 }
 
 } // namespace

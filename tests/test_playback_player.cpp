@@ -2,6 +2,7 @@
 // resume, the end of the list, shared devices, note counters, Silence and controller restore.
 
 #include "document/errors.h"
+#include "document/note_work.h"
 #include "playback/midi_output_port.h"
 #include "playback/note_player.h"
 
@@ -20,6 +21,7 @@ namespace {
 struct DeviceLog {
     std::mutex mutex;
     std::vector<std::uint32_t> messages;
+    std::vector<std::int64_t> dues;
     std::int32_t opened { 0 };
     std::int32_t resets { 0 };
 };
@@ -30,10 +32,11 @@ public:
         : m_log(std::move(log))
     {
     }
-    void ShortMessage(std::uint32_t packed, std::int64_t) override
+    void ShortMessage(std::uint32_t packed, std::int64_t due_ms) override
     {
         std::lock_guard lock(m_log->mutex);
         m_log->messages.push_back(packed);
+        m_log->dues.push_back(due_ms);
     }
     void Reset() override
     {
@@ -134,6 +137,33 @@ TEST_F(PortTest, UnopenableDeviceRaisesThePortError)
     EXPECT_FALSE(port.Active());
 }
 
+// Two ports on one device, sending from two threads: the device and its controller memory are
+// shared, so this checks under ThreadSanitizer that they are guarded.
+TEST_F(PortTest, PortsSharingADeviceSendFromTwoThreads)
+{
+    TMidiOutputPort first;
+    TMidiOutputPort second;
+    first.SetActive(true);
+    second.SetActive(true);
+    std::atomic<bool> go { false };
+    auto play = [&go](TMidiOutputPort& port) {
+        while (!go)
+            std::this_thread::yield();
+        for (int n = 0; n < 2000; ++n) {
+            port.Send(0x90, 60, 100, n);
+            port.Send(0xB0, 7, static_cast<std::uint8_t>(n % 128), n);
+            port.Send(0x80, 60, 0, n);
+        }
+    };
+    std::thread one([&] { play(first); });
+    std::thread other([&] { play(second); });
+    go = true;
+    one.join();
+    other.join();
+    EXPECT_EQ(messages().size(), 2u * 3 * 2000);
+    EXPECT_EQ(m_log->opened, 1);
+}
+
 // A score of one quarter note at tempo 100, played by a player stepped by hand.
 class PlayerTest : public PortTest {
 protected:
@@ -178,11 +208,72 @@ TEST_F(PlayerTest, PositionFollowsTheClockAndReanchorsAtTempoChanges)
     for (auto const& step : { Step { 300, 480 }, Step { 900, 1920 }, Step { 600, 2400 } }) {
         m_now += step.advance;
         m_player.TimerStep();
-        if (m_player.Play())
+        if (m_player.Play()) {
             EXPECT_EQ(m_player.playPos(), step.position);
+        }
     }
     EXPECT_EQ(m_player.Tempo(), 50);
     EXPECT_EQ(m_stops, 1);
+}
+
+TEST_F(PlayerTest, SettingTheTempoWhilePlayingContinuesFromThePositionReached)
+{
+    m_player.SetPlay(true);
+    m_now += 300;
+    m_player.TimerStep();
+    m_player.SetTempo(50);
+    m_now += 600;
+    m_player.TimerStep();
+    EXPECT_EQ(m_player.playPos(), 480 + 480);
+}
+
+// Steps come late and unevenly; every message still leaves with the time its tick was due, and a
+// tempo change holds from its own tick, not from the step that reached it.
+TEST_F(PlayerTest, MessagesCarryTheTimeTheyWereDue)
+{
+    auto& track = *m_document.Track(0);
+    auto note = [&](std::int32_t start, std::uint8_t key) {
+        TNoteWork work;
+        work.Decode({});
+        auto& voice = work.Voice(0);
+        voice.Present = true;
+        voice.VoiceId = 100 + key;
+        voice.Duration = 960;
+        voice.NoteCount = 1;
+        voice.Notes[0].StaffStep = key;
+        voice.Notes[0].SoundingKey = key;
+        TNoteEvent chord;
+        chord.Kind = kinds::Chord;
+        chord.EventId = 200 + key;
+        chord.StartTime = start;
+        chord.SetData(work.Encode());
+        // The tempo mark at 1920 stays between the second and the third note.
+        track.InsertEvent(start < 1920 ? track.EventCount() - 1 : track.EventCount(), chord);
+    };
+    note(0, 40);
+    note(960, 41);
+    note(1920, 42);
+    note(2880, 43);
+    m_player.SetPlay(true);
+    struct Step {
+        std::int64_t now;
+        std::int32_t position;
+    };
+    for (auto const& step : { Step { 1017, 27 }, Step { 1655, 1048 }, Step { 2213, 1930 }, Step { 3411, 2888 } }) {
+        m_now = step.now;
+        m_player.TimerStep();
+        EXPECT_EQ(m_player.playPos(), step.position) << step.now;
+    }
+    std::vector<std::int64_t> note_on_dues;
+    {
+        std::lock_guard lock(m_log->mutex);
+        for (std::size_t i = 0; i < m_log->messages.size(); ++i) {
+            if ((m_log->messages[i] & 0xF0) == 0x90 && (m_log->messages[i] >> 16) != 0)
+                note_on_dues.push_back(m_log->dues[i]);
+        }
+    }
+    // 600 ms per quarter from the start at 1000, 1200 ms from the tempo mark at 2200 on.
+    EXPECT_EQ(note_on_dues, (std::vector<std::int64_t> { 1000, 1600, 2200, 3400 }));
 }
 
 TEST_F(PlayerTest, LongPlayDoesNotOverflowThePosition)

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "score_json.h"
 #include "score_performance.h"
 
 #include <iostream>
@@ -24,7 +25,9 @@ char const* kind_name(playback::MidiEntryKind kind)
 }
 
 // The list is written by hand rather than through a JSON document: the large scores give
-// hundreds of thousands of entries, and every value is an integer, a boolean or a decimal text.
+// hundreds of thousands of entries, and all but the tempo texts are integers or booleans. A text
+// takes the form every JSON view uses for stored texts (a string, or {"hex": ...} for bytes that
+// do not decode).
 void write_json(std::ostream& out, playback::TMidiEventList const& list)
 {
     out << "[";
@@ -35,7 +38,7 @@ void write_json(std::ostream& out, playback::TMidiEventList const& list)
         out << R"({"time":)" << e.time << R"(,"kind":)" << static_cast<int>(e.kind) << R"(,"status":)"
             << static_cast<int>(e.status) << R"(,"b2":)" << static_cast<int>(e.b2) << R"(,"b3":)"
             << static_cast<int>(e.b3) << R"(,"track":)" << e.track << R"(,"index":)" << e.index << R"(,"kan":)" << e.kan
-            << R"(,"text":")" << e.text << R"(","report":)"
+            << R"(,"text":)" << (e.text.empty() ? std::string(R"("")") : TextToJson(e.text).dump()) << R"(,"report":)"
             << (e.report == playback::Report::Listener ? "true" : "false") << "}";
     }
     out << "\n]\n";

@@ -10,6 +10,13 @@
 
 namespace nv::playback {
 
+// How far behind its due time a scheduling device places a message. The player sends each
+// message at the first timer step after it is due, up to one 20 ms period later, and later still
+// when a busy machine wakes the timer thread late; a fixed delay with room above that lets every
+// message be placed at exactly due + latency, so that all notes keep their spacing. A message
+// that comes later than that is played on arrival.
+inline constexpr std::int64_t DeviceLatencyMs = 40;
+
 class TMidiDevice {
 public:
     virtual ~TMidiDevice() = default;

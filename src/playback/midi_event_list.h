@@ -47,6 +47,8 @@ struct TMidiEventRecord {
 class TMidiEventList {
 public:
     void Add(TMidiEventRecord record) { m_entries.push_back(std::move(record)); }
+    // Room for this many entries, so that a large build does not copy the list as it grows.
+    void Reserve(std::size_t count) { m_entries.reserve(count); }
     void Sort();
     void Clear() { m_entries.clear(); }
 

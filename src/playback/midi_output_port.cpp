@@ -14,8 +14,12 @@ constexpr int BankSelectLow = 32;
 
 } // namespace
 
+// One open device, shared by every port that names its number. Ports on different threads may
+// send to it at once, so the device and its controller memory have a lock of their own, taken
+// after the port's.
 class TPhysicalOutputPort {
 public:
+    std::mutex mutex;
     std::unique_ptr<TMidiDevice> device;
     std::int32_t port_id { 0 };
     std::int32_t index { 0 };
@@ -171,7 +175,10 @@ void TMidiOutputPort::Detach()
         if (user)
             return;
     }
-    device->device->Reset();
+    {
+        std::lock_guard device_lock(device->mutex);
+        device->device->Reset();
+    }
     std::size_t const index = static_cast<std::size_t>(device->index);
     reg.devices[index].reset();
     bool any = false;
@@ -185,6 +192,7 @@ void TMidiOutputPort::RestoreControllers()
 {
     if (!m_device)
         return;
+    std::lock_guard device_lock(m_device->mutex);
     for (int channel = 0; channel < MidiChannels; ++channel) {
         auto& values = m_device->controllers[static_cast<std::size_t>(channel)];
         for (int c = 1; c < MidiKeys; ++c) {
@@ -213,6 +221,7 @@ void TMidiOutputPort::SendLocked(TEventData event, std::int64_t due_ms)
         return;
     if (OnNoteOutEvent)
         OnNoteOutEvent(*this, event);
+    std::lock_guard device_lock(m_device->mutex);
     if (isVstout == VstOut::Device) {
         std::uint32_t const packed = event.status | (static_cast<std::uint32_t>(event.data1) << 8)
             | (static_cast<std::uint32_t>(event.data2) << 16) | (static_cast<std::uint32_t>(event.extra1) << 24);
@@ -249,8 +258,11 @@ void TMidiOutputPort::Silence()
     if (!m_device)
         return;
     for (int channel = 0; channel < MidiChannels; ++channel) {
-        if (m_device->controllers[static_cast<std::size_t>(channel)][SustainController]
-            != DefaultControllerValue(SustainController))
+        std::unique_lock device_lock(m_device->mutex);
+        bool const pedal_down = m_device->controllers[static_cast<std::size_t>(channel)][SustainController]
+            != DefaultControllerValue(SustainController);
+        device_lock.unlock();
+        if (pedal_down)
             SendLocked({ static_cast<std::uint8_t>(0xB0 | channel), SustainController,
                            static_cast<std::uint8_t>(DefaultControllerValue(SustainController)), 0, 0 },
                 -1);

@@ -13,6 +13,15 @@ namespace {
 constexpr std::int32_t MinimumTimerPeriod = 1;
 constexpr std::int32_t DefaultMsPerQuarter = 600;
 constexpr std::int32_t MsPerMinute = 60000;
+constexpr std::int64_t MicrosecondsPerMs = 1000;
+
+// Division rounding towards minus infinity, so that times before an anchor are not pulled
+// towards it.
+std::int64_t floor_div(std::int64_t value, std::int64_t divisor)
+{
+    std::int64_t const quotient = value / divisor;
+    return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
+}
 
 std::int32_t tempo_of_text(std::string const& text)
 {
@@ -40,12 +49,11 @@ TNotePlayer::TNotePlayer(TimerMode mode, MillisecondClock clock)
 
 TNotePlayer::~TNotePlayer()
 {
-    // Destroying stops without raising events: the owner is going away.
-    OnStop = nullptr;
-    OnPlay = nullptr;
-    OnPause = nullptr;
-    Stop();
+    // Destroying stops without raising events: the owner is going away. The handlers are left as
+    // they are, since the timer thread may be reading them until it has ended.
+    m_destroying = true;
     StopTimer();
+    Stop();
 }
 
 void TNotePlayer::SetPlay(bool play)
@@ -85,6 +93,12 @@ void TNotePlayer::SetTempo(std::int32_t tempo)
     if (tempo <= 0)
         return;
     std::lock_guard lock(m_mutex);
+    // While playing, the new tempo starts where the music is now. Keeping the old anchor would
+    // measure the time already played in the new tempo and make the position jump.
+    if (m_state == PlayerState::Playing) {
+        std::int64_t const now = m_clock();
+        Reanchor(PositionAt(now), now * MicrosecondsPerMs);
+    }
     m_ms_per_quarter = MsPerMinute / tempo;
     // A tempo above 60000 quarters per minute gives no whole millisecond; the default stands in.
     if (m_ms_per_quarter <= 0)
@@ -111,7 +125,7 @@ std::int32_t TNotePlayer::PendingCount() const
 
 void TNotePlayer::Raise(TNotifyEvent const& event)
 {
-    if (event)
+    if (event && !m_destroying)
         event(*this);
 }
 
@@ -127,8 +141,7 @@ void TNotePlayer::Start()
         m_list = std::move(list);
         m_next = 0;
         m_position = 0;
-        m_anchor_position = 0;
-        m_anchor_time = m_clock();
+        Reanchor(0, m_clock() * MicrosecondsPerMs);
         m_state = PlayerState::Playing;
     }
     StartTimer();
@@ -169,8 +182,7 @@ void TNotePlayer::Resume()
         std::lock_guard lock(m_mutex);
         if (m_state != PlayerState::Paused)
             return;
-        m_anchor_time = m_clock();
-        m_anchor_position = m_position;
+        Reanchor(m_position, m_clock() * MicrosecondsPerMs);
         m_state = PlayerState::Playing;
     }
     Raise(OnPlay);
@@ -179,16 +191,30 @@ void TNotePlayer::Resume()
 std::int32_t TNotePlayer::PositionAt(std::int64_t now) const
 {
     // 64 bits: 32 would overflow after about 37 minutes since the last anchor.
-    std::int64_t const ms = m_ms_per_quarter > 0 ? m_ms_per_quarter : DefaultMsPerQuarter;
-    std::int64_t const position = (now - m_anchor_time) * ppqn / ms + m_anchor_position;
-    return static_cast<std::int32_t>(position);
+    std::int64_t const us_per_quarter
+        = (m_ms_per_quarter > 0 ? m_ms_per_quarter : DefaultMsPerQuarter) * MicrosecondsPerMs;
+    std::int64_t const position = floor_div((now * MicrosecondsPerMs - m_anchor_us) * ppqn, us_per_quarter);
+    return static_cast<std::int32_t>(position + m_anchor_position);
+}
+
+std::int64_t TNotePlayer::DueMicroseconds(std::int32_t time) const
+{
+    std::int64_t const us_per_quarter
+        = (m_ms_per_quarter > 0 ? m_ms_per_quarter : DefaultMsPerQuarter) * MicrosecondsPerMs;
+    std::int64_t const ticks = static_cast<std::int64_t>(time) - m_anchor_position;
+    return m_anchor_us + (ppqn > 0 ? floor_div(ticks * us_per_quarter, ppqn) : 0);
 }
 
 std::int64_t TNotePlayer::DueTime(std::int32_t time) const
 {
-    std::int64_t const ms = m_ms_per_quarter > 0 ? m_ms_per_quarter : DefaultMsPerQuarter;
-    std::int64_t const ticks = static_cast<std::int64_t>(time) - m_anchor_position;
-    return m_anchor_time + (ppqn > 0 ? ticks * ms / ppqn : 0);
+    // To the nearest millisecond: devices schedule in whole milliseconds.
+    return floor_div(DueMicroseconds(time) + MicrosecondsPerMs / 2, MicrosecondsPerMs);
+}
+
+void TNotePlayer::Reanchor(std::int32_t position, std::int64_t anchor_us)
+{
+    m_anchor_position = position;
+    m_anchor_us = anchor_us;
 }
 
 void TNotePlayer::TimerStep()
@@ -200,7 +226,7 @@ void TNotePlayer::TimerStep()
             return;
         std::int64_t const now = m_clock();
         m_position = PositionAt(now);
-        Dispatch(m_position, now);
+        Dispatch(now);
         if (m_next >= m_list.entries().size()) {
             m_state = PlayerState::Stopped;
             m_list.Clear();
@@ -215,14 +241,18 @@ void TNotePlayer::TimerStep()
         m_timer_quit = true;
     }
     m_timer_wake.notify_all();
-    if (OwnerDispatcher)
+    if (OwnerDispatcher && !m_destroying)
         OwnerDispatcher([this] { Raise(OnStop); });
     else
         Raise(OnStop);
 }
 
-void TNotePlayer::Dispatch(std::int32_t position, std::int64_t now)
+// Every entry leaves with the time it was due, computed from its tick and the tempo anchors, so
+// that a device with a clock of its own can place it exactly although the step that sends it
+// comes up to one timer period later.
+void TNotePlayer::Dispatch(std::int64_t now)
 {
+    std::int32_t position = m_position;
     if (OnMidiPosMoving)
         OnMidiPosMoving(*this, position);
     auto const& entries = m_list.entries();
@@ -240,14 +270,18 @@ void TNotePlayer::Dispatch(std::int32_t position, std::int64_t now)
                 MidiOutputPort->Send(e.status, static_cast<std::uint8_t>(e.b2 + 12), e.b3, DueTime(e.time));
             break;
         case MidiEntryKind::Tempo: {
-            m_anchor_position = position;
-            m_anchor_time = now;
+            // The new tempo holds from the entry's own tick and time, not from this step's: the
+            // step comes up to a timer period late, and anchoring there would shift every later
+            // note by that lateness scaled by the tempo change, adding up over the piece.
+            Reanchor(e.time, DueMicroseconds(e.time));
             std::int32_t const tempo = tempo_of_text(e.text);
             if (tempo > 0) {
                 m_ms_per_quarter = MsPerMinute / tempo;
                 if (m_ms_per_quarter <= 0)
                     m_ms_per_quarter = DefaultMsPerQuarter;
             }
+            position = std::max(e.time, PositionAt(now));
+            m_position = position;
             break;
         }
         case MidiEntryKind::Channel:
@@ -266,14 +300,22 @@ void TNotePlayer::StartTimer()
     if (m_mode != TimerMode::Thread)
         return;
     StopTimer();
-    m_timer_quit = false;
-    m_timer = std::thread([this] {
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(m_timer_mutex);
+        m_timer_quit = false;
+        generation = ++m_timer_generation;
+    }
+    m_timer = std::thread([this, generation] {
+        // A thread that was let go (see StopTimer) must not carry on beside its successor, so
+        // each thread also ends when a newer one has been started.
+        auto const ended = [this, generation] { return m_timer_quit || m_timer_generation != generation; };
         std::int64_t next = SteadyMilliseconds();
         std::unique_lock lock(m_timer_mutex);
-        while (!m_timer_quit) {
-            next += std::max(m_timer_delay, 1);
+        while (!ended()) {
+            next += std::max(m_timer_delay.load(), 1);
             auto const deadline = std::chrono::steady_clock::time_point(std::chrono::milliseconds(next));
-            if (m_timer_wake.wait_until(lock, deadline, [this] { return m_timer_quit; }))
+            if (m_timer_wake.wait_until(lock, deadline, ended))
                 break;
             lock.unlock();
             TimerStep();

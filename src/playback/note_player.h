@@ -2,8 +2,9 @@
 
 // The player: on start it builds the whole performance of the score (performance.h), then a
 // timer thread of its own advances a tick position from the clock and the tempo, and sends
-// every entry whose time has come to the output port. It reports its position and the notes it
-// sends through its events.
+// every entry whose time has come to the output port, together with the time the entry was due,
+// so that a device with a clock of its own can place it exactly. It reports its position and the
+// notes it sends through its events.
 //
 // Threads. Start, stop, pause and the setters run on the owner's thread; the timer step runs on
 // the player's timer thread. The event list, the position and the state are guarded by one lock,
@@ -106,8 +107,10 @@ private:
     void Pause();
     void Resume();
     std::int32_t PositionAt(std::int64_t now) const;
+    std::int64_t DueMicroseconds(std::int32_t time) const;
     std::int64_t DueTime(std::int32_t time) const;
-    void Dispatch(std::int32_t position, std::int64_t now);
+    void Reanchor(std::int32_t position, std::int64_t anchor_us);
+    void Dispatch(std::int64_t now);
     void StartTimer();
     void StopTimer();
     void Raise(TNotifyEvent const& event);
@@ -115,14 +118,16 @@ private:
     TimerMode m_mode;
     MillisecondClock m_clock;
     std::int32_t m_timer_period { 1 };
-    std::int32_t m_timer_delay { 20 };
+    std::atomic<std::int32_t> m_timer_delay { 20 };
 
     mutable std::mutex m_mutex;
     std::atomic<PlayerState> m_state { PlayerState::Stopped };
     std::int32_t m_ms_per_quarter { 600 };
     std::int32_t m_position { 0 };
     std::int32_t m_anchor_position { 0 };
-    std::int64_t m_anchor_time { 0 };
+    // In microseconds of the player's clock: a tempo change anchors at the exact time of its tick,
+    // which is rarely a whole millisecond, and rounding there would let later notes drift.
+    std::int64_t m_anchor_us { 0 };
     TMidiEventList m_list;
     std::size_t m_next { 0 };
     std::atomic<std::int32_t> m_play_kan { 0 };
@@ -132,6 +137,8 @@ private:
     std::mutex m_timer_mutex;
     std::condition_variable m_timer_wake;
     bool m_timer_quit { false };
+    std::uint64_t m_timer_generation { 0 };
+    std::atomic<bool> m_destroying { false };
     std::thread m_timer;
 };
 

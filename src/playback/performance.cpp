@@ -33,6 +33,8 @@ constexpr std::uint8_t OctaveLine = 111;
 constexpr std::uint8_t ProgramChange = 115;
 } // namespace signs
 
+constexpr std::size_t EntriesPerEvent = 5;
+
 std::int32_t wrapping_add(std::int32_t a, std::int64_t b)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(a + b)));
@@ -322,6 +324,15 @@ TMidiEventList BuildPerformance(TNoteData& document, TPlayState& state)
     TMidiEventList list;
     for (std::int32_t t = 0; t < document.TrackCount(); ++t)
         document.Track(t)->Cursor = 0;
+    // Most events of a played track give a note-on and a note-off for each of a few notes. Room
+    // for that spares the large scores the copies of a growing list; room that stays unused is
+    // never touched, so a generous guess costs little.
+    std::size_t events = 0;
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
+        if (document.Track(t)->PlayNow != 0)
+            events += static_cast<std::size_t>(document.Track(t)->EventCount());
+    }
+    list.Reserve(EntriesPerEvent * events + 4 * static_cast<std::size_t>(document.TrackCount()) + 1);
     TMidiGenerator generator(document, state, list);
     generator.InitialEvents();
     for (std::int32_t t = 0; t < document.TrackCount(); ++t) {

@@ -1,9 +1,11 @@
 #include "platform/native/midi_devices.h"
 
 #include "playback/midi_device.h"
+#include "playback/note_player.h"
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace nv::native {
@@ -67,6 +69,11 @@ snd_seq_t* open_sequencer()
     return seq;
 }
 
+// A sequencer port. Messages are scheduled on a queue of our own, started when the device opens,
+// at their due time plus DeviceLatencyMs, so that the sequencer delivers them evenly however late
+// the player's timer step handed them over. Each is scheduled relative to the queue's present,
+// by what remains until due + latency on the player's clock, so the queue's own zero and any
+// drift of its timer do not matter. Without a queue the messages go out directly.
 class AlsaDevice : public playback::TMidiDevice {
 public:
     AlsaDevice(snd_seq_t* seq, int own_port, SequencerPort target)
@@ -74,16 +81,29 @@ public:
         , m_port(own_port)
         , m_target(std::move(target))
     {
+        m_queue = snd_seq_alloc_named_queue(m_seq, "nv");
+        if (m_queue < 0)
+            return;
+        if (snd_seq_start_queue(m_seq, m_queue, nullptr) < 0 || snd_seq_drain_output(m_seq) < 0) {
+            snd_seq_free_queue(m_seq, m_queue);
+            m_queue = -1;
+        }
     }
-    ~AlsaDevice() override { snd_seq_close(m_seq); }
+    ~AlsaDevice() override
+    {
+        if (m_queue >= 0)
+            snd_seq_free_queue(m_seq, m_queue);
+        snd_seq_close(m_seq);
+    }
+    AlsaDevice(AlsaDevice const&) = delete;
+    AlsaDevice& operator=(AlsaDevice const&) = delete;
 
-    void ShortMessage(std::uint32_t packed, std::int64_t) override
+    void ShortMessage(std::uint32_t packed, std::int64_t due_ms) override
     {
         snd_seq_event_t ev;
         snd_seq_ev_clear(&ev);
         snd_seq_ev_set_source(&ev, m_port);
         snd_seq_ev_set_subs(&ev);
-        snd_seq_ev_set_direct(&ev);
         auto const status = static_cast<int>(packed & 0xFF);
         auto const data1 = static_cast<int>((packed >> 8) & 0x7F);
         auto const data2 = static_cast<int>((packed >> 16) & 0x7F);
@@ -110,21 +130,46 @@ public:
         default:
             return;
         }
-        snd_seq_event_output_direct(m_seq, &ev);
+        if (m_queue < 0 || due_ms == Immediately) {
+            snd_seq_ev_set_direct(&ev);
+            snd_seq_event_output_direct(m_seq, &ev);
+            return;
+        }
+        // A message for "now" goes after everything already scheduled, so that a silence cannot
+        // overtake a note that is still waiting for its time.
+        std::int64_t const now = playback::SteadyMilliseconds();
+        std::int64_t const due = due_ms < 0 ? now + 1 : due_ms;
+        std::int64_t const wait = std::max<std::int64_t>(due + playback::DeviceLatencyMs - now, 0);
+        snd_seq_real_time_t time { static_cast<unsigned int>(wait / 1000),
+            static_cast<unsigned int>((wait % 1000) * 1'000'000) };
+        snd_seq_ev_schedule_real(&ev, m_queue, 1, &time);
+        snd_seq_event_output(m_seq, &ev);
+        snd_seq_drain_output(m_seq);
     }
 
     void Reset() override
     {
+        // The device closes after this, which would drop what still waits on the queue: the
+        // note-offs and controller values of the port's silence among them. So the queue is let
+        // run out first (at most the latency), then the reset goes out directly.
+        if (m_queue >= 0) {
+            snd_seq_drain_output(m_seq);
+            snd_seq_sync_output_queue(m_seq);
+        }
         for (int channel = 0; channel < 16; ++channel) {
-            ShortMessage(static_cast<std::uint32_t>(0xB0 | channel) | (123u << 8), -1);
-            ShortMessage(static_cast<std::uint32_t>(0xB0 | channel) | (121u << 8), -1);
+            ShortMessage(static_cast<std::uint32_t>(0xB0 | channel) | (123u << 8), Immediately);
+            ShortMessage(static_cast<std::uint32_t>(0xB0 | channel) | (121u << 8), Immediately);
         }
     }
 
 private:
+    // Below every time the player gives: marks the reset's own messages, which bypass the queue.
+    static constexpr std::int64_t Immediately = -2;
+
     snd_seq_t* m_seq;
     int m_port;
     SequencerPort m_target;
+    int m_queue { -1 };
 };
 
 } // namespace

@@ -3,15 +3,20 @@
 #include "document/errors.h"
 #include "playback/midi_device.h"
 #include "playback/midi_output_port.h"
+#include "playback/note_player.h"
 
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace nv::native {
 
@@ -51,8 +56,7 @@ public:
     }
     ~Synth()
     {
-        if (m_driver)
-            delete_fluid_audio_driver(m_driver);
+        StopAudio();
         if (m_synth)
             delete_fluid_synth(m_synth);
         if (m_settings)
@@ -62,6 +66,13 @@ public:
     Synth& operator=(Synth const&) = delete;
 
     bool HasAudio() const { return m_driver != nullptr; }
+    // Ends the audio thread, which also stops driving anything registered on the sample clock.
+    void StopAudio()
+    {
+        if (m_driver)
+            delete_fluid_audio_driver(m_driver);
+        m_driver = nullptr;
+    }
     fluid_synth_t* get() const { return m_synth; }
 
     void Message(std::uint32_t packed)
@@ -103,18 +114,132 @@ private:
     fluid_audio_driver_t* m_driver { nullptr };
 };
 
+// Sequencer ticks are milliseconds of the synthesizer's sample clock.
+constexpr double TicksPerSecond = 1000.0;
+// The audio thread renders in bursts of one period (a few to some twenty milliseconds), so the
+// sample clock seen from another thread leads the system clock by an amount that saw-tooths over
+// one period. The mapping follows the low edge of that saw-tooth, which is when each burst is
+// due. The two clocks also run apart slowly (two crystals, well under this rate), so the edge may
+// creep upwards; a step beyond CatchUpMs is a stall the audio thread made up, taken at once.
+constexpr double CreepPerMs = 0.001;
+constexpr double CatchUpMs = 100.0;
+
+// The built-in synthesizer. With an audio device, each message goes through a sequencer that the
+// synthesizer itself advances as it renders, so a message lands on the sample block of its due
+// time plus DeviceLatencyMs however late the player's timer step handed it over. The system
+// clock is mapped onto the sample clock as below. Without an
+// audio device nothing advances that clock, so messages are played on arrival.
 class FluidDevice : public playback::TMidiDevice {
 public:
     FluidDevice()
         : m_synth(Synth::Output::Live, 44100.0)
     {
         g_has_audio = m_synth.HasAudio();
+        if (!m_synth.HasAudio())
+            return;
+        m_sequencer = new_fluid_sequencer2(0);
+        fluid_sequencer_set_time_scale(m_sequencer, TicksPerSecond);
+        m_destination = fluid_sequencer_register_fluidsynth(m_sequencer, m_synth.get());
+        m_event = new_fluid_event();
+        fluid_event_set_source(m_event, -1);
+        fluid_event_set_dest(m_event, m_destination);
     }
-    void ShortMessage(std::uint32_t packed, std::int64_t) override { m_synth.Message(packed); }
-    void Reset() override { fluid_synth_system_reset(m_synth.get()); }
+    ~FluidDevice() override
+    {
+        m_synth.StopAudio();
+        if (m_event)
+            delete_fluid_event(m_event);
+        if (m_sequencer)
+            delete_fluid_sequencer(m_sequencer);
+    }
+    FluidDevice(FluidDevice const&) = delete;
+    FluidDevice& operator=(FluidDevice const&) = delete;
+
+    void ShortMessage(std::uint32_t packed, std::int64_t due_ms) override
+    {
+        if (!m_sequencer) {
+            m_synth.Message(packed);
+            return;
+        }
+        if (!PrepareEvent(packed))
+            return;
+        std::int64_t const now = playback::SteadyMilliseconds();
+        std::int64_t const tick = fluid_sequencer_get_tick(m_sequencer);
+        auto const seen = static_cast<double>(tick - now);
+        if (!m_synced || seen > m_offset_edge + CatchUpMs) {
+            m_offset_edge = seen;
+            m_synced = true;
+        } else {
+            m_offset_edge = std::min(seen, m_offset_edge + CreepPerMs * static_cast<double>(now - m_last_now));
+        }
+        m_last_now = now;
+        auto const offset = static_cast<std::int64_t>(std::floor(m_offset_edge));
+        // A message for "now" (a silence, a reset of controllers) goes after everything already
+        // scheduled, so that it cannot overtake a note that is still waiting for its time.
+        std::int64_t const due = due_ms < 0 ? now + 1 : due_ms;
+        std::int64_t const at = std::max(due + playback::DeviceLatencyMs + offset, tick);
+        fluid_sequencer_send_at(m_sequencer, m_event, static_cast<unsigned int>(at), 1);
+        m_last_at = std::max(m_last_at, at);
+    }
+    void Reset() override
+    {
+        // The device closes after this, which would drop what is still scheduled: the note-offs
+        // and controller values of the port's silence among them. So the sequencer is let run out
+        // first (the latency, bounded in case the audio thread has stalled).
+        if (m_sequencer) {
+            for (int waited = 0; waited < MaxResetWaitMs && fluid_sequencer_get_tick(m_sequencer) < m_last_at;
+                 waited += 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            fluid_sequencer_remove_events(m_sequencer, -1, -1, -1);
+        }
+        fluid_synth_system_reset(m_synth.get());
+    }
 
 private:
+    // Puts the message into the sequencer event; false for messages the synthesizer ignores.
+    bool PrepareEvent(std::uint32_t packed)
+    {
+        int const status = static_cast<int>(packed & 0xFF);
+        int const data1 = static_cast<int>((packed >> 8) & 0x7F);
+        int const data2 = static_cast<int>((packed >> 16) & 0x7F);
+        int const channel = status & 0x0F;
+        switch (status & 0xF0) {
+        case 0x80:
+            fluid_event_noteoff(m_event, channel, static_cast<short>(data1));
+            return true;
+        case 0x90:
+            if (data2 == 0)
+                fluid_event_noteoff(m_event, channel, static_cast<short>(data1));
+            else
+                fluid_event_noteon(m_event, channel, static_cast<short>(data1), static_cast<short>(data2));
+            return true;
+        case 0xB0:
+            fluid_event_control_change(m_event, channel, static_cast<short>(data1), data2);
+            return true;
+        case 0xC0:
+            fluid_event_program_change(m_event, channel, data1);
+            return true;
+        case 0xD0:
+            fluid_event_channel_pressure(m_event, channel, data1);
+            return true;
+        case 0xE0:
+            fluid_event_pitch_bend(m_event, channel, data1 | (data2 << 7));
+            return true;
+        default:
+            return false;
+        }
+    }
+
     Synth m_synth;
+    fluid_sequencer_t* m_sequencer { nullptr };
+    fluid_seq_id_t m_destination { -1 };
+    fluid_event_t* m_event { nullptr };
+    static constexpr int MaxResetWaitMs = 200;
+
+    bool m_synced { false };
+    double m_offset_edge { 0 };
+    std::int64_t m_last_now { 0 };
+    std::int64_t m_last_at { 0 };
 };
 
 void put_le(std::ofstream& out, std::uint32_t value, int bytes)
