@@ -54,10 +54,12 @@ format:
 FUZZ_SECONDS ?= 60
 fuzz: bootstrap
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNV_FUZZ=ON -DNV_SANITIZE=ON -DNV_TESTS=OFF -DNV_BENCH=OFF
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_load_stream fuzz_read_sections fuzz_make_seeds
-	build-fuzz/fuzz/fuzz_make_seeds build-fuzz/corpus-files build-fuzz/corpus-sections
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_load_stream fuzz_read_sections fuzz_draw_page fuzz_make_seeds nv_examples
+	build-fuzz/fuzz/fuzz_make_seeds build-fuzz/corpus-files build-fuzz/corpus-sections \
+	  $$(ls build-fuzz/examples/*.nvd | grep -v large_benchmark)
 	build-fuzz/fuzz/fuzz_load_stream -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build-fuzz/corpus-files
 	build-fuzz/fuzz/fuzz_read_sections -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build-fuzz/corpus-sections
+	build-fuzz/fuzz/fuzz_draw_page -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build-fuzz/corpus-sections
 
 bench: build
 	$(BUILD)/bench/nv_bench

@@ -72,7 +72,7 @@ std::int32_t TPG_lineOBJ_List::LineHeight(std::int32_t index) const
         if (std::find(line.hiddenTracks.begin(), line.hiddenTracks.end(), name) != line.hiddenTracks.end())
             continue;
         height += StepsToPx(TrackSpacing(index, t));
-        height += StepsToPx(track.SpaceAbove + track.SpaceBelow + 8);
+        height += StepsToPx(static_cast<std::int32_t>(std::int64_t { track.SpaceAbove } + track.SpaceBelow + 8));
     }
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(height, INT32_MIN, INT32_MAX));
 }

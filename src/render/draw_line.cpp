@@ -8,6 +8,12 @@
 
 namespace nv {
 
+namespace {
+
+constexpr std::int32_t MaxStaffSpace = 1000;
+
+} // namespace
+
 bool TNoteCvs::TrackShown(std::int32_t track) const
 {
     auto const* t = LineDoc.Track(track);
@@ -37,6 +43,13 @@ void TNoteCvs::DrawLine()
         return;
     LineLeft = LineBox.left;
 
+    // A staff a thousand steps away from its neighbours is off any page already; holding the
+    // spaces of a damaged file there keeps every position on the line far from the integer limits.
+    for (std::int32_t i = 0; i < count; ++i) {
+        TNoteTrack& track = *LineDoc.Track(i);
+        track.SpaceAbove = std::clamp(track.SpaceAbove, -MaxStaffSpace, MaxStaffSpace);
+        track.SpaceBelow = std::clamp(track.SpaceBelow, -MaxStaffSpace, MaxStaffSpace);
+    }
     areaHeights.assign(static_cast<std::size_t>(count), 0);
     std::int32_t top = LineBox.top;
     std::int32_t bottom = top - 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace nv {
@@ -13,6 +14,9 @@ namespace {
 
 // Products of the unit conversions are 32-bit integers in the system's arithmetic; scores with
 // absurd zooms wrap instead of failing, as they always did.
+// Lines are drawn only when their box lies within this many pixels of the origin.
+constexpr std::int64_t MaxLinePosition = std::int64_t { 1 } << 24;
+
 std::int32_t Product32(std::int64_t a, std::int64_t b, std::int64_t c)
 {
     std::uint32_t const p
@@ -192,14 +196,23 @@ void TNoteCvs::DrawPage(std::int32_t p)
         TPG_lineOBJ const& line = pages.lines.Item(i);
         if (line.page != p - 1)
             continue;
-        std::int32_t const half = (line.bottom - line.top) / 2;
-        std::int32_t const mid = line.top + half;
+        std::int64_t const half = (std::int64_t { line.bottom } - line.top) / 2;
+        std::int64_t const mid = line.top + half;
         if (oy < page.visibleTop && mid + oy < page.visibleTop)
             continue;
-        if (page.visibleBottom < page.pageHeight + oy && page.visibleBottom < line.bottom + oy - half)
+        if (page.visibleBottom < std::int64_t { page.pageHeight } + oy
+            && page.visibleBottom < std::int64_t { line.bottom } + oy - half)
             continue;
-        LineBox = { line.left + ox - page.deviceOffsetX, line.top + oy - page.deviceOffsetY,
-            line.right + ox - page.deviceOffsetX, line.bottom + oy - page.deviceOffsetY };
+        std::int64_t const left = std::int64_t { line.left } + ox - page.deviceOffsetX;
+        std::int64_t const top = std::int64_t { line.top } + oy - page.deviceOffsetY;
+        std::int64_t const right = std::int64_t { line.right } + ox - page.deviceOffsetX;
+        std::int64_t const bottom = std::int64_t { line.bottom } + oy - page.deviceOffsetY;
+        // A line this far from the page (only a damaged file places one there) shows nothing; leaving
+        // it out keeps every position drawn on a line far from the integer limits.
+        if (std::max({ std::abs(left), std::abs(top), std::abs(right), std::abs(bottom) }) > MaxLinePosition)
+            continue;
+        LineBox = { static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::int32_t>(right),
+            static_cast<std::int32_t>(bottom) };
         LineDoc.LyricY = Document->LyricY;
         LineDoc.VoiceTiming = Document->VoiceTiming;
         while (LineDoc.TrackCount() < Document->TrackCount())
@@ -210,7 +223,7 @@ void TNoteCvs::DrawPage(std::int32_t p)
         for (std::int32_t t = 0; t < Document->TrackCount(); ++t) {
             auto* lt = LineDoc.Track(t);
             auto const* st = Document->Track(t);
-            lt->SpaceAbove += pages.lines.TrackSpacing(i, t);
+            lt->SpaceAbove = Wrap(std::int64_t { lt->SpaceAbove } + pages.lines.TrackSpacing(i, t));
             lt->OnPreviousStaff = st->OnPreviousStaff;
             lt->int3119 = st->int3119;
         }

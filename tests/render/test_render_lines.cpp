@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace nv {
 namespace {
 
@@ -165,6 +167,23 @@ TEST(RenderLines, HiddenTracksTakeNoSpaceAndSharedStavesDrawIntoTheOneAbove)
     ASSERT_EQ(lines.size(), 5u);
     for (std::int32_t k = 0; k < 5; ++k)
         EXPECT_EQ(lines[static_cast<std::size_t>(k)][0], top + 12 * k);
+}
+
+// A damaged file may hold spaces near the integer limits; the sums of the page wrap around as the
+// rest of the page arithmetic does instead of overflowing (the sanitizer build would stop here).
+TEST(RenderLines, SpacesNearTheIntegerLimitWrapAround)
+{
+    ScoreBuilder sb;
+    sb.addTrack("").note("C5", Value::Whole).bar();
+    sb.lines({ 1 });
+    LineFixture f(sb.document());
+    f.document.Track(0)->SpaceAbove = std::numeric_limits<std::int32_t>::max() - 1;
+    f.document.Track(0)->SpaceBelow = std::numeric_limits<std::int32_t>::max();
+    f.Prepare(0);
+    f.cvs.LineDoc.Track(0)->SpaceAbove = f.document.Track(0)->SpaceAbove;
+    f.cvs.LineDoc.Track(0)->SpaceBelow = f.document.Track(0)->SpaceBelow;
+    f.cvs.DrawLine();
+    EXPECT_FALSE(f.canvas.Calls().empty());
 }
 
 TEST(RenderLines, StaffLinesByCountAndStaffEndsByTheLastBarline)
