@@ -148,10 +148,8 @@ void DrawScorePage(ScorePageArgs const& args)
         TextToFont(drawn.LyricFontText, cvs->LyricFont);
     cvs->LineDoc.VoiceColors = drawn.VoiceColors;
     drawn.Pages.Paginate();
-    for (std::int32_t p = 1; p <= drawn.Pages.PageCount(); ++p) {
-        if (p == args.pageNumber)
-            cvs->DrawPage(p);
-    }
+    if (args.pageNumber >= 1 && args.pageNumber <= drawn.Pages.PageCount())
+        cvs->DrawPage(args.pageNumber);
 }
 
 void TNoteCvs::DrawPage(std::int32_t p)

@@ -313,7 +313,8 @@ void TNoteCvs::FitKans(std::int32_t width)
             if (after_chord && canvas) {
                 // A change within the line gets the room of its glyphs, not its stored width.
                 canvas->SetFont(MusicFont);
-                LineDoc.Kans[static_cast<std::size_t>(e.Kan)].Width = PtToPx(EventWidth(LineDoc, *canvas, t, i) + 4);
+                LineDoc.Kans[static_cast<std::size_t>(e.Kan)].Width
+                    = PtToPx(Wrap(std::int64_t { EventWidth(LineDoc, *canvas, t, i) } + 4));
                 canvas->SetFont(scaled_font);
             }
         }
