@@ -17,12 +17,15 @@ build: bootstrap $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Builds everything, writes the demo score from its JSON form, prints its summary and draws the
-# first page of the piano example into $(BUILD)/piano_brace.png.
+# first page of every example score into $(BUILD)/pages/NAME-1.png.
 run: build
 	$(BUILD)/nv encode examples/demo.json -o $(BUILD)/demo.nvd
 	$(BUILD)/nv info $(BUILD)/demo.nvd
-	$(BUILD)/nv render $(BUILD)/examples/piano_brace.nvd -o $(BUILD)/piano_brace.png
-	@echo "Drew $(BUILD)/piano_brace.png"
+	mkdir -p $(BUILD)/pages
+	for score in $(BUILD)/demo.nvd $(BUILD)/examples/*.nvd; do \
+	  $(BUILD)/nv render $$score -o $(BUILD)/pages/$$(basename $$score .nvd)-1.png || exit 1; \
+	done
+	@echo "Drew the first pages into $(BUILD)/pages"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -2,6 +2,7 @@
 // time signature that open the line, then aligned into kans and fitted to the line's width.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "layout/analysis.h"
 #include "layout/event_width.h"
@@ -135,6 +136,28 @@ void CopyAttributes(TNoteTrack const& source, TNoteTrack& line, bool shown, bool
     line.TrackName = first_line ? source.TrackName : std::string();
 }
 
+// The spacers and default signatures of a line opening were numbered in the empty line track, so
+// their identifiers can equal those of the line's own events; lyrics, chord symbols and the other
+// objects found by identifier would then go to the opening instead. They get identifiers above
+// every one of the line.
+void GiveOpeningOwnIds(TNoteTrack& line, std::int32_t opening)
+{
+    std::unordered_set<std::int32_t> later;
+    std::int32_t largest = 0;
+    for (std::int32_t i = 0; i < line.EventCount(); ++i) {
+        largest = std::max(largest, line.Event(i)->EventId);
+        if (i >= opening)
+            later.insert(line.Event(i)->EventId);
+    }
+    for (std::int32_t i = 0; i < opening; ++i) {
+        TNoteEvent& e = *line.Event(i);
+        if (later.contains(e.EventId)) {
+            largest = static_cast<std::int32_t>(static_cast<std::uint32_t>(largest) + 1u);
+            e.EventId = largest;
+        }
+    }
+}
+
 void CopyAnnotations(TNoteTrack const& source, TNoteTrack& line)
 {
     line.Chords = source.Chords;
@@ -225,6 +248,7 @@ void TNoteCvs::PrepareLine(std::int32_t line_index)
         }
 
         // The line's own events.
+        std::int32_t const opening = lt.EventCount();
         lt.ReserveEvents(static_cast<std::size_t>(lt.EventCount() + range.end - range.start + 1));
         for (std::int32_t i = range.start; i <= range.end; ++i) {
             TNoteEvent const& e = *source.Event(i);
@@ -239,6 +263,7 @@ void TNoteCvs::PrepareLine(std::int32_t line_index)
                 lt.Event(lt.EventCount() - 1)->Kind = kinds::SingleBarline;
         }
 
+        GiveOpeningOwnIds(lt, opening);
         CopyAnnotations(source, lt);
         for (int v = 0; v < LyricVerseCount; ++v) {
             TLyricList const& from = source.Lyrics[static_cast<std::size_t>(v)];

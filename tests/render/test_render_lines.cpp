@@ -106,6 +106,38 @@ TEST(RenderLines, RepeatStartAtTheLineEndIsShownOnTheNextLine)
     EXPECT_EQ(*(repeat + 1), 1);
 }
 
+// The opening's spacers and default signatures are numbered in the empty line track; numbered
+// 1, 2, 3 ... like the score's own events, they must not take the lyrics of the line's chords.
+TEST(RenderLines, LyricsStayWithTheirChordsBehindTheOpening)
+{
+    ScoreBuilder sb;
+    sb.addTrack("").note("C5", Value::Quarter).note("D5", Value::Quarter).note("E5", Value::Half).bar();
+    sb.lines({ 1 });
+    auto& track = *sb.document().Track(0);
+    for (std::int32_t i = 0; i < track.EventCount(); ++i)
+        track.Event(i)->EventId = i + 1;
+    std::vector<std::int32_t> chords;
+    for (std::int32_t i = 0; i < track.EventCount(); ++i) {
+        if (track.Event(i)->Kind == 1) {
+            chords.push_back(track.Event(i)->EventId);
+            track.Lyrics[0].AddCopy({ track.Event(i)->EventId, 0, 0, "la" });
+        }
+    }
+    ASSERT_EQ(chords.size(), 3u);
+    LineFixture f(sb.document());
+    auto& line = f.document.Pages.lines.Item(0);
+    line.showClef = line.showKey = line.showTime = 1;
+    auto const& lt = f.Prepare(0);
+    std::vector<std::int32_t> with_lyrics;
+    for (auto const& lyric : lt.Lyrics[0]) {
+        std::int32_t const at = IndexOfEventId(lt, lyric.EventId);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(lt.Event(at)->Kind, 1);
+        with_lyrics.push_back(lyric.EventId);
+    }
+    EXPECT_EQ(with_lyrics, chords);
+}
+
 TEST(RenderLines, TrackNameOnlyOnTheFirstLineOfTheScore)
 {
     ScoreBuilder sb;
