@@ -808,8 +808,12 @@ ScoreBuilder& ScoreBuilder::margins(std::int32_t top, std::int32_t bottom, std::
 ScoreBuilder& ScoreBuilder::lines(std::vector<std::int32_t> const& measure_counts)
 {
     auto& lines = m_document.Pages.lines;
-    for (auto count : measure_counts)
-        lines.Item(lines.AddLine()).measureCount = count;
+    for (auto count : measure_counts) {
+        std::int32_t const index = lines.AddLine();
+        lines.Item(index).measureCount = count;
+        // As the automatic layout does: the score's first line shows the time signature.
+        lines.Item(index).showTime = index == 0 ? 1 : 0;
+    }
     return *this;
 }
 

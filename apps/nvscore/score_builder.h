@@ -284,7 +284,8 @@ public:
     // Page layout.
     ScoreBuilder& paper(std::string_view utf8, Orientation orientation = Orientation::Portrait);
     ScoreBuilder& margins(std::int32_t top, std::int32_t bottom, std::int32_t left, std::int32_t right);
-    // Lines (systems) with the given measure counts; line() reaches one to hide tracks or space them.
+    // Lines (systems) with the given measure counts, each showing its clef and key and the first
+    // one also the time signature; line() reaches one to hide tracks or space them.
     ScoreBuilder& lines(std::vector<std::int32_t> const& measure_counts);
     TPG_lineOBJ& line(std::int32_t index) { return m_document.Pages.lines.Item(index); }
     ScoreBuilder& pageText(std::string_view utf8, PageTextAlignment alignment, std::int32_t x, std::int32_t y,
