@@ -33,9 +33,9 @@ void PageDecorations(ScoreBuilder& score)
     auto& t = score.addTrack("Melody").midi(0, 40, 100);
     t.clef(Clef::Treble).key(2).commonTime();
     // Every dynamic sign kind, two to a measure, and a diminuendo at the end of the second.
-    t.text("Andante, with a picture above", 50).dynamicSign(25).phrase("D5/q F5/q").dynamicSign(26);
+    t.text("Andante, with a picture above", 54).dynamicSign(25).phrase("D5/q F5/q").dynamicSign(26);
     t.phrase("A5/h").bar(Barline::Kind21);
-    t.dynamicSign(27).phrase("G5/q").hairpin(Hairpin::Diminuendo, 3).dynamicSign(28).phrase("E5/q C5/h");
+    t.dynamicSign(27).phrase("G5/q").hairpin(Hairpin::Diminuendo, 2).phrase("E5/q").dynamicSign(28).phrase("C5/h");
     t.bar(Barline::Kind22).clef(Clef::Alto);
     t.dynamicSign(29).phrase("D4/q").dynamicSign(30).phrase("E4/q").dynamicSign(31).phrase("F4/q");
     t.dynamicSign(32).phrase("G4/q").bar(Barline::Kind23);
@@ -43,7 +43,7 @@ void PageDecorations(ScoreBuilder& score)
     t.clef(Clef::Bass).cutTime().programChange(42).phrase("D3/h A2/h").repeatStart(RepeatStyle::Second);
     t.note("F3", Value::Half).tremolo(2).note("A3", Value::Half).tremolo(3).repeatEnd(1, RepeatStyle::Second);
     t.multiRest(3).bar();
-    t.clef(Clef::BassOctaveDown).phrase("D3/w").bar();
+    t.clef(Clef::BassOctaveDown).phrase("D2/w").bar();
     t.clef(Clef::Treble).time(4, 4).phrase("D5+F5+A5/w").fermata().bar(Barline::Kind21);
 
     // A second staff that rests throughout: it is hidden on the second line and spaced apart on

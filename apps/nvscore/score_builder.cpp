@@ -56,6 +56,7 @@ constexpr std::int32_t NavigationWordsTop = -26;
 
 // The width written for signs that stand for whole measures.
 constexpr std::int16_t MeasureWidth = 160;
+constexpr std::uint8_t RestStep = 35;
 
 // Placements of signs against their neighbours.
 constexpr std::uint8_t PlaceAtAnchor = 2;
@@ -281,6 +282,14 @@ TrackBuilder& TrackBuilder::addChord(std::uint8_t kind, std::vector<VoiceNotes> 
         voice.Dots = part.dots;
         voice.Sounding = part.notes.empty() ? 0 : 1;
         voice.NoteCount = static_cast<std::uint8_t>(part.notes.size());
+        if (part.notes.empty()) {
+            // A rest keeps one head that places it, in the middle of the staff, as an editor
+            // writes it; its width is then measured like a note's.
+            voice.NoteCount = 1;
+            voice.Notes[0].NoteId = nextId();
+            voice.Notes[0].StaffStep = RestStep;
+            continue;
+        }
         for (std::size_t n = 0; n < part.notes.size(); ++n) {
             auto& note = voice.Notes[n];
             note.NoteId = nextId();
