@@ -28,7 +28,7 @@ void DrumPart(ScoreBuilder& score)
     score.titleSlot("Drum groove").tempo(112);
     score.pageText("Drum groove", PageTextAlignment::Centred, 5000, 400, "바탕:20:0:129:1");
     auto& t = score.addTrack("Drums").percussion(Percussion::Drums).midi(9, 0, 110);
-    t.clef(Clef::Percussion).time(4, 4).tempo(112);
+    t.clef(Clef::Percussion).time(4, 4).tempo(112, 4, 52);
     groove(t, true);
     // The second measure is where the part ends after the D.C. at the end.
     for (int beat = 0; beat < 4; ++beat)
@@ -36,7 +36,7 @@ void DrumPart(ScoreBuilder& score)
             .beam(Beam::First)
             .hit({ drums::HiHat }, Value::Eighth)
             .beam(Beam::Last);
-    t.navigation(Navigation::Fine).bar();
+    t.navigation(Navigation::Fine, 10).bar();
     t.measureRepeat().bar();
     // A fill down the toms in sixteenths.
     for (auto const& group : { std::array { drums::HighTom, drums::HighTom, drums::MidTom, drums::MidTom },
@@ -53,7 +53,7 @@ void DrumPart(ScoreBuilder& score)
     groove(t, true);
     t.hit({ drums::PedalHiHat }, Value::Quarter).hit({ drums::Snare }, Value::Quarter).tremolo(3);
     t.hit({ drums::Crash, drums::BassDrum }, Value::Half).fermata();
-    t.navigation(Navigation::DaCapoAlFine).bar(Barline::Kind21);
+    t.navigation(Navigation::DaCapoAlFine, 14).bar(Barline::Kind21);
 }
 
 } // namespace nv::examples

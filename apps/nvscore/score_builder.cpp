@@ -613,7 +613,7 @@ TrackBuilder& TrackBuilder::ending(std::initializer_list<int> passes, std::uint8
     return *this;
 }
 
-TrackBuilder& TrackBuilder::navigation(Navigation mark)
+TrackBuilder& TrackBuilder::navigation(Navigation mark, std::int32_t raise)
 {
     // Offsets in points from the kan and the staff's top line to the top of the mark's cell:
     // the segno and coda glyphs of the music font stand on a baseline nine steps below their
@@ -639,7 +639,7 @@ TrackBuilder& TrackBuilder::navigation(Navigation mark)
     }
     Bytes payload(NavigationSize, 0);
     payload_set_i32(payload, 4, -7 * letters);
-    payload_set_i32(payload, 8, glyph ? NavigationGlyphTop : NavigationWordsTop);
+    payload_set_i32(payload, 8, (glyph ? NavigationGlyphTop : NavigationWordsTop) - raise);
     append(static_cast<std::uint8_t>(mark), std::move(payload));
     return *this;
 }
@@ -648,7 +648,8 @@ TrackBuilder& TrackBuilder::measureRepeat(std::uint8_t sign)
 {
     Bytes payload(MeasureRepeatSize, 0);
     payload[4] = sign;
-    payload[5] = 34;
+    // The sign is two staff spaces tall; at this step it stands in the middle of a five-line staff.
+    payload[5] = 37;
     // The sign stands for a whole measure and gets the room of one, as an editor gives it; its
     // measured width would be only the glyph's.
     append(65, std::move(payload)).Width = MeasureWidth;
@@ -688,10 +689,10 @@ TrackBuilder& TrackBuilder::hairpin(Hairpin kind, std::int32_t events)
     return *this;
 }
 
-TrackBuilder& TrackBuilder::tempo(std::int32_t bpm, std::uint8_t unit)
+TrackBuilder& TrackBuilder::tempo(std::int32_t bpm, std::uint8_t unit, std::uint8_t step)
 {
     Bytes payload(TempoSize, 0);
-    payload[5] = StepAbove;
+    payload[5] = step;
     payload[6] = unit;
     payload_set_i32(payload, 7, bpm);
     append(kinds::TempoMark, std::move(payload));

@@ -233,7 +233,8 @@ public:
     TrackBuilder& repeatEnd(std::int32_t times = 1, RepeatStyle style = RepeatStyle::First);
     // A volta bracket over the next measures, played on the passes listed (1 to 8).
     TrackBuilder& ending(std::initializer_list<int> passes, std::uint8_t measures = 1);
-    TrackBuilder& navigation(Navigation mark);
+    // A jump mark or its target; raise lifts it that many points, clear of high notes.
+    TrackBuilder& navigation(Navigation mark, std::int32_t raise = 0);
     // A measure-repeat sign alone in its measure; sign 3 plays the measure before it again.
     TrackBuilder& measureRepeat(std::uint8_t sign = 3);
     TrackBuilder& multiRest(std::int32_t measures);
@@ -241,7 +242,8 @@ public:
     // Signs over a passage.
     TrackBuilder& dynamicSign(std::uint8_t kind);
     TrackBuilder& hairpin(Hairpin kind, std::int32_t events);
-    TrackBuilder& tempo(std::int32_t bpm, std::uint8_t unit = 4);
+    // A tempo mark; step places it (44 by default, three steps above the top line).
+    TrackBuilder& tempo(std::int32_t bpm, std::uint8_t unit = 4, std::uint8_t step = 44);
     TrackBuilder& pedal(Pedal kind);
     TrackBuilder& octaveLine(std::uint8_t style, std::int32_t chords);
     TrackBuilder& text(std::string_view utf8, std::int8_t staff_step = 44);
