@@ -3,6 +3,8 @@
 #include "layout/page_layout.h"
 #include "layout/track_queries.h"
 
+#include <optional>
+
 namespace nv {
 
 namespace {
@@ -108,6 +110,14 @@ void split_track(TNoteTrack& track, TPG_lineOBJ_List const& lines)
 {
     std::int32_t opening = -1;
     OpeningScanner scanner(track);
+    // New events are numbered above every identifier of the track. Finding the largest one reads
+    // every chord, so it is found once and counted on, rather than again for every split.
+    std::optional<std::uint32_t> largest;
+    auto next_id = [&] {
+        if (!largest)
+            largest = static_cast<std::uint32_t>(track.LargestId());
+        return static_cast<std::int32_t>(++*largest);
+    };
     for (auto const& line : lines) {
         std::int32_t const found = scanner.Find(line.firstMeasure);
         if (found >= 0)
@@ -138,9 +148,13 @@ void split_track(TNoteTrack& track, TPG_lineOBJ_List const& lines)
                 payload_set_i32(remainder.Data, 13, static_cast<std::int32_t>(measure - end));
                 remainder.Width = SplitRestWidth;
                 remainder.Kan = -1;
-                std::int32_t const barline = InsertBarline(track, i + 1, kinds::SingleBarline);
-                remainder.EventId = track.NextId();
-                track.InsertEvent(barline + 1, std::move(remainder));
+                TNoteEvent barline;
+                barline.Kind = kinds::SingleBarline;
+                barline.EventId = next_id();
+                barline.SetData(Bytes(5, 0));
+                track.InsertEvent(i + 1, std::move(barline));
+                remainder.EventId = next_id();
+                track.InsertEvent(i + 2, std::move(remainder));
                 scanner.InsertedAfter(i);
                 break;
             }
