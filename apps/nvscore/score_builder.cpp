@@ -497,7 +497,12 @@ TrackBuilder& TrackBuilder::lyric(int verse, std::string_view utf8)
 {
     if (verse < 1 || verse > LyricVerseCount)
         throw std::invalid_argument("verses are numbered 1 to 10");
-    m_track.Lyrics[static_cast<std::size_t>(verse - 1)].AddCopy({ lastChordId(), 0, 0, Cp949(utf8) });
+    // The verse is one text cut into syllables of one character each, so a longer syllable is
+    // written in brackets, as editors do for words in Latin letters.
+    std::string text = Cp949(utf8);
+    if (SyllableLength(text) < text.size() && text.find_first_of("[]{}") == std::string::npos)
+        text = "[" + text + "]";
+    m_track.Lyrics[static_cast<std::size_t>(verse - 1)].AddCopy({ lastChordId(), 0, 0, std::move(text) });
     return *this;
 }
 
