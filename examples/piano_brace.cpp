@@ -13,7 +13,8 @@ static void right_hand(TrackBuilder& rh)
     rh.group(Group::BraceUpper, 1).midi(0, 0, 100).clef(Clef::Treble).key(0).time(3, 4);
     rh.tempo(96).text("dolce");
     // Measures 1 to 4 in 3/4.
-    rh.note("E5", Value::Quarter).slurFrom().dynamic("p", 50).note("D5", Value::Eighth).note("C5", Value::Eighth);
+    rh.note("E5", Value::Quarter).slurFrom().dynamic("p", 50).note("D5", Value::Eighth).beam(Beam::First);
+    rh.note("C5", Value::Eighth).beam(Beam::Last);
     rh.note("D5", Value::Quarter).bar();
     rh.note("E5", Value::Quarter).note("E5", Value::Quarter).note("E5", Value::Quarter).slurTo().bar();
     rh.grace({ "D5" }, GraceStyle::Style1).note("C5", Value::Quarter, 1).note("B4", Value::Eighth);
@@ -21,10 +22,19 @@ static void right_hand(TrackBuilder& rh)
     rh.note("G4", Value::Half, 1).tie().bar();
     // Measures 5 to 9 in G major and 4/4.
     rh.key(1).time(4, 4);
-    rh.note("G4", Value::Quarter).note("B4", Value::Eighth).note("D5", Value::Eighth);
+    rh.note("G4", Value::Quarter)
+        .note("B4", Value::Eighth)
+        .beam(Beam::First)
+        .note("D5", Value::Eighth)
+        .beam(Beam::Last);
     rh.note("G5", Value::Quarter).noteMark(1).note("F5", Value::Quarter).bar();
-    rh.note("E5", Value::Eighth).tuplet(3, 1).note("D5", Value::Eighth).tuplet(3, 2);
-    rh.note("C5", Value::Eighth).tuplet(3, 3).note("B4", Value::Quarter).note("A4", Value::Half).bar();
+    rh.note("E5", Value::Eighth)
+        .tuplet(3, 1)
+        .beam(Beam::First)
+        .note("D5", Value::Eighth)
+        .tuplet(3, 2)
+        .beam(Beam::Inside);
+    rh.note("C5", Value::Eighth).tuplet(3, 3).beam(Beam::Last).note("B4", Value::Quarter).note("A4", Value::Half).bar();
     rh.hairpin(Hairpin::Crescendo, 4);
     rh.chord({ "G4", "B4", "D5" }, Value::Quarter).chord({ "A4", "C5", "E5" }, Value::Quarter);
     rh.chord({ "B4", "D5", "G5" }, Value::Quarter).chord({ "C5", "E5", "A5" }, Value::Quarter).dynamic("f", 100);
@@ -33,8 +43,9 @@ static void right_hand(TrackBuilder& rh)
     rh.grace({ "E5" }, GraceStyle::Style3).note("B4", Value::Quarter).turn();
     rh.grace({ "F5" }, GraceStyle::Style4).note("A4", Value::Quarter).trill(1);
     rh.grace({ "A4", "C5" }, GraceStyle::Style5).note("G4", Value::Quarter).bar();
-    rh.octaveLine(1, 1).grace({ "A5" }, GraceStyle::Style6, Value::Sixteenth);
-    rh.chord({ "G5", "B5", "D6", "G6" }, Value::Whole).fermata().dynamic("pp", 30).bar(Barline::Kind21);
+    // Under the octave line the closing chord is written an octave below where it sounds.
+    rh.octaveLine(1, 1).grace({ "A4" }, GraceStyle::Style6, Value::Sixteenth);
+    rh.chord({ "G4", "B4", "D5", "G5" }, Value::Whole).fermata().dynamic("pp", 30).bar(Barline::Kind21);
 }
 
 static void left_hand(TrackBuilder& lh)
