@@ -45,8 +45,8 @@ void ChoralRepeats(ScoreBuilder& score)
         t.phrase(part.measures[1]).bar();
         t.ending({ 1 }).phrase(part.measures[2]).repeatEnd(1);
         t.ending({ 2 }).phrase(part.measures[3]).navigation(Navigation::Coda).bar();
-        t.phrase(part.measures[4]).navigation(Navigation::DalSegnoAlCoda).bar(Barline::Kind22);
-        t.navigation(Navigation::Coda).phrase(part.measures[5]).bar();
+        t.phrase(part.measures[4]).navigation(Navigation::DalSegnoAlCoda, 26).bar(Barline::Kind22);
+        t.navigation(Navigation::Coda, 26).phrase(part.measures[5]).bar();
         t.phrase(part.measures[6]).fermata().bar(Barline::Kind21);
     }
     score.lines({ 4, 3 });
