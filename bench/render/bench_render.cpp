@@ -3,8 +3,8 @@
 
 #include "document/note_data.h"
 #include "layout/analysis.h"
+#include "page_drawing.h"
 #include "platform/native/canvas_cairo.h"
-#include "render/note_cvs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,22 +23,11 @@ void BM_DrawLargePage(benchmark::State& state)
     nv::AnalyseDocument(source);
     nv::platform::RasterCanvas canvas(794, 1123);
     for (auto _ : state) {
+        // As the viewer paints: a fresh drawing copy, paginated with its rests split, then the page.
         nv::TNoteData copy;
-        copy.CopyFrom(source);
-        copy.Pages.resolution = 96;
-        copy.Pages.SetPaper(copy.Pages.paperName);
-        copy.Pages.noteData = &copy;
-        copy.Pages.Paginate();
-        nv::SplitLongRests(copy);
-        nv::ScorePageArgs args;
-        args.sourceDocument = &source;
-        args.drawnDocument = &copy;
-        args.canvas = &canvas;
-        args.pageNumber = 1;
-        args.pageWidth = copy.Pages.paperWidthPx;
-        args.pageHeight = copy.Pages.paperHeightPx;
-        args.visibleBottom = args.pageHeight;
-        nv::DrawScorePage(args);
+        nv::cli::PageDrawOptions const options;
+        nv::cli::PrepareDrawingCopy(source, copy, options);
+        nv::cli::DrawOnePage(source, copy, canvas, 1, options);
         benchmark::ClobberMemory();
     }
 }

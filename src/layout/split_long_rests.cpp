@@ -148,13 +148,9 @@ void split_track(TNoteTrack& track, TPG_lineOBJ_List const& lines)
                 payload_set_i32(remainder.Data, 13, static_cast<std::int32_t>(measure - end));
                 remainder.Width = SplitRestWidth;
                 remainder.Kan = -1;
-                TNoteEvent barline;
-                barline.Kind = kinds::SingleBarline;
-                barline.EventId = next_id();
-                barline.SetData(Bytes(5, 0));
-                track.InsertEvent(i + 1, std::move(barline));
+                std::int32_t const barline = InsertBarline(track, i + 1, kinds::SingleBarline, next_id());
                 remainder.EventId = next_id();
-                track.InsertEvent(i + 2, std::move(remainder));
+                track.InsertEvent(barline + 1, std::move(remainder));
                 scanner.InsertedAfter(i);
                 break;
             }

@@ -459,11 +459,12 @@ std::int32_t NearestEndingWithPass(TNoteTrack const& track, std::int32_t index, 
     return -1;
 }
 
-static std::int32_t insert_new(TNoteTrack& track, std::int32_t index, std::uint8_t kind, Bytes payload)
+static std::int32_t insert_new(
+    TNoteTrack& track, std::int32_t index, std::uint8_t kind, Bytes payload, std::optional<std::int32_t> id = {})
 {
     TNoteEvent event;
     event.Kind = kind;
-    event.EventId = track.NextId();
+    event.EventId = id ? *id : track.NextId();
     if (!payload.empty())
         event.SetData(std::move(payload));
     if (index < 0 || index > track.EventCount())
@@ -476,9 +477,9 @@ std::int32_t InsertPlainEvent(TNoteTrack& track, std::int32_t index, std::uint8_
     return insert_new(track, index, kind, {});
 }
 
-std::int32_t InsertBarline(TNoteTrack& track, std::int32_t index, std::uint8_t kind)
+std::int32_t InsertBarline(TNoteTrack& track, std::int32_t index, std::uint8_t kind, std::optional<std::int32_t> id)
 {
-    return insert_new(track, index, kind, Bytes(5, 0));
+    return insert_new(track, index, kind, Bytes(5, 0), id);
 }
 
 std::int32_t InsertSevenByteEvent(TNoteTrack& track, std::int32_t index, std::uint8_t kind)

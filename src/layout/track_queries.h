@@ -8,6 +8,7 @@
 #include "document/note_work.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace nv {
 
@@ -97,7 +98,9 @@ std::int32_t NearestEndingWithPass(TNoteTrack const& track, std::int32_t index, 
 // Event creation: the new event gets the largest identifier of the track + 1 and Kan -1, and is
 // inserted at index (appended when index is out of range). Each returns the new event's index.
 std::int32_t InsertPlainEvent(TNoteTrack& track, std::int32_t index, std::uint8_t kind);
-std::int32_t InsertBarline(TNoteTrack& track, std::int32_t index, std::uint8_t kind);
+// A barline numbered with the track's next identifier, or with id when the caller counts them.
+std::int32_t InsertBarline(
+    TNoteTrack& track, std::int32_t index, std::uint8_t kind, std::optional<std::int32_t> id = {});
 std::int32_t InsertSevenByteEvent(TNoteTrack& track, std::int32_t index, std::uint8_t kind);
 std::int32_t InsertKeySignature(TNoteTrack& track, std::int32_t index, std::int32_t key);
 std::int32_t InsertTimeSignature(

@@ -12,11 +12,11 @@ namespace nv {
 
 namespace {
 
-// Products of the unit conversions are 32-bit integers in the system's arithmetic; scores with
-// absurd zooms wrap instead of failing, as they always did.
 // Lines are drawn only when their box lies within this many pixels of the origin.
 constexpr std::int64_t MaxLinePosition = std::int64_t { 1 } << 24;
 
+// Products of the unit conversions are 32-bit integers in the system's arithmetic; scores with
+// absurd zooms wrap instead of failing, as they always did.
 std::int32_t Product32(std::int64_t a, std::int64_t b, std::int64_t c)
 {
     std::uint32_t const p

@@ -201,21 +201,20 @@ TEST(RenderLines, HiddenTracksTakeNoSpaceAndSharedStavesDrawIntoTheOneAbove)
         EXPECT_EQ(lines[static_cast<std::size_t>(k)][0], top + 12 * k);
 }
 
-// A damaged file may hold spaces near the integer limits; the sums of the page wrap around as the
-// rest of the page arithmetic does instead of overflowing (the sanitizer build would stop here).
-TEST(RenderLines, SpacesNearTheIntegerLimitWrapAround)
+// A damaged file may hold spaces near the integer limits. The line holds them to a thousand steps,
+// off any page, instead of overflowing (the sanitizer build would stop on an overflow).
+TEST(RenderLines, SpacesNearTheIntegerLimitAreHeldOffThePage)
 {
     ScoreBuilder sb;
     sb.addTrack("").note("C5", Value::Whole).bar();
     sb.lines({ 1 });
     LineFixture f(sb.document());
-    f.document.Track(0)->SpaceAbove = std::numeric_limits<std::int32_t>::max() - 1;
-    f.document.Track(0)->SpaceBelow = std::numeric_limits<std::int32_t>::max();
     f.Prepare(0);
-    f.cvs.LineDoc.Track(0)->SpaceAbove = f.document.Track(0)->SpaceAbove;
-    f.cvs.LineDoc.Track(0)->SpaceBelow = f.document.Track(0)->SpaceBelow;
+    f.cvs.LineDoc.Track(0)->SpaceAbove = std::numeric_limits<std::int32_t>::max() - 1;
+    f.cvs.LineDoc.Track(0)->SpaceBelow = std::numeric_limits<std::int32_t>::max();
     f.cvs.DrawLine();
-    EXPECT_FALSE(f.canvas.Calls().empty());
+    EXPECT_EQ(f.cvs.LineDoc.Track(0)->StaffTop, f.cvs.LineBox.top + f.cvs.StepPx(1000));
+    EXPECT_EQ(f.cvs.LineDoc.Track(0)->StaffBottom, f.cvs.LineBox.top + f.cvs.StepPx(1008));
 }
 
 TEST(RenderLines, StaffLinesByCountAndStaffEndsByTheLastBarline)
