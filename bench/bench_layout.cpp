@@ -100,9 +100,8 @@ void BM_Paginate(benchmark::State& state)
     auto& pages = document.Pages;
     pages.resolution = 96;
     pages.SetPaper("A4 210X297(mm)");
-    pages.noteData = &document;
     for (auto _ : state) {
-        pages.Paginate();
+        pages.Paginate(document);
         benchmark::DoNotOptimize(pages.PageCount());
     }
 }

@@ -16,24 +16,23 @@
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    nv::TNoteData source;
+    nv::ScoreSession session;
     try {
-        source.ReadSections(std::span(data, size));
+        session.View().ReadSections(std::span(data, size));
     } catch (nv::NvError const&) {
         return 0;
     }
     try {
-        nv::AnalyseDocument(source);
+        nv::AnalyseDocument(session.View());
         // Every mark, anchor, frame and guide drawn, so that their drawers are reached too.
         nv::cli::PageDrawOptions options;
         options.marks = true;
-        nv::TNoteData copy;
-        nv::cli::PrepareDrawingCopy(source, copy, options);
+        nv::cli::ApplyDrawOptions(session, options);
         // A few pages are enough to reach every drawer; a damaged file may claim thousands.
-        std::int32_t const pages = std::min(copy.Pages.PageCount(), 3);
+        std::int32_t const pages = std::min(session.DrawingCopy().Pages.PageCount(), 3);
         for (std::int32_t page = 1; page <= pages; ++page) {
             nv::platform::RecordingCanvas canvas;
-            nv::cli::DrawOnePage(source, copy, canvas, page, options);
+            session.PaintPage(nv::cli::PaintFor(canvas, page, options));
         }
     } catch (nv::NvError const&) {
         // A font text with a colour that is not a number raises, as the viewer's paint does.

@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     copy.CopyFrom(document);
     nv::AnalyseDocument(copy);
     copy.Pages.SetPaper(copy.Pages.paperName);
-    copy.Pages.noteData = &copy;
-    copy.Pages.Paginate();
+    copy.Pages.Paginate(copy);
     nv::SplitLongRests(copy);
     return 0;
 }

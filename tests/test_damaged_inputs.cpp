@@ -2,6 +2,7 @@
 // one of the engine's errors, and a loaded one must go through copying, analysis and pagination
 // as the viewer does. The sanitizer build checks that no step overflows or reads out of bounds.
 
+#include "control/score_session.h"
 #include "document/errors.h"
 #include "document/note_data.h"
 #include "layout/analysis.h"
@@ -28,14 +29,11 @@ TEST(DamagedInputs, FailCleanlyOrGoThroughTheViewersSteps)
         } catch (NvError const&) {
             continue;
         }
-        TNoteData copy;
-        copy.CopyFrom(document);
-        AnalyseDocument(copy);
-        copy.Pages.SetPaper(copy.Pages.paperName);
-        copy.Pages.noteData = &copy;
-        copy.Pages.Paginate();
-        SplitLongRests(copy);
-        EXPECT_LE(copy.Pages.lines.Count(), 10000) << entry.path();
+        ScoreSession session;
+        session.View().CopyFrom(document);
+        AnalyseDocument(session.View());
+        session.ApplyPaper(session.View().Pages.paperName);
+        EXPECT_LE(session.DrawingCopy().Pages.lines.Count(), 10000) << entry.path();
     }
     EXPECT_GE(files, 2);
 }

@@ -138,8 +138,7 @@ TEST(Pagination, AddsLinesOfFourMeasures)
     auto& pages = document.Pages;
     pages.resolution = 96;
     pages.SetPaper("A4 210X297(mm)");
-    pages.noteData = &document;
-    pages.Paginate();
+    pages.Paginate(document);
     ASSERT_EQ(pages.lines.Count(), 3);
     std::vector<std::int32_t> firsts;
     for (auto const& line : pages.lines)
@@ -164,16 +163,14 @@ TEST(Pagination, RemovesLinesThatAreNotNeeded)
     for (int i = 0; i < 4; ++i)
         pages.lines.AddLine();
     pages.SetPaper("A4 210X297(mm)");
-    pages.noteData = &document;
-    pages.Paginate();
+    pages.Paginate(document);
     EXPECT_EQ(pages.lines.Count(), 3);
 
     TNoteData empty;
     empty.ResetDocument();
     empty.Pages.lines.AddLine();
     empty.Pages.SetPaper("A4 210X297(mm)");
-    empty.Pages.noteData = &empty;
-    empty.Pages.Paginate();
+    empty.Pages.Paginate(empty);
     EXPECT_EQ(empty.Pages.lines.Count(), 0);
     EXPECT_EQ(empty.Pages.PageCount(), 0);
 }
@@ -194,8 +191,7 @@ TEST(Pagination, PagesAreCutByTheTopOfEachLine)
     // 208 px high; the second follows it and lands on the next page.
     pages.lines.Item(0).spaceAbove = pages.PxToVert(1118);
     pages.lines.Item(1).spaceAbove = 0;
-    pages.noteData = &document;
-    pages.Paginate();
+    pages.Paginate(document);
     EXPECT_EQ(pages.lines.Item(0).page, 0);
     EXPECT_EQ(pages.lines.Item(0).top, 1118);
     EXPECT_EQ(pages.lines.Item(0).bottom, 1118 + 208);
@@ -206,7 +202,7 @@ TEST(Pagination, PagesAreCutByTheTopOfEachLine)
     // Margins that leave no usable height keep every line on the first page.
     pages.marginTop = 6000;
     pages.marginBottom = 6000;
-    pages.Paginate();
+    pages.Paginate(document);
     EXPECT_EQ(pages.lines.Item(1).page, 0);
     EXPECT_EQ(pages.PageCount(), 1);
 }
@@ -221,19 +217,18 @@ TEST(Pagination, StepsAndLineHeights)
     auto& lines = document.Pages.lines;
     lines.resolution = 96;
     lines.zoom = 100;
-    lines.noteData = &document;
     lines.layoutFont = &document.Pages.layoutFont;
     EXPECT_EQ(lines.FontHeight(), -64);
     EXPECT_EQ(lines.StepsToPx(1), 8);
     EXPECT_EQ(lines.StepsToPx(26), 208);
     lines.AddLine();
-    EXPECT_EQ(lines.LineHeight(0), 2 * 208);
+    EXPECT_EQ(lines.LineHeight(0, document), 2 * 208);
     lines.Item(0).hiddenTracks = { "1" };
-    EXPECT_EQ(lines.LineHeight(0), 208);
+    EXPECT_EQ(lines.LineHeight(0, document), 208);
     lines.Item(0).trackSpacing = { "1^9", "0^6", "0^9" };
     EXPECT_EQ(lines.TrackSpacing(0, 0), 6);
-    EXPECT_EQ(lines.LineHeight(0), 208 + 48);
-    EXPECT_EQ(lines.LineHeight(1), 0);
+    EXPECT_EQ(lines.LineHeight(0, document), 208 + 48);
+    EXPECT_EQ(lines.LineHeight(1, document), 0);
     lines.resolution = 72;
     EXPECT_EQ(lines.StepsToPx(1), 6);
 }
@@ -247,8 +242,7 @@ TEST(Pagination, LongRestsAreSplitAtLineEnds)
     EXPECT_EQ(TrackMeasureCount(*document.Track(0)), 12);
     auto& pages = document.Pages;
     pages.SetPaper("A4 210X297(mm)");
-    pages.noteData = &document;
-    pages.Paginate();
+    pages.Paginate(document);
     ASSERT_EQ(pages.lines.Count(), 3);
     SplitLongRests(document);
     std::vector<std::int32_t> rests;

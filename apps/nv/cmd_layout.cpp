@@ -37,8 +37,7 @@ Command AddLayoutCommand(CLI::App& app)
                 if (options->landscape)
                     pages.orientation = static_cast<std::int32_t>(Orientation::Landscape);
                 pages.SetPaper(options->paper.empty() ? pages.paperName : StoredText(options->paper));
-                pages.noteData = &document;
-                pages.Paginate();
+                pages.Paginate(document);
                 if (options->json)
                     std::cout << LayoutToJson(pages).dump(2) << "\n";
                 else

@@ -50,12 +50,11 @@ std::string PagePath(std::string const& path, std::int32_t page)
 void RunRender(RenderOptions const& options)
 {
     OutputKind const kind = KindOf(options.output);
-    TNoteData source;
-    OpenScore(options.file, source);
-    AnalyseDocument(source);
-
-    TNoteData copy;
-    PrepareDrawingCopy(source, copy, options);
+    ScoreSession session;
+    OpenScore(options.file, session.View());
+    AnalyseDocument(session.View());
+    ApplyDrawOptions(session, options);
+    TNoteData const& copy = session.DrawingCopy();
     std::int32_t const count = copy.Pages.PageCount();
     std::int32_t const width = std::max(1, copy.Pages.paperWidthPx);
     std::int32_t const height = std::max(1, copy.Pages.paperHeightPx);
@@ -74,23 +73,21 @@ void RunRender(RenderOptions const& options)
         for (std::size_t n = 0; n < pages.size(); ++n) {
             if (n > 0)
                 canvas.NewPage();
-            PrepareDrawingCopy(source, copy, options);
-            DrawOnePage(source, copy, canvas, pages[n], options);
+            session.PaintPage(PaintFor(canvas, pages[n], options));
         }
         if (!canvas.Finish())
             throw NvError("cannot write " + options.output);
     } else {
         for (std::int32_t page : pages) {
             std::string const path = options.all ? PagePath(options.output, page) : options.output;
-            PrepareDrawingCopy(source, copy, options);
             if (kind == OutputKind::Png) {
                 platform::RasterCanvas canvas(width, height);
-                DrawOnePage(source, copy, canvas, page, options);
+                session.PaintPage(PaintFor(canvas, page, options));
                 if (!canvas.WritePng(path))
                     throw NvError("cannot write " + path);
             } else {
                 platform::VectorCanvas canvas(platform::SurfaceKind::Svg, path, width, height, options.dpi);
-                DrawOnePage(source, copy, canvas, page, options);
+                session.PaintPage(PaintFor(canvas, page, options));
                 if (!canvas.Finish())
                     throw NvError("cannot write " + path);
             }
@@ -99,8 +96,7 @@ void RunRender(RenderOptions const& options)
 
     if (!options.trace.empty()) {
         platform::RecordingCanvas recorder;
-        PrepareDrawingCopy(source, copy, options);
-        DrawOnePage(source, copy, recorder, pages.front(), options);
+        session.PaintPage(PaintFor(recorder, pages.front(), options));
         std::ofstream file(options.trace, std::ios::trunc);
         file << platform::CanvasTraceJson(recorder.Calls()).dump(1) << "\n";
         if (!file)

@@ -1,10 +1,9 @@
 #pragma once
 
-// A page drawn as the viewer draws it: from a copy of the document laid out for the target,
-// made again for every paint, so that the copy's pagination and split rests never reach the
-// open document.
+// The command line's page options applied to a score session, so that nv render, the page tests,
+// the benchmark and the fuzzer draw pages exactly as the viewer paints them (see ScoreSession).
 
-#include "document/note_data.h"
+#include "control/score_session.h"
 #include "platform/interfaces/canvas.h"
 
 #include <string>
@@ -20,7 +19,10 @@ struct PageDrawOptions {
     bool marks { false };
 };
 
-void PrepareDrawingCopy(TNoteData const& source, TNoteData& copy, PageDrawOptions const& options);
-void DrawOnePage(TNoteData& source, TNoteData& copy, Canvas& canvas, std::int32_t page, PageDrawOptions const& options);
+// Sets the view's resolution, zoom and orientation from the options, then applies the paper and
+// lays the pages out.
+void ApplyDrawOptions(ScoreSession& session, PageDrawOptions const& options);
+// How page is painted onto canvas with these options.
+PagePaint PaintFor(Canvas& canvas, std::int32_t page, PageDrawOptions const& options);
 
 } // namespace nv::cli

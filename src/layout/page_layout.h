@@ -42,8 +42,9 @@ public:
     std::int32_t AddLine();
     // Pixels of s staff steps at the list's resolution and zoom, for the layout font.
     std::int32_t StepsToPx(std::int32_t steps) const;
-    // The pixel height of line index: the staves of the tracks shown on it with their spacing.
-    std::int32_t LineHeight(std::int32_t index) const;
+    // The pixel height of line index: the staves of the tracks of document shown on it with their
+    // spacing.
+    std::int32_t LineHeight(std::int32_t index, TNoteData const& document) const;
     // Extra staff steps above track on line index, from the line's trackSpacing entries.
     std::int32_t TrackSpacing(std::int32_t index, std::int32_t track) const;
     // The layout font's height in the windowing convention (-64 for 48 points).
@@ -59,7 +60,6 @@ public:
     // Copies of the page layout's values, refreshed by pagination.
     std::int32_t resolution { 72 };
     std::int32_t zoom { 50 };
-    TNoteData* noteData { nullptr };
     TFontDesc const* layoutFont { nullptr };
 
 private:
@@ -98,7 +98,6 @@ public:
     std::int32_t paperWidthPx { 0 };
     std::int32_t paperHeightPx { 0 };
     std::int32_t orientation { 0 };
-    TNoteData* noteData { nullptr };
     TFontDesc layoutFont { make_font("ZuderurUzidA", 48) };
 
     std::int32_t PageCount() const { return m_pageCount; }
@@ -116,9 +115,10 @@ public:
     // (after orientation) and in pixels at the current resolution, and paperName.
     void SetPaper(std::string const& text);
 
-    // Numbers the lines, adds or removes lines so that they cover the measures of noteData, puts
-    // each line on a page and computes its pixel box.
-    void Paginate();
+    // Numbers the lines, adds or removes lines so that they cover the measures of document, puts
+    // each line on a page and computes its pixel box. The layout is the document's own, passed in
+    // rather than remembered, so that a copied layout can never measure another document.
+    void Paginate(TNoteData const& document);
 
     std::int32_t VertToPx(std::int32_t units) const;
     std::int32_t HorzToPx(std::int32_t units) const;

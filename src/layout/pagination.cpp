@@ -58,14 +58,14 @@ std::int32_t TPG_lineOBJ_List::TrackSpacing(std::int32_t index, std::int32_t tra
     return 0;
 }
 
-std::int32_t TPG_lineOBJ_List::LineHeight(std::int32_t index) const
+std::int32_t TPG_lineOBJ_List::LineHeight(std::int32_t index, TNoteData const& document) const
 {
-    if (index < 0 || index >= Count() || !noteData)
+    if (index < 0 || index >= Count())
         return 0;
     auto const& line = Item(index);
     std::int64_t height = 0;
-    for (std::int32_t t = 0; t < noteData->TrackCount(); ++t) {
-        auto const& track = *noteData->Track(t);
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
+        auto const& track = *document.Track(t);
         if (track.Visible == 0 || track.OnPreviousStaff != 0)
             continue;
         std::string const name = std::to_string(t);
@@ -121,14 +121,13 @@ std::int32_t ScoreMeasureCount(TNoteData const& document)
     return largest;
 }
 
-void TPG_pageOBJ_List::Paginate()
+void TPG_pageOBJ_List::Paginate(TNoteData const& document)
 {
     lines.resolution = resolution;
     lines.zoom = zoom;
-    lines.noteData = noteData;
     lines.layoutFont = &layoutFont;
 
-    std::int32_t const measures = noteData ? ScoreMeasureCount(*noteData) : 0;
+    std::int32_t const measures = ScoreMeasureCount(document);
 
     std::int64_t total = 0;
     for (auto& line : lines) {
@@ -178,7 +177,7 @@ void TPG_pageOBJ_List::Paginate()
         std::int64_t const page_offset = usable > 0 ? page * usable : 0;
         line.top = clamped(top_margin + y - page_offset);
         counted += line.measureCount;
-        y += lines.LineHeight(i);
+        y += lines.LineHeight(i, document);
         line.bottom = clamped(top_margin + y - page_offset);
     }
 

@@ -135,7 +135,6 @@ void DrawScorePage(ScorePageArgs const& args)
     auto cvs = std::make_unique<TNoteCvs>();
     cvs->canvas = args.canvas;
     cvs->page = args;
-    drawn.Pages.noteData = &drawn;
     if (args.musicFont)
         cvs->MusicFont = *args.musicFont;
     cvs->PenWidth = args.penWidth;
@@ -147,7 +146,8 @@ void DrawScorePage(ScorePageArgs const& args)
     if (!drawn.LyricFontText.empty())
         TextToFont(drawn.LyricFontText, cvs->LyricFont);
     cvs->LineDoc.VoiceColors = drawn.VoiceColors;
-    drawn.Pages.Paginate();
+    if (args.layout == PageLayoutState::Paginate)
+        drawn.Pages.Paginate(drawn);
     if (args.pageNumber >= 1 && args.pageNumber <= drawn.Pages.PageCount())
         cvs->DrawPage(args.pageNumber);
 }

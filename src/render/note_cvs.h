@@ -19,6 +19,9 @@ namespace nv {
 
 enum class MarkDisplay : std::uint8_t { Hidden, Shown };
 enum class Background : std::uint8_t { Keep, Paint };
+// Whether the page drawing lays out the drawn document's pages first. A caller that keeps a laid
+// out drawing copy between paints says Ready, and the drawing then reads the layout as it is.
+enum class PageLayoutState : std::uint8_t { Paginate, Ready };
 
 // The arguments of one page drawing, as the screen and the printer give them.
 struct ScorePageArgs {
@@ -41,10 +44,19 @@ struct ScorePageArgs {
     std::int32_t deviceOffsetX { 0 };
     std::int32_t pageNumber { 1 };
     std::int32_t visibleBottom { 0 };
+    PageLayoutState layout { PageLayoutState::Paginate };
 };
 
 // Draws page args.pageNumber (from 1) of the drawn document; a page outside the document's
 // pages draws nothing.
+//
+// What the drawing writes besides the canvas, and nothing else:
+// - the drawn document: its pagination (unless args.layout is Ready) and, while the margin
+//   guides are shown, the guide positions of its page layout (guideTop, guideBottom, guideLeft,
+//   guideRight). The source document's guides are never touched, so that a drag in the viewer
+//   measures against the positions its own layout holds.
+// - the source document: the x of every horizontally centred page text, which the text's
+//   measured width decides and which the viewer's editor then drags from.
 void DrawScorePage(ScorePageArgs const& args);
 
 // Rounding to the nearest integer with halves to the even neighbour.

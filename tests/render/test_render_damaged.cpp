@@ -25,19 +25,18 @@ TEST(RenderDamaged, PagesOfDamagedScoresPaintOrFailCleanly)
     for (auto const& entry : std::filesystem::directory_iterator(folder)) {
         std::ifstream file(entry.path(), std::ios::binary);
         Bytes const bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        TNoteData source;
+        ScoreSession session;
         try {
-            source.ReadSections(bytes);
+            session.View().ReadSections(bytes);
         } catch (NvError const&) {
             continue;
         }
-        AnalyseDocument(source);
-        TNoteData copy;
+        AnalyseDocument(session.View());
         cli::PageDrawOptions const options;
-        cli::PrepareDrawingCopy(source, copy, options);
-        for (std::int32_t page = 1; page <= std::min(copy.Pages.PageCount(), 3); ++page) {
+        cli::ApplyDrawOptions(session, options);
+        for (std::int32_t page = 1; page <= std::min(session.DrawingCopy().Pages.PageCount(), 3); ++page) {
             platform::RecordingCanvas canvas;
-            cli::DrawOnePage(source, copy, canvas, page, options);
+            session.PaintPage(cli::PaintFor(canvas, page, options));
         }
         ++painted;
     }

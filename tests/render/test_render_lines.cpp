@@ -32,9 +32,8 @@ struct LineFixture {
     {
         document.Pages.resolution = 72;
         document.Pages.zoom = 100;
-        document.Pages.noteData = &document;
         document.Pages.SetPaper(document.Pages.paperName);
-        document.Pages.Paginate();
+        document.Pages.Paginate(document);
         cvs.canvas = &canvas;
         cvs.Document = &document;
         cvs.Zoom = 100;

@@ -32,14 +32,14 @@ TEST_P(ExamplePage, FirstPageMatchesItsReference)
     std::filesystem::path const reference = std::filesystem::path(NV_SOURCE_DIR) / "tests/data/pages" / (name + ".png");
     ASSERT_TRUE(std::filesystem::exists(score)) << score;
 
-    TNoteData source;
-    ASSERT_TRUE(source.LoadFromFile(score.string()));
-    AnalyseDocument(source);
-    TNoteData copy;
+    ScoreSession session;
+    ASSERT_TRUE(session.View().LoadFromFile(score.string()));
+    AnalyseDocument(session.View());
     cli::PageDrawOptions const options;
-    cli::PrepareDrawingCopy(source, copy, options);
+    cli::ApplyDrawOptions(session, options);
+    auto const& copy = session.DrawingCopy();
     platform::RasterCanvas canvas(copy.Pages.paperWidthPx, copy.Pages.paperHeightPx);
-    cli::DrawOnePage(source, copy, canvas, 1, options);
+    session.PaintPage(cli::PaintFor(canvas, 1, options));
 
     std::filesystem::create_directories(NV_RENDER_OUT_DIR);
     std::string const actual = std::string(NV_RENDER_OUT_DIR) + "/" + name + "-1.png";

@@ -1,0 +1,84 @@
+#pragma once
+
+// What the viewer control asks of the program that shows it. The control itself knows no toolkit,
+// network or sound library: the web element, the native viewer and the tests each give it a host.
+//
+// Threads. The control runs on one thread, the host's user-interface thread. Everything the host
+// hands back (a finished fetch, a closed message box, a timer, a posted task) runs there too.
+
+#include "document/bytes.h"
+#include "document/font_text.h"
+#include "platform/interfaces/canvas.h"
+#include "playback/note_player.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace nv::control {
+
+// The end of one fetch: the body, or an error text (empty on success) that names what failed: the
+// name resolution, the connection, its time-out, or an HTTP status of 400 and above.
+struct FetchResult {
+    Bytes body;
+    std::string error;
+};
+
+class ControlHost {
+public:
+    virtual ~ControlHost() = default;
+
+    // One GET of address into memory, giving up when no connection stands after
+    // connect_timeout_ms. done runs once, on the control's thread, when the transfer ended.
+    virtual void Fetch(
+        std::string const& address, std::int32_t connect_timeout_ms, std::function<void(FetchResult)> done)
+        = 0;
+
+    // A modal message box: the text (UTF-8, "\r" breaks lines) and one OK button. closed runs on
+    // the control's thread once the reader closed it; the control goes on from there.
+    virtual void ShowMessage(std::string const& text, std::function<void()> closed) = 0;
+
+    // Opens address in a new window of the reader's web browser, at the browser's own size with
+    // its status bar and tool bar.
+    virtual void OpenBrowserWindow(std::string const& address) = 0;
+
+    // The form model changed (captions, visibility, pressed buttons, cursors, sizes): show it.
+    virtual void FormChanged() = 0;
+    // The page in the paint box must be painted again: the host calls PaintBox_PrintPaperPaint
+    // with the paint box's canvas.
+    virtual void InvalidatePaintBox() = 0;
+    // A canvas that draws on the page as the paint box last showed it, without painting the page
+    // again: the guides of a drag are drawn there with the exclusive-or pen.
+    virtual Canvas& PaintBoxOverlay() = 0;
+    // Gives the keyboard focus to the scroll box.
+    virtual void FocusScrollBox() { }
+
+    // Runs task once, ms milliseconds from now.
+    virtual void StartTimer(std::int32_t ms, std::function<void()> task) = 0;
+    // Runs task on the control's thread. Called from any thread (the player's timer thread hands
+    // the end of playback over this way).
+    virtual void Post(std::function<void()> task) = 0;
+
+    // The font dialog: shows font and answers true with the reader's choice in font, or false when
+    // the reader cancelled.
+    virtual bool ChooseFont(TFontDesc& font) = 0;
+
+    // The music font: whether a face of that name (CP949) can be drawn, adding a font file for this
+    // process (false when the file holds no font), and where the installation put the font file.
+    virtual bool IsFontInstalled(std::string const& face) = 0;
+    virtual bool AddFontFile(std::string const& path) = 0;
+    virtual std::string MusicFontFile() = 0;
+    // Tells the rest of the program that the fonts changed, after one was added.
+    virtual void FontsChanged() { }
+
+    // The stored (CP949) form of a UTF-8 text, such as the file name of a fetched score; a text
+    // that has no such form is handed back unchanged.
+    virtual std::string StoredText(std::string const& utf8) = 0;
+
+    // How the player keeps time: a timer thread on the steady clock, or, for tests, a manual
+    // clock that the test advances.
+    virtual playback::TimerMode PlayerTimerMode() { return playback::TimerMode::Thread; }
+    virtual playback::MillisecondClock PlayerClock() { return playback::SteadyMilliseconds; }
+};
+
+} // namespace nv::control

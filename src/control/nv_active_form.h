@@ -1,0 +1,192 @@
+#pragma once
+
+// The viewer control: what a web page embeds with the four parameters p1 to p4. About 100 ms
+// after it is made it fetches the score named by p1, opens it and shows page 1; from then on the
+// reader pages, zooms, changes the paper, edits the layout with the mouse, plays and stops.
+//
+// The control works on its form model (form_model.h) and reaches everything outside through its
+// host (control_host.h), so that the web element, a native window and the tests drive the same
+// code. Its handlers keep the component names of the form they belong to (BitBtn7Click is the
+// click of "▶"); Click() reaches them by name.
+
+#include "control/control_host.h"
+#include "control/form_model.h"
+#include "control/score_session.h"
+#include "playback/midi_output_port.h"
+#include "playback/note_player.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace nv::control {
+
+// The address of the maker's web site, opened by the home link and the version label; set by the
+// build.
+std::string HomeAddress();
+
+// The parameter texts behind p1 to p4. They belong to the program, not to one control: every
+// control of a process (in a browser, every element of one page) reads and writes the same ones,
+// and the value set last wins for all.
+struct ControlParameters {
+    std::string ScoreAddress; // p1
+    std::string HelpAddress; // p2
+    std::string LatestVersion; // p3, up to its first blank
+    std::string VersionNotice; // p3, after its first blank
+    std::string P4;
+};
+ControlParameters& SharedParameters();
+
+// Hit codes of the paint box while the edit panel is open.
+enum class HitCode : std::uint8_t {
+    Nothing = 0,
+    TopMargin = 1,
+    LeftMargin = 2,
+    BottomMargin = 3,
+    RightMargin = 4,
+    LineBody = 5,
+    LineLeft = 6,
+    LineRight = 7,
+    PageText = 8,
+};
+
+struct HitResult {
+    HitCode code { HitCode::Nothing };
+    std::int32_t line { -1 }; // for the line codes
+    std::int32_t text { -1 }; // for PageText
+};
+
+// The cursor shown over what a hit code names.
+CursorKind CursorFor(HitCode code);
+
+// The part of an address after its last "/"; empty when it ends in "/" or has none.
+std::string LastPathSegment(std::string const& address);
+
+// The stable key of a speed button group: exactly one button of each is down.
+inline constexpr std::int32_t PlayGroup = 99;
+inline constexpr std::int32_t TextToolGroup = 100;
+
+class TNV_ActiveFormX {
+public:
+    explicit TNV_ActiveFormX(ControlHost& host);
+    ~TNV_ActiveFormX();
+    TNV_ActiveFormX(TNV_ActiveFormX const&) = delete;
+    TNV_ActiveFormX& operator=(TNV_ActiveFormX const&) = delete;
+
+    // ---- Parameters ----
+    std::string p1() const;
+    void set_p1(std::string const& value);
+    std::string p2() const;
+    void set_p2(std::string const& value);
+    // Read back as LatestVersion, one blank, VersionNotice.
+    std::string p3() const;
+    void set_p3(std::string const& value);
+    std::string p4() const;
+    void set_p4(std::string const& value);
+
+    // ---- The form ----
+    TFormModel& Form() { return m_form; }
+    TFormModel const& Form() const { return m_form; }
+    // A click on the widget of that name, as the reader makes it: a speed button of a group goes
+    // down first. Disabled and hidden widgets ignore it.
+    void Click(std::string const& name);
+    // The reader chose an item of the paper list or of the orientation group.
+    void SelectPaper(std::int32_t item);
+    void SelectOrientation(std::int32_t item);
+    // The size of the scroll box's visible area, from the host, which bounds its scrolling.
+    void SetViewportSize(std::int32_t width, std::int32_t height);
+
+    // ---- Start-up, fetch and open ----
+    void Timer1Timer();
+    void sbtn_DownLoadNoteDataClick();
+    void EnsureMusicFont();
+    void ReanalyseScore();
+    void AfterLoadPlayback();
+
+    // ---- View commands ----
+    void BitBtn6Click();
+    void BitBtn7Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void cb_PrintPaperChange();
+    void rg_OrientationClick();
+    void sbtn_editClick();
+    void SetCurrentPage(std::int32_t page);
+    void ApplyPaper();
+    void PaintBox_PrintPaperPaint(Canvas& canvas);
+    HitResult HitTest(std::int32_t x, std::int32_t y) const;
+    void PaintBox_PrintPaperMouseDown(std::int32_t x, std::int32_t y);
+    void PaintBox_PrintPaperMouseMove(std::int32_t x, std::int32_t y);
+    void PaintBox_PrintPaperMouseUp(std::int32_t x, std::int32_t y);
+    void ScrollBox1Enter();
+    void ScrollBox1Exit();
+    void ScrollBox1MouseUp();
+    void ScrollBox1MouseWheel(std::int32_t delta);
+
+    // ---- Links and version ----
+    void SpeedButton1Click();
+    void Lbl_homeClick();
+    void Lbl_homeMouseEnter();
+    void Lbl_homeMouseLeave();
+    // The text of the version notice for the current parameters.
+    std::string VersionNoticeText() const;
+
+    // ---- Playback ----
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void NotePlayer1Stop();
+
+    // ---- State ----
+    TNoteData* CurNoteData { nullptr };
+    std::int32_t CurPage { 1 };
+    std::int32_t ViewPenWidth { 1 };
+    bool EditMode { false };
+    TFontDesc ViewFont;
+
+    // The drag state of direct manipulation.
+    HitCode DragKind { HitCode::Nothing };
+    std::int32_t DownX { 0 };
+    std::int32_t DownY { 0 };
+    std::int32_t LastX { -1 };
+    std::int32_t LastY { -1 };
+    std::int32_t DragLine { -1 };
+    std::int32_t DragText { -1 };
+
+    // The scroll box: its scroll position, whether it has the focus and its colour.
+    std::int32_t ScrollLeft { 0 };
+    std::int32_t ScrollTop { 0 };
+    bool ScrollBoxFocused { false };
+    Color ScrollBoxColor;
+
+    ScoreSession& Session() { return m_session; }
+    TNoteData& NoteData1() { return m_session.View(); }
+    playback::TNotePlayer& NotePlayer1() { return *m_player; }
+    playback::TMidiOutputPort& MidiOutputPort1() { return m_port; }
+
+private:
+    void BuildForm();
+    void OnFetched(FetchResult result);
+    void OfferRetry();
+    void ShowError(std::string const& text);
+    void ClampScroll();
+    void Redraw();
+    void Changed();
+    TPG_pageOBJ_List& Layout();
+    // The guides of a drag, with the exclusive-or pen.
+    void HorizontalGuide(Canvas& canvas, std::int32_t y);
+    void VerticalGuide(Canvas& canvas, std::int32_t x);
+    void CrossHair(std::int32_t x, std::int32_t y);
+
+    ControlHost& m_host;
+    TFormModel m_form;
+    ScoreSession m_session;
+    playback::TMidiOutputPort m_port;
+    std::unique_ptr<playback::TNotePlayer> m_player;
+    std::int32_t m_viewportWidth { 0 };
+    std::int32_t m_viewportHeight { 0 };
+    bool m_started { false };
+    // Shared with the tasks this control hands to its host, which may outlive it.
+    std::shared_ptr<bool> m_alive;
+};
+
+} // namespace nv::control

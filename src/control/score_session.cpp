@@ -1,0 +1,138 @@
+#include "control/score_session.h"
+
+#include "layout/page_layout.h"
+
+#include <functional>
+
+namespace nv {
+
+namespace {
+
+// FNV-1a over the values fed to it, enough to notice that a layout value changed.
+class Fingerprint {
+public:
+    void Add(std::int64_t value)
+    {
+        for (int i = 0; i < 8; ++i) {
+            m_hash ^= static_cast<std::uint8_t>(value >> (8 * i));
+            m_hash *= 0x100000001b3ull;
+        }
+    }
+    void Add(std::string const& text)
+    {
+        Add(static_cast<std::int64_t>(text.size()));
+        for (char c : text) {
+            m_hash ^= static_cast<std::uint8_t>(c);
+            m_hash *= 0x100000001b3ull;
+        }
+    }
+    std::uint64_t Value() const { return m_hash; }
+
+private:
+    std::uint64_t m_hash { 0xcbf29ce484222325ull };
+};
+
+} // namespace
+
+void ScoreSession::ApplyPaper(std::string const& paper_text)
+{
+    m_view.Pages.SetPaper(paper_text);
+    m_view.Pages.Paginate(m_view);
+}
+
+void ScoreSession::Paginate()
+{
+    m_view.Pages.Paginate(m_view);
+}
+
+std::uint64_t ScoreSession::LayoutFingerprint() const
+{
+    // Everything of the view's page layout that the drawing copy takes over. Pagination's own
+    // results (line boxes and pages) follow from these and are left out.
+    auto const& pages = m_view.Pages;
+    Fingerprint f;
+    f.Add(pages.paperName);
+    for (std::int64_t value : { pages.resolution, pages.zoom, pages.orientation, pages.marginTop, pages.marginBottom,
+             pages.marginLeft, pages.marginRight, pages.pageOption, pages.paperWidthPx, pages.paperHeightPx })
+        f.Add(value);
+    f.Add(pages.lines.Count());
+    for (auto const& line : pages.lines) {
+        for (std::int64_t value : { line.measureCount, line.spaceAbove, line.indentLeft, line.indentRight,
+                 std::int32_t { line.showClef }, std::int32_t { line.showKey }, std::int32_t { line.showTime } })
+            f.Add(value);
+        f.Add(static_cast<std::int64_t>(line.hiddenTracks.size()));
+        for (auto const& name : line.hiddenTracks)
+            f.Add(name);
+        f.Add(static_cast<std::int64_t>(line.trackSpacing.size()));
+        for (auto const& spacing : line.trackSpacing)
+            f.Add(spacing);
+    }
+    f.Add(pages.pageTexts.Count());
+    for (std::int32_t i = 0; i < pages.pageTexts.Count(); ++i) {
+        auto const& text = pages.pageTexts.Item(i);
+        f.Add(text.X);
+        f.Add(text.Y);
+        f.Add(text.Page);
+        f.Add(text.Alignment);
+        f.Add(text.Text);
+        f.Add(text.FontText);
+    }
+    f.Add(pages.pageImages.Count());
+    f.Add(pages.pageShapes.Count());
+    return f.Value();
+}
+
+TNoteData& ScoreSession::DrawingCopy()
+{
+    std::uint64_t const fingerprint = LayoutFingerprint();
+    if (m_copyValid && m_copyRevision == m_revision && m_copyFingerprint == fingerprint)
+        return m_copy;
+    m_copy.CopyFrom(m_view);
+    auto& pages = m_copy.Pages;
+    // The stream carries the resolution, zoom, orientation and paper name; the paper's pixel size
+    // follows from them as it does in the view.
+    pages.SetPaper(pages.paperName);
+    pages.Paginate(m_copy);
+    SplitLongRests(m_copy);
+    // A split rest adds a barline, so the lines are counted again over the split measures.
+    pages.Paginate(m_copy);
+    m_copyValid = true;
+    m_copyRevision = m_revision;
+    m_copyFingerprint = fingerprint;
+    ++m_copies;
+    return m_copy;
+}
+
+void ScoreSession::PaintPage(PagePaint const& paint)
+{
+    TNoteData& copy = DrawingCopy();
+    ScorePageArgs args;
+    args.musicFont = paint.musicFont;
+    args.originX = paint.originX;
+    args.originY = paint.originY;
+    args.visibleTop = paint.visibleTop;
+    args.showMarks = paint.marks;
+    args.showTextAnchors = paint.marks;
+    args.showLineFrames = paint.marks;
+    args.showMarginGuides = paint.marks;
+    args.paintBackground = paint.background;
+    args.penWidth = paint.penWidth;
+    args.sourceDocument = &m_view;
+    args.drawnDocument = &copy;
+    args.canvas = paint.canvas;
+    args.pageWidth = paint.pageWidth > 0 ? paint.pageWidth : copy.Pages.paperWidthPx;
+    args.pageHeight = paint.pageHeight > 0 ? paint.pageHeight : copy.Pages.paperHeightPx;
+    args.deviceOffsetX = paint.deviceOffsetX;
+    args.deviceOffsetY = paint.deviceOffsetY;
+    args.pageNumber = paint.page;
+    args.visibleBottom = paint.visibleBottom > 0 ? paint.visibleBottom : args.pageHeight;
+    args.layout = PageLayoutState::Ready;
+    DrawScorePage(args);
+    // The drawing writes the x of centred page texts back into the view document. Those values
+    // follow from the text's width alone and the drawing never reads them back, so the copy stays
+    // good: the fingerprint takes them in.
+    if (m_copyValid && m_copyRevision == m_revision)
+        m_copyFingerprint = LayoutFingerprint();
+}
+
+} // namespace nv

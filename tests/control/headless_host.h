@@ -1,0 +1,93 @@
+#pragma once
+
+// A host for the viewer control that shows nothing and records what a reader would see: the
+// message boxes, the browser windows opened, the page painted, the guides of a drag. Time stands
+// still until the test moves it, and what the control hands to its thread runs when the test
+// pumps, so every step of a start-up can be looked at.
+
+#include "control/control_host.h"
+#include "control/nv_active_form.h"
+#include "platform/native/recording_canvas.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace nv::control::testing {
+
+class HeadlessHost final : public ControlHost {
+public:
+    // Fetch.
+    void Fetch(
+        std::string const& address, std::int32_t connect_timeout_ms, std::function<void(FetchResult)> done) override;
+    std::vector<std::string> fetched;
+
+    // Message boxes: each shown text, and the one still open (closed by CloseMessage).
+    void ShowMessage(std::string const& text, std::function<void()> closed) override;
+    std::vector<std::string> messages;
+    bool MessageOpen() const { return !m_openMessages.empty(); }
+    // Closes the oldest open message box, as the reader's OK does.
+    void CloseMessage();
+    // Closes every message box as soon as it opens.
+    bool closeMessagesAtOnce { false };
+
+    void OpenBrowserWindow(std::string const& address) override { windows.push_back(address); }
+    std::vector<std::string> windows;
+
+    void FormChanged() override { ++formChanges; }
+    int formChanges { 0 };
+    void InvalidatePaintBox() override { paintPending = true; }
+    bool paintPending { false };
+    Canvas& PaintBoxOverlay() override { return overlay; }
+    platform::RecordingCanvas overlay;
+    void FocusScrollBox() override { ++focusRequests; }
+    int focusRequests { 0 };
+
+    void StartTimer(std::int32_t ms, std::function<void()> task) override;
+    void Post(std::function<void()> task) override;
+
+    bool ChooseFont(TFontDesc& font) override;
+    // The answer of the next font dialog: none cancels it.
+    std::optional<TFontDesc> fontAnswer;
+
+    bool IsFontInstalled(std::string const& face) override;
+    bool AddFontFile(std::string const& path) override;
+    std::string MusicFontFile() override { return "/fonts/ZUDERURUZIDA.TTF"; }
+    bool musicFontInstalled { true };
+    std::vector<std::string> fontFilesAdded;
+
+    std::string StoredText(std::string const& utf8) override;
+
+    playback::TimerMode PlayerTimerMode() override { return playback::TimerMode::Manual; }
+    playback::MillisecondClock PlayerClock() override
+    {
+        return [this] { return m_now; };
+    }
+
+    // Moves the clock on, running the timers that come due and the tasks posted meanwhile.
+    void Advance(std::int64_t ms);
+    // Runs the tasks posted to the control's thread, including those they post.
+    void Pump();
+    std::int64_t Now() const { return m_now; }
+
+    // Paints the page when a paint is pending: on a recording canvas (the calls are kept in
+    // lastPaint) of the paint box's size.
+    bool PaintIfPending(TNV_ActiveFormX& control);
+    std::unique_ptr<platform::RecordingCanvas> lastPaint;
+
+private:
+    struct Timer {
+        std::int64_t due;
+        std::function<void()> task;
+    };
+    std::vector<Timer> m_timers;
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_posted;
+    std::deque<std::function<void()>> m_openMessages;
+    std::int64_t m_now { 0 };
+};
+
+} // namespace nv::control::testing
