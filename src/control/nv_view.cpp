@@ -227,9 +227,11 @@ void TNV_ActiveFormX::VerticalGuide(Canvas& canvas, std::int32_t x)
 void TNV_ActiveFormX::CrossHair(std::int32_t x, std::int32_t y)
 {
     Canvas& canvas = m_host.PaintBoxOverlay();
-    // Drawing a guide again with the exclusive-or pen takes it away.
-    VerticalGuide(canvas, LastX);
-    HorizontalGuide(canvas, LastY);
+    // Drawing a guide again with the exclusive-or pen takes it away; -1 means none is drawn yet.
+    if (LastX != -1)
+        VerticalGuide(canvas, LastX);
+    if (LastY != -1)
+        HorizontalGuide(canvas, LastY);
     VerticalGuide(canvas, x);
     HorizontalGuide(canvas, y);
     LastX = x;
@@ -286,7 +288,8 @@ void TNV_ActiveFormX::PaintBox_PrintPaperMouseMove(std::int32_t x, std::int32_t 
         else
             pages.marginBottom = pages.PxToVert(pages.paperHeightPx - y);
         Canvas& canvas = m_host.PaintBoxOverlay();
-        HorizontalGuide(canvas, LastY);
+        if (LastY != -1)
+            HorizontalGuide(canvas, LastY);
         HorizontalGuide(canvas, y);
         LastY = y;
         break;
@@ -303,7 +306,8 @@ void TNV_ActiveFormX::PaintBox_PrintPaperMouseMove(std::int32_t x, std::int32_t 
         else
             pages.marginRight = pages.PxToHorz(pages.paperWidthPx - x);
         Canvas& canvas = m_host.PaintBoxOverlay();
-        VerticalGuide(canvas, LastX);
+        if (LastX != -1)
+            VerticalGuide(canvas, LastX);
         VerticalGuide(canvas, x);
         LastX = x;
         break;
