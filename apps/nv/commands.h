@@ -34,6 +34,7 @@ Command AddPortsCommand(CLI::App& app);
 Command AddAudioCommand(CLI::App& app);
 Command AddPlayCommand(CLI::App& app);
 Command AddRenderCommand(CLI::App& app);
+Command AddOpenCommand(CLI::App& app);
 
 // Opens a local file or an http(s) address as the viewer does; raises on a refused score.
 void OpenScore(std::string const& source, TNoteData& document);

@@ -35,6 +35,7 @@ int main(int argc, char** argv)
         nv::cli::AddAudioCommand(app),
         nv::cli::AddPlayCommand(app),
         nv::cli::AddRenderCommand(app),
+        nv::cli::AddOpenCommand(app),
     };
 
     try {
