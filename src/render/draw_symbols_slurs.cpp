@@ -50,34 +50,77 @@ std::vector<TNoteCvs::LineSlur> const& TNoteCvs::SlursOfLine(std::int32_t track)
     if (t.Slurs.Count() == 0)
         return cache.slurs;
 
-    std::unordered_set<std::int32_t> on_line;
-    for (auto const& event : t.events())
-        on_line.insert(event.EventId);
-    std::int32_t const first = FirstChordOrGrace(t);
     TNoteTrack const* whole = Document ? Document->Track(track) : nullptr;
-    for (auto const& slur : t.Slurs) {
-        if (on_line.count(slur.StartEventId) || on_line.count(slur.EndEventId)) {
-            cache.slurs.push_back({ &slur, false });
-            continue;
+    if (m_slurIndex.size() < static_cast<std::size_t>(LineDoc.TrackCount()))
+        m_slurIndex.resize(static_cast<std::size_t>(LineDoc.TrackCount()));
+    auto& slot = m_slurIndex[static_cast<std::size_t>(track)];
+    if (!slot) {
+        // Where the ends of every slur of the track stand in the drawn document, found once for
+        // the page: a score's slurs are asked for again on each of its lines, and looking through
+        // all of them for every line made the pages of long scores slow.
+        slot.emplace();
+        SlurIndex& built = *slot;
+        std::unordered_map<std::int32_t, std::int32_t> position;
+        // Without the whole document no slur can be known to pass over a line.
+        for (std::int32_t i = 0; whole && i < whole->EventCount(); ++i)
+            position.emplace(whole->Event(i)->EventId, i);
+        auto at = [&](std::int32_t id) {
+            auto const found = position.find(id);
+            return found == position.end() ? -1 : found->second;
+        };
+        std::int32_t n = 0;
+        for (auto const& slur : t.Slurs) {
+            SlurEnds const ends { at(slur.StartEventId), at(slur.EndEventId) };
+            built.ends.push_back(ends);
+            built.byId[slur.StartEventId].push_back(n);
+            if (slur.EndEventId != slur.StartEventId)
+                built.byId[slur.EndEventId].push_back(n);
+            if (ends.start >= 0 && ends.end > ends.start + 1) {
+                built.byStart.push_back(n);
+                built.longest = std::max(built.longest, ends.end - ends.start);
+            }
+            ++n;
         }
-        // A slur with neither end here may pass over the whole line: its start lies before the
-        // line's first chord in the score and its end after it.
-        if (!whole || first < 0)
+        std::stable_sort(built.byStart.begin(), built.byStart.end(),
+            [&](std::int32_t a, std::int32_t b) { return built.ends[a].start < built.ends[b].start; });
+        built.position = std::move(position);
+    }
+    SlurIndex const& index = *slot;
+    if (static_cast<std::size_t>(t.Slurs.Count()) != index.ends.size())
+        return cache.slurs;
+
+    // A slur belongs to the line when one of its ends is an event of the line.
+    std::vector<std::pair<std::int32_t, bool>> picked;
+    for (auto const& event : t.events()) {
+        auto const found = index.byId.find(event.EventId);
+        if (found == index.byId.end())
             continue;
-        if (m_documentIndex.size() < static_cast<std::size_t>(Document->TrackCount()))
-            m_documentIndex.resize(static_cast<std::size_t>(Document->TrackCount()));
-        auto& index = m_documentIndex[static_cast<std::size_t>(track)];
-        if (index.empty()) {
-            index.reserve(static_cast<std::size_t>(whole->EventCount()));
-            for (std::int32_t i = 0; i < whole->EventCount(); ++i)
-                index.emplace(whole->Event(i)->EventId, i);
+        for (std::int32_t n : found->second)
+            picked.emplace_back(n, false);
+    }
+    // A slur with neither end here may pass over the whole line: its start lies before the line's
+    // first chord in the score and its end after it. Only a slur that starts less than the longest
+    // slur's length before that chord can reach past it.
+    std::int32_t const first = FirstChordOrGrace(t);
+    std::int32_t const here = first >= 0 ? [&] {
+        auto const found = index.position.find(t.Event(first)->EventId);
+        return found == index.position.end() ? -1 : found->second;
+    }()
+                                         : -1;
+    if (here >= 0) {
+        auto from = std::lower_bound(index.byStart.begin(), index.byStart.end(), here - index.longest,
+            [&](std::int32_t n, std::int32_t value) { return index.ends[n].start < value; });
+        for (auto it = from; it != index.byStart.end() && index.ends[*it].start < here; ++it) {
+            if (here < index.ends[*it].end)
+                picked.emplace_back(*it, true);
         }
-        auto const start = index.find(slur.StartEventId);
-        auto const end = index.find(slur.EndEventId);
-        auto const here = index.find(t.Event(first)->EventId);
-        if (start != index.end() && end != index.end() && here != index.end() && start->second < here->second
-            && here->second < end->second)
-            cache.slurs.push_back({ &slur, true });
+    }
+    // In the order of the score's slur list, each once; an end on the line outranks passing over it.
+    std::sort(picked.begin(), picked.end());
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+        if (i > 0 && picked[i].first == picked[i - 1].first)
+            continue;
+        cache.slurs.push_back({ &t.Slurs.Item(picked[i].first), picked[i].second });
     }
     return cache.slurs;
 }

@@ -296,10 +296,21 @@ private:
         std::vector<LineSlur> slurs;
     };
     std::vector<SlurCache> m_slursOfLine;
-    // Where each event stands in the drawn document's tracks, by identifier; built for a track
-    // when a slur first needs it, and kept for the page, since the document does not change
-    // while a page is drawn.
-    std::vector<std::unordered_map<std::int32_t, std::int32_t>> m_documentIndex;
+    // Where each event stands in the drawn document's tracks, by identifier, and where the two
+    // ends of each slur of a track stand; built for a track when its slurs are first needed, and
+    // kept for the page, since the document does not change while a page is drawn.
+    struct SlurEnds {
+        std::int32_t start { -1 };
+        std::int32_t end { -1 };
+    };
+    struct SlurIndex {
+        std::vector<SlurEnds> ends; // in the order of the track's slur list
+        std::unordered_map<std::int32_t, std::vector<std::int32_t>> byId; // an end's event -> slurs
+        std::vector<std::int32_t> byStart; // slurs over more than two events, by their start
+        std::int32_t longest { 0 };
+        std::unordered_map<std::int32_t, std::int32_t> position; // event identifier -> index
+    };
+    std::vector<std::optional<SlurIndex>> m_slurIndex;
 
     void DrawBrace(std::int32_t x1, std::int32_t x2, std::int32_t top, std::int32_t bottom, Color colour);
     void DrawBracket(std::int32_t x1, std::int32_t x2, std::int32_t top, std::int32_t bottom);

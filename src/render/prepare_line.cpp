@@ -2,12 +2,15 @@
 // time signature that open the line, then aligned into kans and fitted to the line's width.
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "layout/analysis.h"
 #include "layout/event_width.h"
 #include "layout/track_queries.h"
 #include "render/note_cvs.h"
+
+#include <unordered_map>
 
 namespace nv {
 
@@ -265,6 +268,11 @@ void TNoteCvs::PrepareLine(std::int32_t line_index)
 
         GiveOpeningOwnIds(lt, opening);
         CopyAnnotations(source, lt);
+        // The first event of the line with each identifier, so that each lyric of the score is
+        // matched at once instead of by a walk through the line.
+        std::unordered_map<std::int32_t, std::int32_t> events_of_line;
+        for (std::int32_t i = 0; i < lt.EventCount(); ++i)
+            events_of_line.emplace(lt.Event(i)->EventId, i);
         for (int v = 0; v < LyricVerseCount; ++v) {
             TLyricList const& from = source.Lyrics[static_cast<std::size_t>(v)];
             TLyricList& to = lt.Lyrics[static_cast<std::size_t>(v)];
@@ -272,8 +280,8 @@ void TNoteCvs::PrepareLine(std::int32_t line_index)
             to.LineOffset = from.LineOffset;
             to.TrailingText = from.TrailingText;
             for (auto const& lyric : from) {
-                std::int32_t const at = IndexOfEventId(lt, lyric.EventId);
-                if (at >= 0 && lt.Event(at)->Kind == kinds::Chord)
+                auto const at = events_of_line.find(lyric.EventId);
+                if (at != events_of_line.end() && lt.Event(at->second)->Kind == kinds::Chord)
                     to.AddCopy(lyric);
             }
         }
