@@ -248,6 +248,36 @@ TEST_F(ViewTest, DraggingTheTopMarginDrawsOneGuideAndMovesTheMargin)
     EXPECT_EQ(pages.guideBottom, guide_bottom);
 }
 
+TEST_F(ViewTest, DraggingAPageTextMovesItsAnchorWithACrossHair)
+{
+    auto control = Open("choral_repeats");
+    control->Click("sbtn_edit");
+    auto& pages = control->NoteData1().Pages;
+    ASSERT_GT(pages.pageTexts.Count(), 0);
+    auto const& text = pages.pageTexts.Item(0);
+    ASSERT_EQ(text.Page, 1);
+    std::int32_t const x = pages.HorzToPx(text.X);
+    std::int32_t const y = pages.VertToPx(text.Y);
+    HitResult const hit = control->HitTest(x + 5, y - 5);
+    EXPECT_EQ(hit.code, HitCode::PageText);
+    EXPECT_EQ(hit.text, 0);
+    EXPECT_EQ(control->HitTest(x + 6, y).code == HitCode::PageText, false);
+
+    host.overlay.Clear();
+    control->PaintBox_PrintPaperMouseDown(x, y);
+    control->PaintBox_PrintPaperMouseMove(x + 30, y + 40);
+    control->PaintBox_PrintPaperMouseMove(x + 31, y + 41);
+    // The first cross-hair, then the first again (taking it away) and the second.
+    auto const& calls = host.overlay.Calls();
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls[0].points, (std::vector<Point> { { x + 30, 0 }, { x + 30, pages.paperHeightPx } }));
+    EXPECT_EQ(calls[2].points, calls[0].points);
+    EXPECT_EQ(calls[3].points, calls[1].points);
+    control->PaintBox_PrintPaperMouseUp(x + 31, y + 41);
+    EXPECT_EQ(text.X, pages.PxToHorz(x + 31));
+    EXPECT_EQ(text.Y, pages.PxToVert(y + 41));
+}
+
 TEST_F(ViewTest, AWheelNotchScrollsThirtyPixels)
 {
     auto control = Open("piano_brace");
