@@ -7,6 +7,7 @@
 #include "document/note_data.h"
 #include "layout/analysis.h"
 #include "page_drawing.h"
+#include "platform/native/jpeg_libjpeg.h"
 #include "platform/native/recording_canvas.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     nv::TNoteData source;
     try {
-        source.ReadSections(std::span(data, size));
+        source.ReadSections(std::span(data, size), nv::platform::LibjpegImageDecoder {});
     } catch (nv::NvError const&) {
         return 0;
     }

@@ -5,6 +5,7 @@
 #include "layout/analysis.h"
 #include "page_drawing.h"
 #include "platform/native/canvas_cairo.h"
+#include "platform/native/jpeg_libjpeg.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,7 @@ void BM_DrawLargePage(benchmark::State& state)
 {
     std::string const path = std::string(NV_EXAMPLES_DIR) + "/large_benchmark.nvd";
     nv::TNoteData source;
-    if (!std::filesystem::exists(path) || !source.LoadFromFile(path)) {
+    if (!std::filesystem::exists(path) || !source.LoadFromFile(path, nv::platform::LibjpegImageDecoder {})) {
         state.SkipWithError("the large example is not built");
         return;
     }

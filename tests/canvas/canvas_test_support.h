@@ -3,7 +3,8 @@
 // Small helpers shared by the canvas tests.
 
 #include "platform/interfaces/canvas.h"
-#include "platform/interfaces/font_registry.h"
+#include "platform/native/font_faces.h"
+#include "platform/native/font_registry_native.h"
 
 #include <string>
 
@@ -23,9 +24,16 @@ inline constexpr char MusicFace[] = "ZuderurUzidA";
 inline constexpr std::uint8_t SymbolCharset = 2;
 inline constexpr std::uint8_t HangeulCharset = 129;
 
+// The font registry over the fonts the canvases draw with.
+inline platform::FontRegistry& Fonts()
+{
+    static platform::FontconfigFontRegistry registry { platform::FontLibrary::Instance() };
+    return registry;
+}
+
 inline bool HaveMusicFont()
 {
-    return platform::IsFontInstalled(MusicFace);
+    return Fonts().IsFontInstalled(MusicFace);
 }
 
 } // namespace nv::canvas_test

@@ -1,7 +1,6 @@
 // The process's font table as the control sees it.
 
 #include "canvas_test_support.h"
-#include "platform/interfaces/font_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +27,21 @@ TEST(FontRegistry, WindowsFacesCountAsInstalled)
         { "", false },
     };
     for (Case const& c : cases)
-        EXPECT_EQ(IsFontInstalled(c.face), c.installed) << c.face;
+        EXPECT_EQ(canvas_test::Fonts().IsFontInstalled(c.face), c.installed) << c.face;
 }
 
 TEST(FontRegistry, AddsOnlyFontFiles)
 {
     std::filesystem::path const not_a_font = std::filesystem::temp_directory_path() / "nv-not-a-font.ttf";
     std::ofstream(not_a_font) << "not a font";
-    EXPECT_FALSE(AddFontFile(not_a_font.string()));
-    EXPECT_FALSE(AddFontFile("/nonexistent/font.ttf"));
+    EXPECT_FALSE(canvas_test::Fonts().AddFontFile(not_a_font.string()));
+    EXPECT_FALSE(canvas_test::Fonts().AddFontFile("/nonexistent/font.ttf"));
     std::filesystem::remove(not_a_font);
 
     if (!std::filesystem::exists(NV_MUSIC_FONT_FILE))
         GTEST_SKIP() << "the music font is not built";
-    EXPECT_TRUE(AddFontFile(NV_MUSIC_FONT_FILE));
-    EXPECT_TRUE(IsFontInstalled(canvas_test::MusicFace));
+    EXPECT_TRUE(canvas_test::Fonts().AddFontFile(NV_MUSIC_FONT_FILE));
+    EXPECT_TRUE(canvas_test::Fonts().IsFontInstalled(canvas_test::MusicFace));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "document/note_data.h"
 #include "layout/analysis.h"
 #include "page_drawing.h"
+#include "platform/native/jpeg_libjpeg.h"
 #include "platform/native/recording_canvas.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ TEST(RenderDamaged, PagesOfDamagedScoresPaintOrFailCleanly)
         Bytes const bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         TNoteData source;
         try {
-            source.ReadSections(bytes);
+            source.ReadSections(bytes, platform::LibjpegImageDecoder {});
         } catch (NvError const&) {
             continue;
         }

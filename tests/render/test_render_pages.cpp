@@ -7,6 +7,7 @@
 
 #include "layout/analysis.h"
 #include "platform/native/canvas_cairo.h"
+#include "platform/native/jpeg_libjpeg.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST_P(ExamplePage, FirstPageMatchesItsReference)
     ASSERT_TRUE(std::filesystem::exists(score)) << score;
 
     TNoteData source;
-    ASSERT_TRUE(source.LoadFromFile(score.string()));
+    ASSERT_TRUE(source.LoadFromFile(score.string(), platform::LibjpegImageDecoder {}));
     AnalyseDocument(source);
     TNoteData copy;
     cli::PageDrawOptions const options;
