@@ -70,7 +70,8 @@ void RunRender(RenderOptions const& options)
     }
 
     if (kind == OutputKind::Pdf) {
-        platform::VectorCanvas canvas(platform::SurfaceKind::Pdf, options.output, width, height, options.dpi);
+        platform::VectorCanvas canvas(
+            Native().Canvases(), platform::SurfaceKind::Pdf, options.output, width, height, options.dpi);
         for (std::size_t n = 0; n < pages.size(); ++n) {
             if (n > 0)
                 canvas.NewPage();
@@ -84,12 +85,13 @@ void RunRender(RenderOptions const& options)
             std::string const path = options.all ? PagePath(options.output, page) : options.output;
             PrepareDrawingCopy(source, copy, options);
             if (kind == OutputKind::Png) {
-                platform::RasterCanvas canvas(width, height);
+                platform::RasterCanvas canvas(Native().Canvases(), width, height);
                 DrawOnePage(source, copy, canvas, page, options);
                 if (!canvas.WritePng(path))
                     throw NvError("cannot write " + path);
             } else {
-                platform::VectorCanvas canvas(platform::SurfaceKind::Svg, path, width, height, options.dpi);
+                platform::VectorCanvas canvas(
+                    Native().Canvases(), platform::SurfaceKind::Svg, path, width, height, options.dpi);
                 DrawOnePage(source, copy, canvas, page, options);
                 if (!canvas.Finish())
                     throw NvError("cannot write " + path);
@@ -98,7 +100,7 @@ void RunRender(RenderOptions const& options)
     }
 
     if (!options.trace.empty()) {
-        platform::RecordingCanvas recorder;
+        platform::RecordingCanvas recorder { Native().Canvases() };
         PrepareDrawingCopy(source, copy, options);
         DrawOnePage(source, copy, recorder, pages.front(), options);
         std::ofstream file(options.trace, std::ios::trunc);

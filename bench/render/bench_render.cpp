@@ -3,6 +3,7 @@
 
 #include "document/note_data.h"
 #include "layout/analysis.h"
+#include "native_services.h"
 #include "page_drawing.h"
 #include "platform/native/canvas_cairo.h"
 #include "platform/native/jpeg_libjpeg.h"
@@ -22,7 +23,7 @@ void BM_DrawLargePage(benchmark::State& state)
         return;
     }
     nv::AnalyseDocument(source);
-    nv::platform::RasterCanvas canvas(794, 1123);
+    nv::platform::RasterCanvas canvas(nv::cli::Native().Canvases(), 794, 1123);
     for (auto _ : state) {
         // As the viewer paints: a fresh drawing copy, paginated with its rests split, then the page.
         nv::TNoteData copy;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 namespace nv::platform {
 namespace {
@@ -42,6 +45,36 @@ TEST(FontRegistry, AddsOnlyFontFiles)
         GTEST_SKIP() << "the music font is not built";
     EXPECT_TRUE(canvas_test::Fonts().AddFontFile(NV_MUSIC_FONT_FILE));
     EXPECT_TRUE(canvas_test::Fonts().IsFontInstalled(canvas_test::MusicFace));
+}
+
+// Fonts belong to a canvas factory, not to the process: a file added through one factory's
+// registry is not seen by another factory.
+TEST(FontRegistry, EachFactoryHasItsOwnFonts)
+{
+    if (!std::filesystem::exists(NV_MUSIC_FONT_FILE))
+        GTEST_SKIP() << "the music font is not built";
+    // Factories made now start without the music font.
+    char const* const saved = std::getenv("NV_MUSIC_FONT");
+    std::optional<std::string> const previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("NV_MUSIC_FONT", "/nonexistent/music.ttf", 1);
+    NativeCanvasFactory first;
+    NativeCanvasFactory second;
+    FontconfigFontRegistry first_fonts { first };
+    FontconfigFontRegistry second_fonts { second };
+    // The libraries are configured on first use, so both are made while the variable holds.
+    bool const before = first_fonts.IsFontInstalled(canvas_test::MusicFace);
+    bool const other_before = second_fonts.IsFontInstalled(canvas_test::MusicFace);
+    if (previous)
+        setenv("NV_MUSIC_FONT", previous->c_str(), 1);
+    else
+        unsetenv("NV_MUSIC_FONT");
+
+    EXPECT_FALSE(before);
+    EXPECT_FALSE(other_before);
+    EXPECT_TRUE(first_fonts.AddFontFile(NV_MUSIC_FONT_FILE));
+    EXPECT_TRUE(first_fonts.IsFontInstalled(canvas_test::MusicFace));
+    EXPECT_FALSE(second_fonts.IsFontInstalled(canvas_test::MusicFace));
+    EXPECT_NE(&first.Fonts(), &second.Fonts());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "page_drawing.h"
 #include "platform/native/jpeg_libjpeg.h"
 #include "platform/native/recording_canvas.h"
+#include "support/canvases.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(RenderDamaged, PagesOfDamagedScoresPaintOrFailCleanly)
         cli::PageDrawOptions const options;
         cli::PrepareDrawingCopy(source, copy, options);
         for (std::int32_t page = 1; page <= std::min(copy.Pages.PageCount(), 3); ++page) {
-            platform::RecordingCanvas canvas;
+            platform::RecordingCanvas canvas { nv::test::Canvases() };
             cli::DrawOnePage(source, copy, canvas, page, options);
         }
         ++painted;

@@ -8,6 +8,7 @@
 #include "layout/analysis.h"
 #include "platform/native/canvas_cairo.h"
 #include "platform/native/jpeg_libjpeg.h"
+#include "support/canvases.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST_P(ExamplePage, FirstPageMatchesItsReference)
     TNoteData copy;
     cli::PageDrawOptions const options;
     cli::PrepareDrawingCopy(source, copy, options);
-    platform::RasterCanvas canvas(copy.Pages.paperWidthPx, copy.Pages.paperHeightPx);
+    platform::RasterCanvas canvas(nv::test::Canvases(), copy.Pages.paperWidthPx, copy.Pages.paperHeightPx);
     cli::DrawOnePage(source, copy, canvas, 1, options);
 
     std::filesystem::create_directories(NV_RENDER_OUT_DIR);

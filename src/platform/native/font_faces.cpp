@@ -185,12 +185,6 @@ struct FontLibrary::State {
     }
 };
 
-FontLibrary& FontLibrary::Instance()
-{
-    static FontLibrary library;
-    return library;
-}
-
 FontLibrary::FontLibrary()
     : m_state(std::make_unique<State>())
 {

@@ -1,19 +1,20 @@
 #pragma once
 
-// The font registry of the native build: the fonts of one font library (fontconfig with the
-// project's configuration), which the native canvases draw with.
+// The font registry of the native build: the fonts of a canvas factory's font library
+// (fontconfig with the project's configuration), which the factory's canvases draw with. A font
+// file added here is drawn by those canvases.
 
 #include "platform/interfaces/platform.h"
 
 namespace nv::platform {
 
-class FontLibrary;
+class NativeCanvasFactory;
 
 class FontconfigFontRegistry final : public FontRegistry {
 public:
-    // The library must outlive the registry.
-    explicit FontconfigFontRegistry(FontLibrary& library)
-        : m_library(library)
+    // The factory must outlive the registry.
+    explicit FontconfigFontRegistry(NativeCanvasFactory& canvases)
+        : m_canvases(canvases)
     {
     }
 
@@ -21,7 +22,7 @@ public:
     bool AddFontFile(std::string const& path) override;
 
 private:
-    FontLibrary& m_library;
+    NativeCanvasFactory& m_canvases;
 };
 
 } // namespace nv::platform

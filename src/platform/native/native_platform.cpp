@@ -1,11 +1,9 @@
 #include "platform/native/native_platform.h"
 
-#include "platform/native/font_faces.h"
-
 namespace nv::platform {
 
 NativePlatform::NativePlatform()
-    : m_fonts(FontLibrary::Instance())
+    : m_fonts(m_canvases)
     , m_services { m_images, m_text, m_http, m_fonts, m_midi }
 {
 }
