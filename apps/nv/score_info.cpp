@@ -1,6 +1,6 @@
 #include "score_info.h"
 
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "native_services.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 
 #include "document/bytes.h"
 #include "document/note_track.h"
-#include "layout/page_layout.h"
+#include "document/page_records.h"
 
 #include <array>
 #include <cstdint>

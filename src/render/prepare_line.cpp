@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "document/track_queries.h"
 #include "layout/analysis.h"
 #include "layout/event_width.h"
-#include "layout/track_queries.h"
 #include "render/note_cvs.h"
 
 namespace nv {

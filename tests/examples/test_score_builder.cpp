@@ -2,9 +2,9 @@
 #include "score_builder.h"
 
 #include "document/payload.h"
+#include "document/track_queries.h"
 #include "fileio/score_file.h"
 #include "layout/page_layout.h"
-#include "layout/track_queries.h"
 #include "platform/native/jpeg_libjpeg.h"
 
 #include <gtest/gtest.h>

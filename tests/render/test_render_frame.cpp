@@ -1,7 +1,7 @@
 // The renderer frame and the staff structure on the recording canvas: unit conversions, key
 // signature steps, barline extents of joined staves and kan fitting.
 
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
 #include "support/canvases.h"

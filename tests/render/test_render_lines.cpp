@@ -1,8 +1,8 @@
 // Lines of a score as the page drawing builds and draws them: what opens a line, what closes it,
 // which tracks take space, and how far the staff lines run.
 
+#include "document/track_queries.h"
 #include "layout/analysis.h"
-#include "layout/track_queries.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
 #include "score_builder.h"

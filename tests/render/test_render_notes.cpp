@@ -1,7 +1,7 @@
 // Chords, rests, stems, beams, ties, tuplet brackets and graces on the recording canvas, at 72 dpi
 // and zoom 100: one staff step is 6 pixels, one point one pixel, the staff's top line at y 100.
 
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
 #include "support/canvases.h"

@@ -4,7 +4,7 @@
 #include "document/annotations.h"
 #include "document/note_work.h"
 #include "document/payload.h"
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
 #include "support/canvases.h"
