@@ -11,8 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace nv::platform {
 namespace {
@@ -113,6 +115,41 @@ TEST(HttpClient, RefusedConnectionGivesTheTransportsReason)
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.empty());
     EXPECT_TRUE(result.body.empty());
+}
+
+// A server whose queue of waiting connections is full lets a new connection neither succeed nor
+// fail: the client gives up after the connect time-out it was given, not after its own default.
+TEST(HttpClient, ConnectTimeOutIsTheOneGiven)
+{
+    int const listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    // Connections that are never accepted fill the queue.
+    std::vector<int> waiting;
+    for (int n = 0; n < 4; ++n) {
+        int const client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        waiting.push_back(client);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    std::string const url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/score.nvd";
+    auto const started = std::chrono::steady_clock::now();
+    HttpResult const result = CurlHttpClient {}.Get(url, 300);
+    auto const waited = std::chrono::steady_clock::now() - started;
+    for (int client : waiting)
+        ::close(client);
+    ::close(listener);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_GE(waited, std::chrono::milliseconds(250)) << result.error;
+    EXPECT_LT(waited, std::chrono::seconds(5)) << result.error;
 }
 
 } // namespace

@@ -93,6 +93,17 @@ char const* standard_reason(long status)
     }
 }
 
+// The error text of a response that brings no score: "HTTP", the status and its reason phrase
+// (the server's own when it sent one, else the standard phrase), as in "HTTP 404 Not Found".
+std::string status_error(long status, std::string const& reason)
+{
+    std::string text = "HTTP " + std::to_string(status);
+    std::string const phrase = reason.empty() ? standard_reason(status) : reason;
+    if (!phrase.empty())
+        text += " " + phrase;
+    return text;
+}
+
 void initialise_once()
 {
     static std::once_flag once;
@@ -111,15 +122,6 @@ HttpResult failure(std::string error)
 }
 
 } // namespace
-
-std::string HttpStatusError(long status, std::string const& reason)
-{
-    std::string text = "HTTP " + std::to_string(status);
-    std::string const phrase = reason.empty() ? standard_reason(status) : reason;
-    if (!phrase.empty())
-        text += " " + phrase;
-    return text;
-}
 
 HttpResult CurlHttpClient::Get(std::string const& address, std::int32_t connect_timeout_ms) const
 {
@@ -164,7 +166,7 @@ HttpResult CurlHttpClient::Get(std::string const& address, std::int32_t connect_
     // An error status (400 and up) brings no score, and neither does any other answer that is not
     // a success (a redirect past the last one followed, say); the text names the status.
     if (status < 200 || status >= 300)
-        return failure(HttpStatusError(status, download.reason));
+        return failure(status_error(status, download.reason));
     HttpResult result;
     result.ok = true;
     result.body = std::move(download.body);

@@ -12,8 +12,4 @@ public:
     HttpResult Get(std::string const& address, std::int32_t connect_timeout_ms) const override;
 };
 
-// The error text of a response status of 400 or more: "HTTP", the status and its reason phrase
-// (the server's own when it sent one, else the standard phrase), as in "HTTP 404 Not Found".
-std::string HttpStatusError(long status, std::string const& reason);
-
 } // namespace nv::platform
