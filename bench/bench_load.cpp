@@ -4,6 +4,7 @@
 #include "document/note_data.h"
 #include "document/note_work.h"
 #include "fileio/score_file.h"
+#include "platform/native/jpeg_libjpeg.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,7 +124,7 @@ void BM_LoadLargeScore(benchmark::State& state)
         state.ResumeTiming();
         {
             nv::TNoteData document;
-            document.LoadFromStream(stream, "large.nvd");
+            document.LoadFromStream(stream, "large.nvd", nv::platform::LibjpegImageDecoder {});
             benchmark::DoNotOptimize(document.TrackCount());
             worst_peak = std::max(worst_peak, peak_bytes.load() - base);
             state.PauseTiming();

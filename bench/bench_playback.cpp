@@ -3,6 +3,8 @@
 
 #include "document/note_work.h"
 #include "layout/analysis.h"
+#include "platform/interfaces/platform.h"
+#include "platform/native/jpeg_libjpeg.h"
 #include "playback/midi_output_port.h"
 #include "playback/note_player.h"
 #include "playback/performance.h"
@@ -86,7 +88,7 @@ void BM_BuildLargeExample(benchmark::State& state)
 {
     std::string const path = std::string(NV_EXAMPLES_DIR) + "/large_benchmark.nvd";
     TNoteData document;
-    if (!std::filesystem::exists(path) || !document.LoadFromFile(path)) {
+    if (!std::filesystem::exists(path) || !document.LoadFromFile(path, platform::LibjpegImageDecoder {})) {
         state.SkipWithError("the large example is not built (target nv_examples)");
         return;
     }
@@ -125,6 +127,20 @@ public:
     std::mutex mutex;
     std::vector<double> arrivals;
     std::vector<std::int64_t> dues;
+};
+
+// Opens an arrival device for any port and keeps it at hand for reading after the run.
+class ArrivalDevices : public platform::MidiDevices {
+public:
+    std::unique_ptr<platform::TMidiDevice> Open(std::int32_t) override
+    {
+        auto made = std::make_unique<ArrivalDevice>();
+        device = made.get();
+        return made;
+    }
+    std::vector<platform::MidiPortInfo> Ports() override { return { { -1, "arrival recorder" } }; }
+
+    ArrivalDevice* device { nullptr };
 };
 
 // The ideal onset of every note-on of the list in list order (the order the player sends them),
@@ -212,14 +228,10 @@ void BM_OnsetError(benchmark::State& state)
         playback::PrepareForPlayback(document, list_state);
         std::vector<double> const ideal = ideal_onsets(playback::BuildPerformance(document, list_state));
 
-        ArrivalDevice* device = nullptr;
-        auto previous = playback::SetMidiDeviceOpener([&device](std::int32_t) {
-            auto made = std::make_unique<ArrivalDevice>();
-            device = made.get();
-            return std::unique_ptr<playback::TMidiDevice>(std::move(made));
-        });
-        playback::TMidiOutputPort port;
+        ArrivalDevices devices;
+        playback::TMidiOutputPort port(devices);
         port.SetActive(true);
+        ArrivalDevice* const device = devices.device;
         // The player reads its clock first for the anchor of the start: the ideal times count
         // from there.
         std::atomic<std::int64_t> anchor { -1 };
@@ -257,7 +269,6 @@ void BM_OnsetError(benchmark::State& state)
                 state.SkipWithError("the device did not receive every note of the list");
         }
         port.SetActive(false);
-        playback::SetMidiDeviceOpener(previous);
         Spread const l = spread(literal);
         Spread const s = spread(scheduled);
         state.counters["literal_p50_ms"] = l.p50;

@@ -30,6 +30,8 @@ add_library(nv_canvas_native STATIC
   ${CMAKE_CURRENT_LIST_DIR}/../src/platform/native/recording_canvas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/platform/native/canvas_trace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/platform/native/font_registry_native.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/platform/native/native_platform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/platform/native/canvas_factory.cpp
 )
 target_include_directories(nv_canvas_native PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src)
 target_link_libraries(nv_canvas_native

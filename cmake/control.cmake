@@ -10,7 +10,7 @@ if(NV_TESTS)
   pkg_check_modules(NV_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   file(GLOB NV_CONTROL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../tests/control/*.cpp)
   add_executable(nv_control_tests ${NV_CONTROL_TEST_SOURCES})
-  target_include_directories(nv_control_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests/control)
+  target_include_directories(nv_control_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests/control ${CMAKE_CURRENT_LIST_DIR}/../tests)
   target_link_libraries(nv_control_tests PRIVATE nv_canvas_native nv_platform_native nv_engine
     PkgConfig::NV_HTTPLIB GTest::gtest GTest::gtest_main)
   target_compile_definitions(nv_control_tests PRIVATE NV_EXAMPLES_DIR="${CMAKE_BINARY_DIR}/examples")

@@ -19,5 +19,5 @@ target_link_libraries(nv_engine PUBLIC Threads::Threads)
 # build; the same tests also run in nv_tests.
 if(NV_TESTS)
   add_executable(nv_player_tests EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/../tests/test_playback_player.cpp)
-  target_link_libraries(nv_player_tests PRIVATE nv_platform_native GTest::gtest GTest::gtest_main)
+  target_link_libraries(nv_player_tests PRIVATE nv_engine GTest::gtest GTest::gtest_main)
 endif()

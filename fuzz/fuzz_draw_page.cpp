@@ -6,7 +6,9 @@
 #include "document/errors.h"
 #include "document/note_data.h"
 #include "layout/analysis.h"
+#include "native_services.h"
 #include "page_drawing.h"
+#include "platform/native/jpeg_libjpeg.h"
 #include "platform/native/recording_canvas.h"
 
 #include <algorithm>
@@ -18,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     nv::ScoreSession session;
     try {
-        session.View().ReadSections(std::span(data, size));
+        session.View().ReadSections(std::span(data, size), nv::platform::LibjpegImageDecoder {});
     } catch (nv::NvError const&) {
         return 0;
     }
@@ -31,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         // A few pages are enough to reach every drawer; a damaged file may claim thousands.
         std::int32_t const pages = std::min(session.DrawingCopy().Pages.PageCount(), 3);
         for (std::int32_t page = 1; page <= pages; ++page) {
-            nv::platform::RecordingCanvas canvas;
+            nv::platform::RecordingCanvas canvas { nv::cli::Native().Canvases() };
             session.PaintPage(nv::cli::PaintFor(canvas, page, options));
         }
     } catch (nv::NvError const&) {

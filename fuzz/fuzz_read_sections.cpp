@@ -6,6 +6,7 @@
 #include "document/errors.h"
 #include "document/note_data.h"
 #include "layout/analysis.h"
+#include "platform/native/jpeg_libjpeg.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     nv::TNoteData document;
     try {
-        document.ReadSections(std::span(data, size));
+        document.ReadSections(std::span(data, size), nv::platform::LibjpegImageDecoder {});
     } catch (nv::NvError const&) {
         return 0;
     }

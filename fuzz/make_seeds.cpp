@@ -4,6 +4,7 @@
 // section streams, which hold every kind of sign the drawing reads.
 
 #include "fileio/score_file.h"
+#include "platform/native/jpeg_libjpeg.h"
 #include "support/score_builder.h"
 
 #include <cstdio>
@@ -28,7 +29,7 @@ int main(int argc, char** argv)
     }
     for (int i = 3; i < argc; ++i) {
         nv::TNoteData score;
-        if (!score.LoadFromFile(argv[i]))
+        if (!score.LoadFromFile(argv[i], nv::platform::LibjpegImageDecoder {}))
             continue;
         nv::Bytes sections;
         nv::WriteSectionsAs(score, sections, nv::TNoteData::CurrentFormatVersion());

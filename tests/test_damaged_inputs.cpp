@@ -6,6 +6,7 @@
 #include "document/errors.h"
 #include "document/note_data.h"
 #include "layout/analysis.h"
+#include "platform/native/jpeg_libjpeg.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ TEST(DamagedInputs, FailCleanlyOrGoThroughTheViewersSteps)
         ++files;
         TNoteData document;
         try {
-            document.ReadSections(bytes);
+            document.ReadSections(bytes, platform::LibjpegImageDecoder {});
         } catch (NvError const&) {
             continue;
         }

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
 using namespace nv;
 
 TEST(Document, CreatedDocumentHasPublishedDefaultsAndNoVersion)
@@ -359,4 +366,31 @@ TEST(PageLayout, SetPaper)
     TPG_lineOBJ_List lines;
     EXPECT_EQ(lines.Item(lines.AddLine()).spaceAbove, 1000);
     EXPECT_EQ(lines.Item(lines.AddLine()).spaceAbove, 0);
+}
+
+// Documents are made on more than one thread; identifiers made at the same moment on two threads
+// must still all differ, and each keeps the stored form of 30 digits.
+TEST(Document, IdentifiersMadeOnTwoThreadsAllDiffer)
+{
+    constexpr int PerThread = 2000;
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    auto make = [](std::vector<std::string>& ids) {
+        for (int n = 0; n < PerThread; ++n)
+            ids.push_back(NewDocumentId());
+    };
+    std::thread one([&] { make(first); });
+    std::thread other([&] { make(second); });
+    one.join();
+    other.join();
+
+    std::set<std::string> all(first.begin(), first.end());
+    all.insert(second.begin(), second.end());
+    EXPECT_EQ(all.size(), 2u * PerThread);
+    for (std::string const& id : all) {
+        ASSERT_EQ(id.size(), 30u) << id;
+        EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        })) << id;
+    }
 }

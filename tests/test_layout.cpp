@@ -1,9 +1,9 @@
 #include "document/payload.h"
+#include "document/track_queries.h"
 #include "layout/analysis.h"
 #include "layout/event_width.h"
 #include "layout/page_layout.h"
-#include "layout/track_queries.h"
-#include "playback/tie_ins.h"
+#include "layout/tie_ins.h"
 #include "support/score_builder.h"
 
 #include <gtest/gtest.h>

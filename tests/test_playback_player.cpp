@@ -3,6 +3,7 @@
 
 #include "document/errors.h"
 #include "document/note_work.h"
+#include "platform/interfaces/platform.h"
 #include "playback/midi_output_port.h"
 #include "playback/note_player.h"
 
@@ -48,20 +49,28 @@ private:
     std::shared_ptr<DeviceLog> m_log;
 };
 
-// Registers recording devices for every port number but 99, which cannot be opened.
+// Opens recording devices for every port number but 99, which cannot be opened.
+class RecordingDevices : public platform::MidiDevices {
+public:
+    explicit RecordingDevices(std::shared_ptr<DeviceLog> log)
+        : m_log(std::move(log))
+    {
+    }
+    std::unique_ptr<TMidiDevice> Open(std::int32_t port) override
+    {
+        if (port == 99)
+            return nullptr;
+        m_log->opened += 1;
+        return std::make_unique<RecordingDevice>(m_log);
+    }
+    std::vector<platform::MidiPortInfo> Ports() override { return { { -1, "recorder" } }; }
+
+private:
+    std::shared_ptr<DeviceLog> m_log;
+};
+
 class PortTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_previous = SetMidiDeviceOpener([log = m_log](std::int32_t port) -> std::unique_ptr<TMidiDevice> {
-            if (port == 99)
-                return nullptr;
-            log->opened += 1;
-            return std::make_unique<RecordingDevice>(log);
-        });
-    }
-    void TearDown() override { SetMidiDeviceOpener(m_previous); }
-
     std::vector<std::uint32_t> messages()
     {
         std::lock_guard lock(m_log->mutex);
@@ -69,13 +78,13 @@ protected:
     }
 
     std::shared_ptr<DeviceLog> m_log { std::make_shared<DeviceLog>() };
-    MidiDeviceOpener m_previous;
+    RecordingDevices m_devices { m_log };
 };
 
 TEST_F(PortTest, SharedDeviceClosesWithItsLastUser)
 {
-    TMidiOutputPort first;
-    TMidiOutputPort second;
+    TMidiOutputPort first { m_devices };
+    TMidiOutputPort second { m_devices };
     first.SetPortId(-1);
     second.SetPortId(-1);
     first.SetActive(true);
@@ -89,9 +98,65 @@ TEST_F(PortTest, SharedDeviceClosesWithItsLastUser)
     EXPECT_EQ(m_log->resets, 1);
 }
 
-TEST_F(PortTest, SilenceSwitchesOffWhatIsStillCounted)
+// Ports share one open device only when they name the same port of the same MIDI devices.
+TEST_F(PortTest, DevicesAreSharedByDevicesObjectAndPortNumber)
+{
+    struct Case {
+        char const* name;
+        bool same_devices;
+        std::int32_t second_port;
+        std::int32_t open_devices;
+    };
+    Case const cases[] = {
+        { "same devices, same port", true, -1, 1 },
+        { "same devices, other port", true, 3, 2 },
+        { "other devices, same port", false, -1, 2 },
+    };
+    for (auto const& c : cases) {
+        auto other_log = std::make_shared<DeviceLog>();
+        RecordingDevices other { other_log };
+        TMidiOutputPort first { m_devices };
+        TMidiOutputPort second { c.same_devices ? static_cast<platform::MidiDevices&>(m_devices) : other };
+        first.SetPortId(-1);
+        second.SetPortId(c.second_port);
+        first.SetActive(true);
+        second.SetActive(true);
+        EXPECT_EQ(OpenDeviceCount(), c.open_devices) << c.name;
+        second.Send(0x90, 60, 100);
+        EXPECT_EQ(other_log->messages.size(), c.same_devices ? 0u : 1u) << c.name;
+        first.SetActive(false);
+        second.SetActive(false);
+        EXPECT_EQ(OpenDeviceCount(), 0) << c.name;
+    }
+}
+
+// A port opens its device only through the devices it was given; given others while active, it
+// closes the old device and opens the new one.
+TEST_F(PortTest, PortOpensThroughTheDevicesItWasGiven)
 {
     TMidiOutputPort port;
+    EXPECT_THROW(port.SetActive(true), EMidiOutputPort);
+    EXPECT_FALSE(port.Active());
+
+    port.SetDevices(&m_devices);
+    port.SetActive(true);
+    EXPECT_EQ(m_log->opened, 1);
+
+    auto other_log = std::make_shared<DeviceLog>();
+    RecordingDevices other { other_log };
+    port.SetDevices(&other);
+    EXPECT_TRUE(port.Active());
+    EXPECT_EQ(m_log->resets, 1);
+    EXPECT_EQ(other_log->opened, 1);
+    port.Send(0x90, 60, 100);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(other_log->messages.size(), 1u);
+    port.SetActive(false);
+}
+
+TEST_F(PortTest, SilenceSwitchesOffWhatIsStillCounted)
+{
+    TMidiOutputPort port { m_devices };
     port.SetActive(true);
     port.Send(0x90, 60, 100);
     port.Send(0x90, 60, 100);
@@ -106,7 +171,7 @@ TEST_F(PortTest, SilenceSwitchesOffWhatIsStillCounted)
 
 TEST_F(PortTest, VstOutReachesOnlyTheHandler)
 {
-    TMidiOutputPort port;
+    TMidiOutputPort port { m_devices };
     port.SetActive(true);
     port.isVstout = VstOut::HandlerOnly;
     std::vector<std::uint8_t> seen;
@@ -119,7 +184,7 @@ TEST_F(PortTest, VstOutReachesOnlyTheHandler)
 
 TEST_F(PortTest, DeactivatingRestoresChangedControllersButNotBankSelect)
 {
-    TMidiOutputPort port;
+    TMidiOutputPort port { m_devices };
     port.SetActive(true);
     port.Send(0xB3, 7, 80);
     port.Send(0xB3, 0, 5);
@@ -131,7 +196,7 @@ TEST_F(PortTest, DeactivatingRestoresChangedControllersButNotBankSelect)
 
 TEST_F(PortTest, UnopenableDeviceRaisesThePortError)
 {
-    TMidiOutputPort port;
+    TMidiOutputPort port { m_devices };
     port.SetPortId(99);
     EXPECT_THROW(port.SetActive(true), EMidiOutputPort);
     EXPECT_FALSE(port.Active());
@@ -141,8 +206,8 @@ TEST_F(PortTest, UnopenableDeviceRaisesThePortError)
 // shared, so this checks under ThreadSanitizer that they are guarded.
 TEST_F(PortTest, PortsSharingADeviceSendFromTwoThreads)
 {
-    TMidiOutputPort first;
-    TMidiOutputPort second;
+    TMidiOutputPort first { m_devices };
+    TMidiOutputPort second { m_devices };
     first.SetActive(true);
     second.SetActive(true);
     std::atomic<bool> go { false };
@@ -169,7 +234,6 @@ class PlayerTest : public PortTest {
 protected:
     void SetUp() override
     {
-        PortTest::SetUp();
         auto& track = m_document.AddTrack();
         track.Channel = 0;
         track.PlayNow = 1;
@@ -191,7 +255,7 @@ protected:
     }
 
     TNoteData m_document;
-    TMidiOutputPort m_port;
+    TMidiOutputPort m_port { m_devices };
     std::int64_t m_now { 1000 };
     TNotePlayer m_player { TimerMode::Manual, [this] { return m_now; } };
     int m_stops { 0 };
@@ -342,7 +406,7 @@ TEST_F(PortTest, ThreadedPlayerSurvivesRacingControls)
     tempo.SetData(Bytes(271, 0));
     tempo.StartTime = 1'000'000;
     track.InsertEvent(0, tempo);
-    TMidiOutputPort port;
+    TMidiOutputPort port { m_devices };
     port.SetActive(true);
     std::atomic<int> steps { 0 };
     TNotePlayer player;

@@ -1,8 +1,6 @@
 #include "commands.h"
 
 #include "document/errors.h"
-#include "platform/interfaces/http_client.h"
-#include "platform/interfaces/text_codec.h"
 
 namespace nv::cli {
 
@@ -25,9 +23,15 @@ std::string web_file_name(std::string const& address)
 
 } // namespace
 
+platform::NativePlatform& Native()
+{
+    static platform::NativePlatform native;
+    return native;
+}
+
 std::string StoredText(std::string const& utf8)
 {
-    auto cp949 = platform::Utf8ToCp949(utf8);
+    auto cp949 = Native().Text().Utf8ToCp949(utf8);
     return cp949 ? *cp949 : utf8;
 }
 
@@ -37,11 +41,13 @@ void OpenScore(std::string const& source, TNoteData& document)
     try {
         if (is_web_address(source)) {
             std::string const name = web_file_name(source);
-            Bytes stream = platform::HttpGet(source);
-            loaded = document.LoadFromStream(stream, StoredText(name));
+            platform::HttpResult fetched = Native().Http().Get(source, ConnectTimeoutMs);
+            if (!fetched.ok)
+                throw EHttpError("HTTP: " + source + ": " + fetched.error);
+            loaded = document.LoadFromStream(fetched.body, StoredText(name), Native().Images());
         } else {
             // The operating system gets the path as typed; the document's name is its stored form.
-            loaded = document.LoadFromFile(source);
+            loaded = document.LoadFromFile(source, Native().Images());
             if (loaded)
                 document.FileName = StoredText(source);
         }

@@ -6,7 +6,7 @@
 #include "control/control_texts.h"
 #include "control/nv_active_form.h"
 #include "document/errors.h"
-#include "platform/native/midi_devices.h"
+#include "native_services.h"
 #include "platform/native/native_control_host.h"
 
 #include <iostream>
@@ -28,8 +28,7 @@ struct OpenOptions {
 
 void RunOpen(OpenOptions const& options)
 {
-    native::RegisterNativeMidiDevices();
-    native::NativeControlHost host;
+    native::NativeControlHost host(Native());
     control::TNV_ActiveFormX control(host);
     control.set_p1(options.address);
     control.set_p2(options.help);

@@ -84,8 +84,7 @@ Command AddPlayCommand(CLI::App& app)
                 OpenScore(options->input, document);
                 AnalyseDocument(document);
 
-                native::RegisterNativeMidiDevices();
-                playback::TMidiOutputPort port;
+                playback::TMidiOutputPort port(Native().Midi());
                 port.SetPortId(options->port);
                 port.SetActive(true);
                 if (options->port == -1 && !native::BuiltInSynthHasAudio())

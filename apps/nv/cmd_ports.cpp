@@ -1,7 +1,5 @@
 #include "commands.h"
 
-#include "platform/native/midi_devices.h"
-
 #include <iostream>
 
 namespace nv::cli {
@@ -10,7 +8,7 @@ Command AddPortsCommand(CLI::App& app)
 {
     auto* sub = app.add_subcommand("ports", "List the MIDI output ports that nv play --port accepts");
     return { sub, [] {
-                for (auto const& port : native::ListMidiPorts())
+                for (auto const& port : Native().Midi().Ports())
                     std::cout << port.id << "\t" << port.name << "\n";
             } };
 }

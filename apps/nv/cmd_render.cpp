@@ -69,7 +69,8 @@ void RunRender(RenderOptions const& options)
     }
 
     if (kind == OutputKind::Pdf) {
-        platform::VectorCanvas canvas(platform::SurfaceKind::Pdf, options.output, width, height, options.dpi);
+        platform::VectorCanvas canvas(
+            Native().Canvases(), platform::SurfaceKind::Pdf, options.output, width, height, options.dpi);
         for (std::size_t n = 0; n < pages.size(); ++n) {
             if (n > 0)
                 canvas.NewPage();
@@ -81,12 +82,13 @@ void RunRender(RenderOptions const& options)
         for (std::int32_t page : pages) {
             std::string const path = options.all ? PagePath(options.output, page) : options.output;
             if (kind == OutputKind::Png) {
-                platform::RasterCanvas canvas(width, height);
+                platform::RasterCanvas canvas(Native().Canvases(), width, height);
                 session.PaintPage(PaintFor(canvas, page, options));
                 if (!canvas.WritePng(path))
                     throw NvError("cannot write " + path);
             } else {
-                platform::VectorCanvas canvas(platform::SurfaceKind::Svg, path, width, height, options.dpi);
+                platform::VectorCanvas canvas(
+                    Native().Canvases(), platform::SurfaceKind::Svg, path, width, height, options.dpi);
                 session.PaintPage(PaintFor(canvas, page, options));
                 if (!canvas.Finish())
                     throw NvError("cannot write " + path);
@@ -95,7 +97,7 @@ void RunRender(RenderOptions const& options)
     }
 
     if (!options.trace.empty()) {
-        platform::RecordingCanvas recorder;
+        platform::RecordingCanvas recorder { Native().Canvases() };
         session.PaintPage(PaintFor(recorder, pages.front(), options));
         std::ofstream file(options.trace, std::ios::trunc);
         file << platform::CanvasTraceJson(recorder.Calls()).dump(1) << "\n";

@@ -4,6 +4,7 @@
 // Add...Command function; main.cpp lists them and runs the one that was given.
 
 #include "document/note_data.h"
+#include "native_services.h"
 
 #include <CLI/CLI.hpp>
 
@@ -35,6 +36,9 @@ Command AddAudioCommand(CLI::App& app);
 Command AddPlayCommand(CLI::App& app);
 Command AddRenderCommand(CLI::App& app);
 Command AddOpenCommand(CLI::App& app);
+
+// How long opening a web address waits for the server to accept the connection.
+inline constexpr std::int32_t ConnectTimeoutMs = 30000;
 
 // Opens a local file or an http(s) address as the viewer does; raises on a refused score.
 void OpenScore(std::string const& source, TNoteData& document);

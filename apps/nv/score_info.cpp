@@ -1,7 +1,7 @@
 #include "score_info.h"
 
-#include "layout/track_queries.h"
-#include "platform/interfaces/text_codec.h"
+#include "document/track_queries.h"
+#include "native_services.h"
 
 #include <algorithm>
 #include <sstream>
@@ -16,7 +16,7 @@ namespace {
 // that the summary stays readable and valid UTF-8.
 std::string shown(std::string const& cp949)
 {
-    if (auto utf8 = platform::Cp949ToUtf8(cp949))
+    if (auto utf8 = cli::Native().Text().Cp949ToUtf8(cp949))
         return *utf8;
     static char const digits[] = "0123456789abcdef";
     std::string out;

@@ -1,8 +1,7 @@
 #include "score_json.h"
 
 #include "document/note_work.h"
-#include "platform/interfaces/image_codec.h"
-#include "platform/interfaces/text_codec.h"
+#include "native_services.h"
 
 #include <limits>
 #include <type_traits>
@@ -136,7 +135,7 @@ void read_value(Node const& node, std::string& out)
 {
     auto const& v = node.value();
     if (v.is_string()) {
-        auto converted = platform::Utf8ToCp949(v.get_ref<std::string const&>());
+        auto converted = cli::Native().Text().Utf8ToCp949(v.get_ref<std::string const&>());
         if (!converted)
             node.fail("text holds a character that code page 949 lacks");
         out = std::move(*converted);
@@ -889,7 +888,7 @@ void pages_from_json(Node const& node, TPG_pageOBJ_List& pages)
                 // Decoded now, as a file load does, so that a picture the decoder refuses
                 // refuses the input instead of turning up later as a blank page.
                 if (!image.Picture.jpeg.empty())
-                    image.Picture.bitmap = platform::DecodeJpeg(image.Picture.jpeg);
+                    image.Picture.bitmap = cli::Native().Images().DecodeJpeg(image.Picture.jpeg);
             }
         }
     }
@@ -915,9 +914,9 @@ Json TextToJson(std::string const& cp949)
     // anything else (zero bytes, bytes outside code page 949, sequences that do not survive the
     // trip) is carried as hex so that no byte of a score is lost.
     if (cp949.find('\0') == std::string::npos) {
-        auto const utf8 = platform::Cp949ToUtf8(cp949);
+        auto const utf8 = cli::Native().Text().Cp949ToUtf8(cp949);
         if (utf8) {
-            auto const back = platform::Utf8ToCp949(*utf8);
+            auto const back = cli::Native().Text().Utf8ToCp949(*utf8);
             if (back && *back == cp949)
                 return *utf8;
         }

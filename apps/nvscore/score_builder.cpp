@@ -3,8 +3,8 @@
 #include "document/payload.h"
 #include "fileio/score_file.h"
 #include "layout/event_width.h"
-#include "platform/interfaces/image_codec.h"
-#include "platform/interfaces/text_codec.h"
+#include "platform/native/jpeg_libjpeg.h"
+#include "platform/native/text_codec_iconv.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -133,7 +133,7 @@ Extended real(double value)
 
 std::string Cp949(std::string_view utf8)
 {
-    auto converted = platform::Utf8ToCp949(utf8);
+    auto converted = platform::IconvTextCodec {}.Utf8ToCp949(utf8);
     if (!converted)
         throw std::invalid_argument("text has characters outside CP949: " + std::string(utf8));
     return *converted;
@@ -859,7 +859,7 @@ ScoreBuilder& ScoreBuilder::picture(Bytes jpeg, PictureMode mode, std::int32_t l
     // A blended picture at opacity 0 would not show at all; half opacity shows it over the page.
     if (mode == PictureMode::Mode2)
         image.Alpha = 128;
-    image.Picture.bitmap = platform::DecodeJpeg(jpeg);
+    image.Picture.bitmap = platform::LibjpegImageDecoder {}.DecodeJpeg(jpeg);
     image.Picture.jpeg = std::move(jpeg);
     m_document.Pages.pageImages.AddCopy(image);
     return *this;

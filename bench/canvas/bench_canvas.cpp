@@ -2,8 +2,7 @@
 // 100 polygons, about what a dense page of a score draws. The raster canvas should draw it in
 // well under 10 ms.
 
-#include "platform/native/canvas_cairo.h"
-#include "platform/native/recording_canvas.h"
+#include "platform/native/canvas_factory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +12,13 @@ using namespace nv;
 
 constexpr std::int32_t PageWidth = 794;
 constexpr std::int32_t PageHeight = 1123;
+
+// One factory for every run, so that the fonts are configured once.
+platform::NativeCanvasFactory& Canvases()
+{
+    static platform::NativeCanvasFactory factory;
+    return factory;
+}
 
 void DrawPage(Canvas& canvas)
 {
@@ -61,7 +67,7 @@ void DrawPage(Canvas& canvas)
 
 void BM_RasterPage(benchmark::State& state)
 {
-    platform::RasterCanvas canvas(PageWidth, PageHeight);
+    platform::RasterCanvas canvas(Canvases(), PageWidth, PageHeight);
     for (auto _ : state) {
         canvas.Clear(White);
         DrawPage(canvas);
@@ -73,7 +79,7 @@ BENCHMARK(BM_RasterPage)->Unit(benchmark::kMillisecond);
 void BM_RecordingPage(benchmark::State& state)
 {
     for (auto _ : state) {
-        platform::RecordingCanvas canvas;
+        platform::RecordingCanvas canvas { Canvases() };
         DrawPage(canvas);
         benchmark::DoNotOptimize(canvas.Calls().size());
     }

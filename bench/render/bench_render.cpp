@@ -10,8 +10,10 @@
 #include "document/note_data.h"
 #include "fileio/score_file.h"
 #include "layout/analysis.h"
+#include "native_services.h"
 #include "page_drawing.h"
 #include "platform/native/canvas_cairo.h"
+#include "platform/native/jpeg_libjpeg.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +29,7 @@ std::string LargeExample()
 bool LoadLarge(nv::ScoreSession& session, benchmark::State& state)
 {
     std::string const path = LargeExample();
-    if (!std::filesystem::exists(path) || !session.View().LoadFromFile(path)) {
+    if (!std::filesystem::exists(path) || !session.View().LoadFromFile(path, nv::cli::Native().Images())) {
         state.SkipWithError("the large example is not built");
         return false;
     }
@@ -41,7 +43,7 @@ void BM_DrawLargePage(benchmark::State& state)
     nv::ScoreSession session;
     if (!LoadLarge(session, state))
         return;
-    nv::platform::RasterCanvas canvas(794, 1123);
+    nv::platform::RasterCanvas canvas(nv::cli::Native().Canvases(), 794, 1123);
     for (auto _ : state) {
         session.DropCopy();
         session.ApplyPaper(session.View().Pages.paperName);
@@ -56,7 +58,7 @@ void BM_RepaintLargePage(benchmark::State& state)
     nv::ScoreSession session;
     if (!LoadLarge(session, state))
         return;
-    nv::platform::RasterCanvas canvas(794, 1123);
+    nv::platform::RasterCanvas canvas(nv::cli::Native().Canvases(), 794, 1123);
     session.PaintPage(nv::cli::PaintFor(canvas, 1, {}));
     for (auto _ : state) {
         session.ApplyPaper(session.View().Pages.paperName);
@@ -71,7 +73,7 @@ void BM_TurnLargePage(benchmark::State& state)
     nv::ScoreSession session;
     if (!LoadLarge(session, state))
         return;
-    nv::platform::RasterCanvas canvas(794, 1123);
+    nv::platform::RasterCanvas canvas(nv::cli::Native().Canvases(), 794, 1123);
     std::int32_t const count = std::max(1, session.DrawingCopy().Pages.PageCount());
     std::int32_t page = 1;
     for (auto _ : state) {
@@ -90,11 +92,11 @@ void BM_FirstPageFromBytes(benchmark::State& state)
         state.SkipWithError("the large example is not built");
         return;
     }
-    nv::platform::RasterCanvas canvas(794, 1123);
+    nv::platform::RasterCanvas canvas(nv::cli::Native().Canvases(), 794, 1123);
     for (auto _ : state) {
         nv::ScoreSession session;
         nv::Bytes stream = bytes;
-        session.View().LoadFromStream(stream, "large_benchmark.nvd");
+        session.View().LoadFromStream(stream, "large_benchmark.nvd", nv::cli::Native().Images());
         nv::AnalyseDocument(session.View());
         nv::cli::ApplyDrawOptions(session, {});
         session.PaintPage(nv::cli::PaintFor(canvas, 1, {}));

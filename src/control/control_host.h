@@ -9,6 +9,7 @@
 #include "document/bytes.h"
 #include "document/font_text.h"
 #include "platform/interfaces/canvas.h"
+#include "platform/interfaces/platform.h"
 #include "playback/note_player.h"
 
 #include <cstdint>
@@ -24,9 +25,19 @@ struct FetchResult {
     std::string error;
 };
 
+// Fetches address into stream with one GET through the client, giving up when no connection
+// stands after 5000 ms. Answers the error text, empty on success; the stream may then hold part
+// of a body. Hosts run it on a thread of their own and hand the end back to the control.
+std::string HttpGetToStream(platform::HttpClient const& http, std::string const& address, Bytes& stream);
+inline constexpr std::int32_t ConnectTimeoutMs = 5000;
+
 class ControlHost {
 public:
     virtual ~ControlHost() = default;
+
+    // The platform the control runs on: pictures are decoded, texts converted, fonts found and
+    // MIDI devices opened through it. It must outlive the control.
+    virtual platform::Platform& Services() = 0;
 
     // One GET of address into memory, giving up when no connection stands after
     // connect_timeout_ms. done runs once, on the control's thread, when the transfer ended.
@@ -63,17 +74,11 @@ public:
     // the reader cancelled.
     virtual bool ChooseFont(TFontDesc& font) = 0;
 
-    // The music font: whether a face of that name (CP949) can be drawn, adding a font file for this
-    // process (false when the file holds no font), and where the installation put the font file.
-    virtual bool IsFontInstalled(std::string const& face) = 0;
-    virtual bool AddFontFile(std::string const& path) = 0;
+    // Where the installation put the music font's file, which the control adds when the face is
+    // missing (see Services().fonts).
     virtual std::string MusicFontFile() = 0;
     // Tells the rest of the program that the fonts changed, after one was added.
     virtual void FontsChanged() { }
-
-    // The stored (CP949) form of a UTF-8 text, such as the file name of a fetched score; a text
-    // that has no such form is handed back unchanged.
-    virtual std::string StoredText(std::string const& utf8) = 0;
 
     // How the player keeps time: a timer thread on the steady clock, or, for tests, a manual
     // clock that the test advances.

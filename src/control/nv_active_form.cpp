@@ -4,7 +4,7 @@
 #include "control/paper_list.h"
 #include "document/errors.h"
 #include "layout/analysis.h"
-#include "playback/tie_ins.h"
+#include "layout/tie_ins.h"
 
 #include <utility>
 
@@ -21,8 +21,6 @@ constexpr std::int32_t FormWidth = 672;
 constexpr std::int32_t FormHeight = 606;
 constexpr std::int32_t ToolbarHeight = 66;
 constexpr std::int32_t EditPanelHeight = 100;
-// How long the reader waits for a connection to the score's server.
-constexpr std::int32_t ConnectTimeoutMs = 5000;
 // The scroll box colour while it has the focus (red 216, green 237, blue 218), and the button
 // face colour otherwise.
 constexpr Color FocusedScrollColor = 14347736;
@@ -56,6 +54,16 @@ ControlParameters& SharedParameters()
     return parameters;
 }
 
+std::string HttpGetToStream(platform::HttpClient const& http, std::string const& address, Bytes& stream)
+{
+    stream.clear();
+    platform::HttpResult result = http.Get(address, ConnectTimeoutMs);
+    stream = std::move(result.body);
+    if (result.ok)
+        return {};
+    return result.error.empty() ? "HTTP: " + address : result.error;
+}
+
 std::string LastPathSegment(std::string const& address)
 {
     auto const slash = address.rfind('/');
@@ -66,6 +74,7 @@ std::string LastPathSegment(std::string const& address)
 
 TNV_ActiveFormX::TNV_ActiveFormX(ControlHost& host)
     : m_host(host)
+    , m_port(host.Services().midi)
     , m_player(std::make_unique<playback::TNotePlayer>(host.PlayerTimerMode(), host.PlayerClock()))
     , m_alive(std::make_shared<bool>(true))
 {
@@ -361,10 +370,12 @@ void TNV_ActiveFormX::OnFetched(FetchResult result)
         m_host.ShowMessage(result.error, retry);
         return;
     }
-    std::string const file_name = m_host.StoredText(LastPathSegment(SharedParameters().ScoreAddress));
+    // The file name is kept as the document keeps its texts.
+    std::string const segment = LastPathSegment(SharedParameters().ScoreAddress);
+    std::string const file_name = m_host.Services().text.Utf8ToCp949(segment).value_or(segment);
     bool loaded = false;
     try {
-        loaded = NoteData1().LoadFromStream(result.body, file_name);
+        loaded = NoteData1().LoadFromStream(result.body, file_name, m_host.Services().images);
     } catch (NvError const& error) {
         // A damaged or truncated file: its message, then a fresh try, as after a failed fetch.
         NoteData1().ResetDocument();
@@ -420,10 +431,11 @@ void TNV_ActiveFormX::OnFetched(FetchResult result)
 
 void TNV_ActiveFormX::EnsureMusicFont()
 {
-    if (m_host.IsFontInstalled(texts::MusicFace))
+    auto& fonts = m_host.Services().fonts;
+    if (fonts.IsFontInstalled(texts::MusicFace))
         return;
     // A missing font file is not reported: the notation then shows in a fallback face.
-    if (m_host.AddFontFile(m_host.MusicFontFile()))
+    if (fonts.AddFontFile(m_host.MusicFontFile()))
         m_host.FontsChanged();
 }
 

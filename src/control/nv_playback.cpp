@@ -2,8 +2,8 @@
 
 #include "control/nv_active_form.h"
 #include "document/errors.h"
+#include "layout/tie_ins.h"
 #include "playback/performance.h"
-#include "playback/tie_ins.h"
 
 namespace nv::control {
 

@@ -2,6 +2,7 @@
 
 #include "document/errors.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -60,6 +61,8 @@ std::int32_t THeaderSlots::Value(std::uint16_t tag) const
     return Find(tag)->value;
 }
 
+// The local time, through the re-entrant call: the plain one returns a buffer that every thread
+// of the process shares.
 static std::tm local_now()
 {
     auto const now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -84,10 +87,13 @@ std::string CurrentStamp()
 std::string NewDocumentId()
 {
     // Seeded from the clock and a counter, so that two identifiers made within the same clock
-    // tick still differ.
-    static std::uint64_t counter = 0;
+    // tick still differ. Documents are made on any thread (a viewer loads on one and copies for
+    // painting on another), so the counter is atomic: two threads never take the same count, and
+    // the generator and the time fields are local to the call.
+    static std::atomic<std::uint64_t> counter { 0 };
+    std::uint64_t const count = counter.fetch_add(1, std::memory_order_relaxed) + 1;
     auto const ticks = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    std::mt19937_64 random(ticks ^ (++counter * 0x9E3779B97F4A7C15ull));
+    std::mt19937_64 random(ticks ^ (count * 0x9E3779B97F4A7C15ull));
     std::uniform_int_distribution<std::int32_t> below(0, 999999998);
     std::tm const tm = local_now();
     char text[48];
@@ -142,13 +148,13 @@ bool TNoteData::AllTracksAtEnd() const
     return true;
 }
 
-void TNoteData::SetActive(bool value)
+void TNoteData::SetActive(bool value, platform::ImageDecoder const& pictures)
 {
     // The property always reads false, so only setting true does anything beyond freeing.
     if (!value)
         return;
     if (!FileName.empty())
-        LoadFromFile(FileName);
+        LoadFromFile(FileName, pictures);
 }
 
 void TNoteData::ResetDocument()

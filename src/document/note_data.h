@@ -5,7 +5,7 @@
 
 #include "document/bytes.h"
 #include "document/note_track.h"
-#include "layout/page_layout.h"
+#include "document/page_records.h"
 
 #include <array>
 #include <cstdint>
@@ -13,6 +13,10 @@
 #include <span>
 #include <string>
 #include <vector>
+
+namespace nv::platform {
+class ImageDecoder;
+} // namespace nv::platform
 
 namespace nv {
 
@@ -82,10 +86,10 @@ public:
     std::int32_t LyricY { 80 };
     std::int32_t giDefaultH { 50 };
 
-    // The Active property always reads false; setting it true loads FileName, false frees the
-    // tracks.
+    // The Active property always reads false; setting it true loads FileName (decoding its
+    // pictures with the decoder given), false frees the tracks.
     bool Active() const { return false; }
-    void SetActive(bool value);
+    void SetActive(bool value, platform::ImageDecoder const& pictures);
 
     // Settings section values.
     std::int32_t int1011 { 0 };
@@ -116,10 +120,12 @@ public:
 
     void ResetDocument();
 
-    // Loading, copying and writing (the score file reader and writer).
-    bool LoadFromFile(std::string const& file_name);
-    bool LoadFromStream(Bytes& stream, std::string const& file_name);
-    void ReadSections(std::span<std::uint8_t const> stream);
+    // Loading, copying and writing (the score file reader and writer). Reading a score decodes
+    // the pictures of its pages with the decoder the caller hands over: the document has no
+    // platform of its own. A copy shares the source's decoded pictures and needs no decoder.
+    bool LoadFromFile(std::string const& file_name, platform::ImageDecoder const& pictures);
+    bool LoadFromStream(Bytes& stream, std::string const& file_name, platform::ImageDecoder const& pictures);
+    void ReadSections(std::span<std::uint8_t const> stream, platform::ImageDecoder const& pictures);
     void WriteSections(Bytes& stream) const;
     void CopyFrom(TNoteData const& source);
     static std::string CurrentFormatVersion() { return "1.12"; }

@@ -6,7 +6,7 @@
 #include "fileio/scramble.h"
 #include "fileio/section_io.h"
 #include "layout/analysis.h"
-#include "platform/interfaces/image_codec.h"
+#include "platform/interfaces/platform.h"
 
 #include <algorithm>
 #include <fstream>
@@ -16,11 +16,11 @@ namespace nv {
 
 namespace {
 
-SectionReadContext decoding_context()
+SectionReadContext decoding_context(platform::ImageDecoder const& pictures)
 {
     SectionReadContext context;
     context.decode_picture
-        = [](std::int32_t, std::span<std::uint8_t const> jpeg) { return platform::DecodeJpeg(jpeg); };
+        = [&pictures](std::int32_t, std::span<std::uint8_t const> jpeg) { return pictures.DecodeJpeg(jpeg); };
     return context;
 }
 
@@ -51,7 +51,8 @@ enum class RestFixUp {
 };
 
 // The common road of every score load: descramble, expand, read the four sections.
-bool load_score_bytes(TNoteData& document, Bytes& file_bytes, TempCopyCheck temp_check, RestFixUp fix_up)
+bool load_score_bytes(TNoteData& document, Bytes& file_bytes, TempCopyCheck temp_check, RestFixUp fix_up,
+    platform::ImageDecoder const& pictures)
 {
     DescrambleStream(0, FileKeyDigits, file_bytes);
     Bytes const sections = ExpandHuffman(file_bytes);
@@ -60,7 +61,7 @@ bool load_score_bytes(TNoteData& document, Bytes& file_bytes, TempCopyCheck temp
     if (temp_check == TempCopyCheck::RequireComplete && document.HeaderSlots.Value(header_tags::TempFileComplete) == 0)
         return false;
     ReadSettingsSection(document, reader);
-    auto const context = decoding_context();
+    auto const context = decoding_context(pictures);
     try {
         ReadTrackSection(document, reader);
         ReadPageSection(document, reader, context);
@@ -112,7 +113,7 @@ Bytes OpenLegacyContainer(std::string const& file_name)
     return ExpandHuffman(std::span(file_bytes).subspan(body));
 }
 
-bool TNoteData::LoadFromFile(std::string const& file_name)
+bool TNoteData::LoadFromFile(std::string const& file_name, platform::ImageDecoder const& pictures)
 {
     ResetDocument();
     std::string const extension = UpperExtension(file_name);
@@ -121,7 +122,7 @@ bool TNoteData::LoadFromFile(std::string const& file_name)
         Bytes file_bytes;
         ReadFileToStream(file_name, file_bytes);
         if (!load_score_bytes(*this, file_bytes, temp_copy ? TempCopyCheck::RequireComplete : TempCopyCheck::None,
-                temp_copy ? RestFixUp::Skip : RestFixUp::ApplyUpTo111))
+                temp_copy ? RestFixUp::Skip : RestFixUp::ApplyUpTo111, pictures))
             return false;
         FileName = file_name;
         HeaderSlots.Text(header_tags::FormatVersion) = CurrentFormatVersion();
@@ -138,21 +139,21 @@ bool TNoteData::LoadFromFile(std::string const& file_name)
     return false;
 }
 
-bool TNoteData::LoadFromStream(Bytes& stream, std::string const& file_name)
+bool TNoteData::LoadFromStream(Bytes& stream, std::string const& file_name, platform::ImageDecoder const& pictures)
 {
     ResetDocument();
     if (UpperExtension(file_name) != ".NVD")
         return false;
-    load_score_bytes(*this, stream, TempCopyCheck::None, RestFixUp::Skip);
+    load_score_bytes(*this, stream, TempCopyCheck::None, RestFixUp::Skip, pictures);
     FileName = file_name;
     HeaderSlots.Text(header_tags::FormatVersion) = CurrentFormatVersion();
     return true;
 }
 
-void TNoteData::ReadSections(std::span<std::uint8_t const> stream)
+void TNoteData::ReadSections(std::span<std::uint8_t const> stream, platform::ImageDecoder const& pictures)
 {
     BinaryReader reader(stream);
-    ReadAllSections(*this, reader, decoding_context());
+    ReadAllSections(*this, reader, decoding_context(pictures));
 }
 
 void WriteSectionsAs(TNoteData const& document, Bytes& stream, std::string const& version)
@@ -178,16 +179,18 @@ void TNoteData::CopyFrom(TNoteData const& source)
     source.WriteSections(stream);
     ResetDocument();
     // Pictures are read back from the same JPEG bytes as the source's, so the copy shares the
-    // source's decoded bitmaps instead of decoding every picture again on every copy.
+    // source's decoded bitmaps instead of decoding every picture again on every copy; that is
+    // also why copying needs no decoder. A picture the source holds undecoded stays undecoded.
     auto const& source_images = source.Pages.pageImages;
     SectionReadContext context;
-    context.decode_picture = [&](std::int32_t index, std::span<std::uint8_t const> jpeg) {
-        if (index < source_images.Count()) {
+    context.decode_picture
+        = [&](std::int32_t index, std::span<std::uint8_t const> jpeg) -> std::shared_ptr<RgbBitmap const> {
+        if (index >= 0 && index < source_images.Count()) {
             auto const& picture = source_images.Item(index).Picture;
-            if (picture.bitmap && std::equal(jpeg.begin(), jpeg.end(), picture.jpeg.begin(), picture.jpeg.end()))
+            if (std::equal(jpeg.begin(), jpeg.end(), picture.jpeg.begin(), picture.jpeg.end()))
                 return picture.bitmap;
         }
-        return platform::DecodeJpeg(jpeg);
+        return nullptr;
     };
     context.chords = ChordCheck::TrustSource;
     BinaryReader reader(stream);

@@ -1,5 +1,5 @@
+#include "document/track_queries.h"
 #include "layout/analysis.h"
-#include "layout/track_queries.h"
 
 #include <algorithm>
 #include <array>

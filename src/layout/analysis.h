@@ -2,9 +2,12 @@
 
 // The passes that turn what a score file stores into what drawing and playback need: the kans
 // (time columns shared by all tracks), start times, sounding keys and the lyric syllables of
-// every chord. The viewer runs them after every load and transposition.
+// every chord. The viewer runs them after every load and transposition. The page layout's own
+// steps (pagination and the splitting of rests at line ends) come with this header, as every
+// caller of the passes lays out pages next.
 
 #include "document/note_data.h"
+#include "layout/page_layout.h"
 
 namespace nv {
 
@@ -18,7 +21,8 @@ void DistributeLyrics(TNoteTrack& track);
 // Grace chords of kind 2 whose voices use the grace styles 4 to 6 become kind 116.
 void NormaliseGraces(TNoteData& document);
 
-// What the viewer runs after a load: MarkTieIns on every track, then the four passes.
+// What the viewer runs after a load: MarkTieIns (layout/tie_ins.h) on every track, then the four
+// passes.
 void AnalyseDocument(TNoteData& document);
 
 namespace detail {

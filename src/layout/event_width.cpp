@@ -1,7 +1,7 @@
 #include "layout/event_width.h"
 
 #include "document/payload.h"
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 
 #include <algorithm>
 #include <cstdlib>

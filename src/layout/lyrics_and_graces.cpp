@@ -1,6 +1,6 @@
+#include "document/track_queries.h"
 #include "layout/analysis.h"
-#include "layout/track_queries.h"
-#include "playback/tie_ins.h"
+#include "layout/tie_ins.h"
 
 namespace nv {
 

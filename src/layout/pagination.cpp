@@ -1,6 +1,6 @@
 #include "document/note_data.h"
+#include "document/track_queries.h"
 #include "layout/page_layout.h"
-#include "layout/track_queries.h"
 #include "platform/interfaces/canvas.h"
 
 #include <algorithm>
@@ -10,11 +10,6 @@ namespace nv {
 namespace {
 
 constexpr std::int32_t MaxAddedLines = 10000;
-
-std::int32_t rounded(double value)
-{
-    return round_half_even(value);
-}
 
 // Stored margins and indents are added as 32-bit values, wrapping as the file's arithmetic does.
 std::int32_t wrapping_add(std::int32_t a, std::int32_t b)
@@ -28,90 +23,6 @@ std::int32_t clamped(std::int64_t value)
 }
 
 } // namespace
-
-std::int32_t TPG_lineOBJ_List::FontHeight() const
-{
-    return FontHeightForSize(layoutFont ? layoutFont->size : 48);
-}
-
-std::int32_t TPG_lineOBJ_List::StepsToPx(std::int32_t steps) const
-{
-    // The product is exact in doubles for every resolution and zoom a screen or printer uses, and
-    // cannot overflow for the values a damaged file may hold.
-    double const product = static_cast<double>(steps) * FontHeight()
-        * static_cast<double>(static_cast<std::int64_t>(resolution) * 100 / 72) * zoom;
-    return rounded(-(product * 0.0000094));
-}
-
-std::int32_t TPG_lineOBJ_List::TrackSpacing(std::int32_t index, std::int32_t track) const
-{
-    if (index < 0 || index >= Count())
-        return 0;
-    std::string const wanted = std::to_string(track);
-    for (auto const& entry : Item(index).trackSpacing) {
-        std::string rest = entry;
-        if (PopToken(rest, "^") != wanted)
-            continue;
-        std::int32_t steps = 0;
-        return TryParseInt(rest, steps) ? steps : 0;
-    }
-    return 0;
-}
-
-std::int32_t TPG_lineOBJ_List::LineHeight(std::int32_t index, TNoteData const& document) const
-{
-    if (index < 0 || index >= Count())
-        return 0;
-    auto const& line = Item(index);
-    std::int64_t height = 0;
-    for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
-        auto const& track = *document.Track(t);
-        if (track.Visible == 0 || track.OnPreviousStaff != 0)
-            continue;
-        std::string const name = std::to_string(t);
-        if (std::find(line.hiddenTracks.begin(), line.hiddenTracks.end(), name) != line.hiddenTracks.end())
-            continue;
-        height += StepsToPx(TrackSpacing(index, t));
-        height += StepsToPx(static_cast<std::int32_t>(std::int64_t { track.SpaceAbove } + track.SpaceBelow + 8));
-    }
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(height, INT32_MIN, INT32_MAX));
-}
-
-std::int32_t TPG_pageOBJ_List::VertToPx(std::int32_t units) const
-{
-    return rounded(static_cast<double>(static_cast<std::int64_t>(paperHeightPx) * units) / 10000);
-}
-
-std::int32_t TPG_pageOBJ_List::HorzToPx(std::int32_t units) const
-{
-    return rounded(static_cast<double>(static_cast<std::int64_t>(paperWidthPx) * units) / 10000);
-}
-
-// Without a paper size there is nothing to measure against; the conversions then answer 0.
-std::int32_t TPG_pageOBJ_List::PxToVert(std::int32_t pixels) const
-{
-    if (paperHeightPx == 0)
-        return 0;
-    return rounded(static_cast<double>(pixels) * 10000 / paperHeightPx);
-}
-
-std::int32_t TPG_pageOBJ_List::PxToHorz(std::int32_t pixels) const
-{
-    if (paperWidthPx == 0)
-        return 0;
-    return rounded(static_cast<double>(pixels) * 10000 / paperWidthPx);
-}
-
-double TPG_pageOBJ_List::ScaleFactor() const
-{
-    return (resolution * 100 / 72.0) * zoom / 100.0;
-}
-
-double TPG_pageOBJ_List::LineUnit(std::int32_t n) const
-{
-    std::int64_t const height_zoom = static_cast<std::int64_t>(FontHeightForSize(layoutFont.size)) * zoom;
-    return -((resolution * 100 / 72.0) * static_cast<double>(height_zoom) * n * 0.000011);
-}
 
 std::int32_t ScoreMeasureCount(TNoteData const& document)
 {

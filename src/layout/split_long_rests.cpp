@@ -1,7 +1,7 @@
 #include "document/note_data.h"
 #include "document/payload.h"
+#include "document/track_queries.h"
 #include "layout/page_layout.h"
-#include "layout/track_queries.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "document/payload.h"
+#include "document/track_queries.h"
 #include "layout/analysis.h"
-#include "layout/track_queries.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include "document/note_work.h"
 #include "document/payload.h"
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 
 #include <algorithm>
 #include <string>

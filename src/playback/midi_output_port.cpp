@@ -1,6 +1,7 @@
 #include "playback/midi_output_port.h"
 
 #include "document/errors.h"
+#include "platform/interfaces/platform.h"
 
 #include <memory>
 #include <vector>
@@ -14,13 +15,14 @@ constexpr int BankSelectLow = 32;
 
 } // namespace
 
-// One open device, shared by every port that names its number. Ports on different threads may
-// send to it at once, so the device and its controller memory have a lock of their own, taken
-// after the port's.
+// One open device, shared by every port that names its number in the same MIDI devices. Ports on
+// different threads may send to it at once, so the device and its controller memory have a lock
+// of their own, taken after the port's.
 class TPhysicalOutputPort {
 public:
     std::mutex mutex;
     std::unique_ptr<TMidiDevice> device;
+    platform::MidiDevices* source { nullptr };
     std::int32_t port_id { 0 };
     std::int32_t index { 0 };
     std::vector<TMidiOutputPort*> users;
@@ -31,11 +33,12 @@ public:
 
 namespace {
 
-// The process-wide device list. Ports may be switched on and off from different threads, so the
-// list has its own lock. Whoever needs both takes the list's lock first and then the port's.
+// The process-wide list of open devices, keyed by the MIDI devices that opened them and the port
+// number, so that ports of one viewer share a device while fake devices of a test never meet
+// real ones. Ports may be switched on and off from different threads, so the list has its own
+// lock. Whoever needs both takes the list's lock first and then the port's.
 struct DeviceRegistry {
     std::mutex mutex;
-    MidiDeviceOpener opener;
     std::vector<std::unique_ptr<TPhysicalOutputPort>> devices;
 };
 
@@ -46,13 +49,6 @@ DeviceRegistry& registry()
 }
 
 } // namespace
-
-MidiDeviceOpener SetMidiDeviceOpener(MidiDeviceOpener opener)
-{
-    std::lock_guard lock(registry().mutex);
-    std::swap(registry().opener, opener);
-    return opener;
-}
 
 std::int32_t OpenDeviceCount()
 {
@@ -79,9 +75,24 @@ std::int32_t DefaultControllerValue(int controller)
     }
 }
 
+TMidiOutputPort::TMidiOutputPort(platform::MidiDevices& devices)
+    : m_devices(&devices)
+{
+}
+
 TMidiOutputPort::~TMidiOutputPort()
 {
     SetActive(false);
+}
+
+void TMidiOutputPort::SetDevices(platform::MidiDevices* devices)
+{
+    if (devices == m_devices)
+        return;
+    bool const was_active = Active();
+    SetActive(false);
+    m_devices = devices;
+    SetActive(was_active);
 }
 
 bool TMidiOutputPort::Active() const
@@ -121,7 +132,7 @@ void TMidiOutputPort::Attach()
     std::lock_guard registry_lock(reg.mutex);
     std::lock_guard lock(m_mutex);
     for (auto& device : reg.devices) {
-        if (!device || device->port_id != m_port_id)
+        if (!device || device->source != m_devices || device->port_id != m_port_id)
             continue;
         for (std::size_t slot = 0; slot < device->users.size(); ++slot) {
             if (!device->users[slot]) {
@@ -137,11 +148,12 @@ void TMidiOutputPort::Attach()
         return;
     }
 
-    std::unique_ptr<TMidiDevice> opened = reg.opener ? reg.opener(m_port_id) : nullptr;
+    std::unique_ptr<TMidiDevice> opened = m_devices ? m_devices->Open(m_port_id) : nullptr;
     if (!opened)
         throw EMidiOutputPort(PortOpenMessage);
     auto physical = std::make_unique<TPhysicalOutputPort>();
     physical->device = std::move(opened);
+    physical->source = m_devices;
     physical->port_id = m_port_id;
     physical->users.push_back(this);
     physical->word_values.fill(127);

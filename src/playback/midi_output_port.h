@@ -1,16 +1,21 @@
 #pragma once
 
-// The port through which the player sends MIDI messages. Several ports may name the same
-// device number; they then share one open device (TPhysicalOutputPort). Each port counts the
+// The port through which the player sends MIDI messages. A port opens its device through the
+// MIDI devices of the platform it was given. Several ports may name the same device number of
+// the same devices; they then share one open device (TPhysicalOutputPort). Each port counts the
 // notes it switched on so that it can switch them off again, and the device remembers the
 // controller values sent on each channel so that they can be put back to their defaults.
 
-#include "playback/midi_device.h"
+#include "platform/interfaces/midi_device.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+
+namespace nv::platform {
+class MidiDevices;
+} // namespace nv::platform
 
 namespace nv::playback {
 
@@ -49,15 +54,23 @@ enum class VstOut : std::uint8_t {
 
 class TMidiOutputPort {
 public:
+    // A port without devices cannot be activated until it is given some (SetDevices).
     TMidiOutputPort() = default;
+    explicit TMidiOutputPort(platform::MidiDevices& devices);
     ~TMidiOutputPort();
     TMidiOutputPort(TMidiOutputPort const&) = delete;
     TMidiOutputPort& operator=(TMidiOutputPort const&) = delete;
 
+    // The devices the port opens its device from; they must outlive the port's activity. An
+    // active port moves to the new devices' device of the same number.
+    void SetDevices(platform::MidiDevices* devices);
+    platform::MidiDevices* Devices() const { return m_devices; }
+
     std::int32_t PortId() const { return m_port_id; }
     void SetPortId(std::int32_t port_id);
     bool Active() const;
-    // Attaching raises EMidiOutputPort with PortOpenMessage when the device cannot be opened.
+    // Attaching raises EMidiOutputPort with PortOpenMessage when the device cannot be opened,
+    // and when the port has no devices to open it from.
     void SetActive(bool active);
     VstOut isVstout { VstOut::Device };
     TNoteOutEvent OnNoteOutEvent;
@@ -75,13 +88,15 @@ private:
     void RestoreControllers();
 
     mutable std::mutex m_mutex;
+    platform::MidiDevices* m_devices { nullptr };
     std::int32_t m_port_id { 0 };
     TPhysicalOutputPort* m_device { nullptr };
     std::int32_t m_slot { -1 };
     std::array<std::array<std::int32_t, MidiKeys>, MidiChannels> m_notes {};
 };
 
-// The number of devices open in the process, for tests and diagnostics.
+// The number of devices open in the process (over every MIDI devices object), for tests and
+// diagnostics.
 std::int32_t OpenDeviceCount();
 
 } // namespace nv::playback

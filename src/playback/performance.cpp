@@ -2,7 +2,7 @@
 
 #include "document/errors.h"
 #include "document/payload.h"
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "playback/midi_generation.h"
 
 namespace nv::playback {

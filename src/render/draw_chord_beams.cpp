@@ -1,7 +1,7 @@
 // Stems, flags and beams of a chord voice: the beam-group neighbours of a note, the sloped line a
 // group's beams follow, and the stem ends that the tremolo labels and tuplet brackets also use.
 
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "render/note_cvs.h"
 
 #include <algorithm>

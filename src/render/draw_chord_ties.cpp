@@ -2,7 +2,7 @@
 // line when the tied note lies on a later line, and the ties that arrive from an earlier line or
 // from before a repeat.
 
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "render/note_cvs.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Tuplet brackets: drawn at the first chord of a tuplet group, over or under the notes up to the
 // group's last chord, with the group's number in a break of the bracket.
 
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "render/note_cvs.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // (clefs, key and time signatures, barlines, measure repeats, multi-measure rests) are drawn here.
 
 #include "document/payload.h"
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "render/note_cvs.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // beams and octave lines.
 
 #include "document/payload.h"
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "render/note_cvs.h"
 
 #include <algorithm>

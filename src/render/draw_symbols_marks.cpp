@@ -3,7 +3,7 @@
 // sits at its own offset from the event's kan x and the staff's top line.
 
 #include "document/note_work.h"
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "render/note_cvs.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // event. A slur that crosses a line break is drawn in pieces: to the end of its first line, and
 // from the first chord of a later line.
 
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "render/note_cvs.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // unless a command in front of it ("R;", "L;", "XY;dx,dy;") places it otherwise.
 
 #include "document/annotations.h"
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "render/note_cvs.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "document/track_queries.h"
 #include "layout/analysis.h"
 #include "layout/event_width.h"
-#include "layout/track_queries.h"
 #include "render/note_cvs.h"
 
 #include <unordered_map>

@@ -3,7 +3,8 @@
 // Small helpers shared by the canvas tests.
 
 #include "platform/interfaces/canvas.h"
-#include "platform/interfaces/font_registry.h"
+#include "platform/native/canvas_factory.h"
+#include "platform/native/font_registry_native.h"
 
 #include <string>
 
@@ -23,9 +24,24 @@ inline constexpr char MusicFace[] = "ZuderurUzidA";
 inline constexpr std::uint8_t SymbolCharset = 2;
 inline constexpr std::uint8_t HangeulCharset = 129;
 
+// The canvas factory of the tests: one for all of them, as a program keeps one for all its
+// drawing, so that the fonts are configured once.
+inline platform::NativeCanvasFactory& Factory()
+{
+    static platform::NativeCanvasFactory factory;
+    return factory;
+}
+
+// The font registry over the fonts the factory's canvases draw with.
+inline platform::FontRegistry& Fonts()
+{
+    static platform::FontconfigFontRegistry registry { Factory() };
+    return registry;
+}
+
 inline bool HaveMusicFont()
 {
-    return platform::IsFontInstalled(MusicFace);
+    return Fonts().IsFontInstalled(MusicFace);
 }
 
 } // namespace nv::canvas_test

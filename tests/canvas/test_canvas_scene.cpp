@@ -2,6 +2,7 @@
 // probes and kept as a PNG beside the tests for a look; the vector files must come out whole.
 
 #include "canvas_scene.h"
+#include "canvas_test_support.h"
 #include "platform/native/canvas_cairo.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace {
 
 TEST(CanvasScene, RasterShowsEveryProbe)
 {
-    RasterCanvas canvas(canvas_scene::Width, canvas_scene::Height);
+    RasterCanvas canvas(canvas_test::Factory(), canvas_scene::Width, canvas_scene::Height);
     canvas_scene::Draw(canvas);
     ASSERT_TRUE(canvas.WritePng("canvas_scene.png"));
     for (canvas_scene::Probe const& probe : canvas_scene::Probes) {
@@ -42,7 +43,7 @@ TEST(CanvasScene, VectorFilesAreWritten)
     for (Case const& c : { Case { SurfaceKind::Pdf, "canvas_scene.pdf", "%PDF-", "/FontFile2" },
              Case { SurfaceKind::Svg, "canvas_scene.svg", "<svg", "<symbol overflow=\"visible\" id=\"glyph" } }) {
         {
-            VectorCanvas canvas(c.kind, c.file, canvas_scene::Width, canvas_scene::Height, 96);
+            VectorCanvas canvas(canvas_test::Factory(), c.kind, c.file, canvas_scene::Width, canvas_scene::Height, 96);
             canvas_scene::Draw(canvas);
             EXPECT_TRUE(canvas.Finish());
         }

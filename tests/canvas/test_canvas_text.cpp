@@ -54,7 +54,7 @@ TEST(CanvasText, WindowsFacesMapToFreeFonts)
         { "A face no machine has", 0, "UnDotum.ttf", Synthesis::None },
     };
     for (Case const& c : cases) {
-        SizedFont const& font = FontLibrary::Instance().Resolve(Font(c.face, 12, 0, c.style));
+        SizedFont const& font = canvas_test::Factory().Fonts().Resolve(Font(c.face, 12, 0, c.style));
         ASSERT_NE(font.file, nullptr) << c.face;
         EXPECT_EQ(std::filesystem::path(font.file->path).filename(), c.file) << c.face;
         EXPECT_EQ(font.synthesis, c.synthesis) << c.face;
@@ -65,7 +65,7 @@ TEST(CanvasText, MusicFontBaselineLiesAtItsAscent)
 {
     if (!canvas_test::HaveMusicFont())
         GTEST_SKIP() << "the music font is not built";
-    RasterCanvas canvas(200, 200);
+    RasterCanvas canvas(canvas_test::Factory(), 200, 200);
     canvas.SetFont(Font(MusicFace, 48, SymbolCharset));
     canvas.SetBrush({ White, BrushStyle::Clear });
     // 48 points are a character height of 64 pixels; the cell is the Windows ascent and
@@ -79,7 +79,7 @@ TEST(CanvasText, MusicFontBaselineLiesAtItsAscent)
     std::int32_t const x = 20;
     std::int32_t const y = 60;
     canvas.TextOut(x, y, "C");
-    SizedFont const& font = FontLibrary::Instance().Resolve(canvas.Font());
+    SizedFont const& font = canvas_test::Factory().Fonts().Resolve(canvas.Font());
     ASSERT_TRUE(font.file->symbol);
     FT_Face face = font.file->face;
     FT_Set_Transform(face, nullptr, nullptr);
@@ -101,7 +101,7 @@ TEST(CanvasText, MusicFontBaselineLiesAtItsAscent)
 TEST(CanvasText, SolidBrushFillsTheCellAndClearBrushLeavesIt)
 {
     for (BrushStyle style : { BrushStyle::Solid, BrushStyle::Clear }) {
-        RasterCanvas canvas(200, 60, Green);
+        RasterCanvas canvas(canvas_test::Factory(), 200, 60, Green);
         canvas.SetFont(Font("Times New Roman", 14));
         canvas.SetBrush({ Yellow, style });
         std::string const text = " Hg ";
@@ -119,13 +119,13 @@ TEST(CanvasText, SolidBrushFillsTheCellAndClearBrushLeavesIt)
 
 TEST(CanvasText, KoreanTextIsDrawnWithTheMappedFace)
 {
-    RasterCanvas canvas(300, 60);
+    RasterCanvas canvas(canvas_test::Factory(), 300, 60);
     TFontDesc font = Font(Gulim, 18, HangeulCharset);
     font.color = MakeColor(0, 0, 255);
     canvas.SetFont(font);
     canvas.SetBrush({ White, BrushStyle::Clear });
-    SizedFont const& sized = FontLibrary::Instance().Resolve(font);
-    ShapedText const shaped = FontLibrary::Instance().Shape(sized, Korean);
+    SizedFont const& sized = canvas_test::Factory().Fonts().Resolve(font);
+    ShapedText const shaped = canvas_test::Factory().Fonts().Shape(sized, Korean);
     ASSERT_EQ(shaped.glyphs.size(), 5u);
     for (ShapedGlyph const& glyph : shaped.glyphs) {
         EXPECT_NE(glyph.index, 0u);
@@ -141,8 +141,8 @@ TEST(CanvasText, KoreanTextIsDrawnWithTheMappedFace)
 
     // A Latin face lacks Hangul: the characters come from the Korean face, as the system's
     // font linking does.
-    SizedFont const& times = FontLibrary::Instance().Resolve(Font("Times New Roman", 18));
-    ShapedText const linked = FontLibrary::Instance().Shape(times, Korean);
+    SizedFont const& times = canvas_test::Factory().Fonts().Resolve(Font("Times New Roman", 18));
+    ShapedText const linked = canvas_test::Factory().Fonts().Shape(times, Korean);
     ASSERT_EQ(linked.glyphs.size(), 5u);
     EXPECT_EQ(linked.glyphs[0].file, sized.file);
     EXPECT_EQ(linked.glyphs[2].file, times.file); // the space
@@ -151,7 +151,7 @@ TEST(CanvasText, KoreanTextIsDrawnWithTheMappedFace)
 
 TEST(CanvasText, UnderlineRunsUnderTheWholeText)
 {
-    RasterCanvas canvas(300, 60);
+    RasterCanvas canvas(canvas_test::Factory(), 300, 60);
     TFontDesc font = Font("Tahoma", 12, 0, static_cast<std::uint8_t>(FontStyle::Underline));
     canvas.SetFont(font);
     canvas.SetBrush({ White, BrushStyle::Clear });
@@ -181,8 +181,8 @@ TEST(CanvasText, RasterAndRecordingMeasureAlike)
     if (canvas_test::HaveMusicFont())
         cases.push_back({ Font(MusicFace, 48, SymbolCharset), "\x87\x43\x43\x41\x4d" });
     for (Case const& c : cases) {
-        RasterCanvas raster(10, 10);
-        RecordingCanvas recording;
+        RasterCanvas raster(canvas_test::Factory(), 10, 10);
+        RecordingCanvas recording { canvas_test::Factory() };
         raster.SetFont(c.font);
         recording.SetFont(c.font);
         EXPECT_EQ(raster.TextWidth(c.text), recording.TextWidth(c.text)) << c.text;

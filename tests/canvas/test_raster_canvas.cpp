@@ -101,7 +101,7 @@ TEST(RasterCanvas, FiguresCoverThePixelsOfTheSystemCanvas)
             { { { 20, 30 }, White } } },
     };
     for (PixelCase const& c : cases) {
-        RasterCanvas canvas(40, 40);
+        RasterCanvas canvas(canvas_test::Factory(), 40, 40);
         canvas.SetPen(c.pen);
         canvas.SetBrush(c.brush);
         c.draw(canvas);
@@ -112,7 +112,7 @@ TEST(RasterCanvas, FiguresCoverThePixelsOfTheSystemCanvas)
 
 TEST(RasterCanvas, DottedPenLeavesGaps)
 {
-    RasterCanvas canvas(40, 10);
+    RasterCanvas canvas(canvas_test::Factory(), 40, 10);
     canvas.SetPen({ Black, 1, PenStyle::Dot, PenMode::Copy });
     canvas.MoveTo(0, 5);
     canvas.LineTo(40, 5);
@@ -156,7 +156,7 @@ TEST(RasterCanvas, ExclusiveOrTwiceRestoresThePixels)
     };
     for (auto const& [what, draw] : figures) {
         for (std::int32_t width : { 1, 3 }) {
-            RasterCanvas canvas(60, 45, Grey);
+            RasterCanvas canvas(canvas_test::Factory(), 60, 45, Grey);
             canvas.SetPen({ Black, 1, PenStyle::Solid, PenMode::Copy });
             canvas.SetBrush({ Red, BrushStyle::Solid });
             canvas.Rectangle({ 20, 10, 40, 30 });
@@ -173,7 +173,7 @@ TEST(RasterCanvas, ExclusiveOrTwiceRestoresThePixels)
 
 TEST(RasterCanvas, ExclusiveOrCombinesColoursBitwise)
 {
-    RasterCanvas canvas(20, 20, MakeColor(0x0f, 0xf0, 0x55));
+    RasterCanvas canvas(canvas_test::Factory(), 20, 20, MakeColor(0x0f, 0xf0, 0x55));
     canvas.SetPen({ MakeColor(0xff, 0xff, 0xff), 1, PenStyle::Solid, PenMode::Xor });
     canvas.MoveTo(0, 10);
     canvas.LineTo(20, 10);
@@ -182,7 +182,7 @@ TEST(RasterCanvas, ExclusiveOrCombinesColoursBitwise)
 
 TEST(RasterCanvas, FloodFillStopsAtTheBorderColour)
 {
-    RasterCanvas canvas(60, 60);
+    RasterCanvas canvas(canvas_test::Factory(), 60, 60);
     canvas.SetPen({ Black, 1, PenStyle::Solid, PenMode::Copy });
     canvas.SetBrush({ White, BrushStyle::Clear });
     canvas.Ellipse({ 10, 10, 50, 50 });
@@ -225,7 +225,7 @@ TEST(RasterCanvas, PicturesPlainTransparentAndBlended)
         { PictureMode::Alpha, 128, MakeColor(128, 127, 0), MakeColor(128, 255, 128) },
     };
     for (Case const& c : cases) {
-        RasterCanvas canvas(40, 20, Green);
+        RasterCanvas canvas(canvas_test::Factory(), 40, 20, Green);
         canvas.StretchPicture({ 10, 5, 30, 15 }, picture, c.mode, c.alpha, White);
         EXPECT_EQ(canvas.Pixel(12, 10), c.left) << static_cast<int>(c.mode) << " alpha " << int(c.alpha);
         EXPECT_EQ(canvas.Pixel(27, 10), c.right) << static_cast<int>(c.mode) << " alpha " << int(c.alpha);

@@ -37,7 +37,7 @@ void DrawEveryCall(Canvas& canvas)
 
 TEST(RecordingCanvas, RecordsCallsWithTheirState)
 {
-    RecordingCanvas canvas;
+    RecordingCanvas canvas { canvas_test::Factory() };
     DrawEveryCall(canvas);
     auto const& calls = canvas.Calls();
     ASSERT_EQ(calls.size(), 10u);
@@ -62,7 +62,7 @@ TEST(RecordingCanvas, RecordsCallsWithTheirState)
 
 TEST(RecordingCanvas, TraceHoldsEveryOpWithItsKeys)
 {
-    RecordingCanvas canvas;
+    RecordingCanvas canvas { canvas_test::Factory() };
     DrawEveryCall(canvas);
     Json const trace = CanvasTraceJson(canvas.Calls());
     Json const pen = Json::parse(R"({"color":0,"width":1,"style":"solid","mode":"copy"})");
@@ -104,7 +104,7 @@ TEST(RecordingCanvas, TraceTextIsAStringOnlyWhenItDecodes)
         { "\xff\xff", Json { { "hex", "ffff" } } },
     };
     for (Case const& c : cases) {
-        RecordingCanvas canvas;
+        RecordingCanvas canvas { canvas_test::Factory() };
         canvas.SetFont(canvas_test::Font("\xb1\xbc\xb8\xb2", 10));
         canvas.TextOut(0, 0, c.bytes);
         Json const trace = CanvasTraceJson(canvas.Calls());

@@ -44,38 +44,6 @@ std::string ScoreServer::Url(std::string const& path) const
     return "http://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
-std::vector<std::uint32_t> MidiLog::NoteOns()
-{
-    std::lock_guard lock(mutex);
-    std::vector<std::uint32_t> on;
-    for (auto m : messages) {
-        if ((m & 0xF0) == 0x90 && ((m >> 16) & 0x7F) != 0)
-            on.push_back(m);
-    }
-    return on;
-}
-
-namespace {
-
-class RecordingDevice final : public playback::TMidiDevice {
-public:
-    explicit RecordingDevice(std::shared_ptr<MidiLog> log)
-        : m_log(std::move(log))
-    {
-    }
-    void ShortMessage(std::uint32_t packed, std::int64_t) override
-    {
-        std::lock_guard lock(m_log->mutex);
-        m_log->messages.push_back(packed);
-    }
-    void Reset() override { }
-
-private:
-    std::shared_ptr<MidiLog> m_log;
-};
-
-} // namespace
-
 Bytes ExampleScore(std::string const& name)
 {
     Bytes bytes;
@@ -94,15 +62,10 @@ Bytes EmptyScore()
 void ControlTest::SetUp()
 {
     SharedParameters() = {};
-    m_previousOpener
-        = playback::SetMidiDeviceOpener([log = midi](std::int32_t) -> std::unique_ptr<playback::TMidiDevice> {
-              return std::make_unique<RecordingDevice>(log);
-          });
 }
 
 void ControlTest::TearDown()
 {
-    playback::SetMidiDeviceOpener(m_previousOpener);
     SharedParameters() = {};
 }
 

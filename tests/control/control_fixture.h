@@ -5,7 +5,6 @@
 
 #include "control/nv_active_form.h"
 #include "headless_host.h"
-#include "playback/midi_device.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +38,6 @@ private:
     std::map<std::string, Bytes> m_files;
 };
 
-struct MidiLog {
-    std::mutex mutex;
-    std::vector<std::uint32_t> messages;
-    std::vector<std::uint32_t> NoteOns();
-};
-
 // The bytes of an example score built into the build tree.
 Bytes ExampleScore(std::string const& name);
 // A score file of a document with no measures at all.
@@ -63,10 +56,7 @@ protected:
 
     ScoreServer server;
     HeadlessHost host;
-    std::shared_ptr<MidiLog> midi { std::make_shared<MidiLog>() };
-
-private:
-    playback::MidiDeviceOpener m_previousOpener;
+    std::shared_ptr<MidiLog> midi { host.midi.log };
 };
 
 } // namespace nv::control::testing

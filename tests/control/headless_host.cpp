@@ -1,22 +1,57 @@
 #include "headless_host.h"
 
-#include "document/errors.h"
-#include "platform/interfaces/http_client.h"
-#include "platform/interfaces/text_codec.h"
-
 #include <algorithm>
 
 namespace nv::control::testing {
+
+std::vector<std::uint32_t> MidiLog::NoteOns()
+{
+    std::lock_guard lock(mutex);
+    std::vector<std::uint32_t> on;
+    for (auto m : messages) {
+        if ((m & 0xF0) == 0x90 && ((m >> 16) & 0x7F) != 0)
+            on.push_back(m);
+    }
+    return on;
+}
+
+namespace {
+
+class RecordingDevice final : public platform::TMidiDevice {
+public:
+    explicit RecordingDevice(std::shared_ptr<MidiLog> log)
+        : m_log(std::move(log))
+    {
+    }
+    void ShortMessage(std::uint32_t packed, std::int64_t) override
+    {
+        std::lock_guard lock(m_log->mutex);
+        m_log->messages.push_back(packed);
+    }
+    void Reset() override { }
+
+private:
+    std::shared_ptr<MidiLog> m_log;
+};
+
+} // namespace
+
+std::unique_ptr<platform::TMidiDevice> RecordingMidiDevices::Open(std::int32_t)
+{
+    ++opened;
+    return std::make_unique<RecordingDevice>(log);
+}
+
+HeadlessHost::HeadlessHost()
+    : m_services { images, text, http, fonts, midi }
+{
+}
 
 void HeadlessHost::Fetch(std::string const& address, std::int32_t, std::function<void(FetchResult)> done)
 {
     fetched.push_back(address);
     FetchResult result;
-    try {
-        result.body = platform::HttpGet(address);
-    } catch (EHttpError const& error) {
-        result.error = error.what();
-    }
+    result.error = HttpGetToStream(http, address, result.body);
     // The end of a transfer reaches the control on its own thread, later.
     Post([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
 }
@@ -93,29 +128,12 @@ bool HeadlessHost::ChooseFont(TFontDesc& font)
     return true;
 }
 
-bool HeadlessHost::IsFontInstalled(std::string const& face)
-{
-    return face == "ZuderurUzidA" && musicFontInstalled;
-}
-
-bool HeadlessHost::AddFontFile(std::string const& path)
-{
-    fontFilesAdded.push_back(path);
-    return false;
-}
-
-std::string HeadlessHost::StoredText(std::string const& utf8)
-{
-    auto stored = platform::Utf8ToCp949(utf8);
-    return stored ? *stored : utf8;
-}
-
 bool HeadlessHost::PaintIfPending(TNV_ActiveFormX& control)
 {
     if (!paintPending)
         return false;
     paintPending = false;
-    lastPaint = std::make_unique<platform::RecordingCanvas>();
+    lastPaint = std::make_unique<platform::RecordingCanvas>(nv::test::Canvases());
     control.PaintBox_PrintPaperPaint(*lastPaint);
     return true;
 }

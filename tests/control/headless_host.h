@@ -7,7 +7,11 @@
 
 #include "control/control_host.h"
 #include "control/nv_active_form.h"
+#include "platform/native/http_curl.h"
+#include "platform/native/jpeg_libjpeg.h"
 #include "platform/native/recording_canvas.h"
+#include "platform/native/text_codec_iconv.h"
+#include "support/canvases.h"
 
 #include <deque>
 #include <functional>
@@ -18,8 +22,46 @@
 
 namespace nv::control::testing {
 
+// What the MIDI devices of the host were sent, in order, from any thread.
+struct MidiLog {
+    std::mutex mutex;
+    std::vector<std::uint32_t> messages;
+    std::vector<std::uint32_t> NoteOns();
+};
+
+// MIDI devices that record what they are sent.
+class RecordingMidiDevices final : public platform::MidiDevices {
+public:
+    std::unique_ptr<platform::TMidiDevice> Open(std::int32_t port_id) override;
+    std::vector<platform::MidiPortInfo> Ports() override { return { { -1, "recording" } }; }
+    std::shared_ptr<MidiLog> log { std::make_shared<MidiLog>() };
+    int opened { 0 };
+};
+
+// A font table that has the music font or not, and keeps the files it was asked to add.
+class FakeFontRegistry final : public platform::FontRegistry {
+public:
+    bool IsFontInstalled(std::string const& face) override { return face == "ZuderurUzidA" && musicFontInstalled; }
+    bool AddFontFile(std::string const& path) override
+    {
+        added.push_back(path);
+        return false;
+    }
+    bool musicFontInstalled { true };
+    std::vector<std::string> added;
+};
+
 class HeadlessHost final : public ControlHost {
 public:
+    HeadlessHost();
+    platform::Platform& Services() override { return m_services; }
+    // Pictures, texts and the web are real; fonts and MIDI devices are the fakes above.
+    platform::LibjpegImageDecoder images;
+    platform::IconvTextCodec text;
+    platform::CurlHttpClient http;
+    FakeFontRegistry fonts;
+    RecordingMidiDevices midi;
+
     // Fetch.
     void Fetch(
         std::string const& address, std::int32_t connect_timeout_ms, std::function<void(FetchResult)> done) override;
@@ -42,7 +84,7 @@ public:
     void InvalidatePaintBox() override { paintPending = true; }
     bool paintPending { false };
     Canvas& PaintBoxOverlay() override { return overlay; }
-    platform::RecordingCanvas overlay;
+    platform::RecordingCanvas overlay { nv::test::Canvases() };
     void FocusScrollBox() override { ++focusRequests; }
     int focusRequests { 0 };
 
@@ -53,13 +95,7 @@ public:
     // The answer of the next font dialog: none cancels it.
     std::optional<TFontDesc> fontAnswer;
 
-    bool IsFontInstalled(std::string const& face) override;
-    bool AddFontFile(std::string const& path) override;
     std::string MusicFontFile() override { return "/fonts/ZUDERURUZIDA.TTF"; }
-    bool musicFontInstalled { true };
-    std::vector<std::string> fontFilesAdded;
-
-    std::string StoredText(std::string const& utf8) override;
 
     playback::TimerMode PlayerTimerMode() override { return playback::TimerMode::Manual; }
     playback::MillisecondClock PlayerClock() override
@@ -88,6 +124,7 @@ private:
     std::deque<std::function<void()>> m_posted;
     std::deque<std::function<void()>> m_openMessages;
     std::int64_t m_now { 0 };
+    platform::Platform m_services;
 };
 
 } // namespace nv::control::testing

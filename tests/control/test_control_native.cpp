@@ -9,10 +9,13 @@
 namespace nv::control::testing {
 namespace {
 
+// One native platform for these tests, as a program has one.
+platform::NativePlatform platform;
+
 TEST_F(ControlTest, NativeHostOpensAScoreAndPaintsItsFirstPage)
 {
     server.Put("/choral.nvd", ExampleScore("choral_repeats"));
-    native::NativeControlHost native;
+    native::NativeControlHost native(platform);
     std::vector<std::string> messages;
     native.messageSink = [&](std::string const& text) { messages.push_back(text); };
     TNV_ActiveFormX control(native);
@@ -27,7 +30,7 @@ TEST_F(ControlTest, NativeHostOpensAScoreAndPaintsItsFirstPage)
 
 TEST_F(ControlTest, NativeHostShowsAFailedFetchAndOffersARetry)
 {
-    native::NativeControlHost native;
+    native::NativeControlHost native(platform);
     std::vector<std::string> messages;
     native.messageSink = [&](std::string const& text) { messages.push_back(text); };
     TNV_ActiveFormX control(native);
@@ -40,7 +43,7 @@ TEST_F(ControlTest, NativeHostShowsAFailedFetchAndOffersARetry)
 
 TEST_F(ControlTest, NativeHostHandsTheAddressToXdgOpenAsOneArgument)
 {
-    native::NativeControlHost native;
+    native::NativeControlHost native(platform);
     std::vector<std::vector<std::string>> launched;
     native.launcher = [&](std::vector<std::string> const& argv) {
         launched.push_back(argv);

@@ -217,11 +217,11 @@ TEST_F(ControlTest, DamagedFileShowsItsErrorThenARetryLoadsTheRepairedFile)
 
 TEST_F(ControlTest, MissingMusicFontIsAddedFromTheInstalledFile)
 {
-    host.musicFontInstalled = false;
+    host.fonts.musicFontInstalled = false;
     server.Put("/s.nvd", ExampleScore("piano_brace"));
     auto control = Start(server.Url("/s.nvd"));
-    ASSERT_EQ(host.fontFilesAdded.size(), 1u);
-    EXPECT_EQ(host.fontFilesAdded[0], "/fonts/ZUDERURUZIDA.TTF");
+    ASSERT_EQ(host.fonts.added.size(), 1u);
+    EXPECT_EQ(host.fonts.added[0], "/fonts/ZUDERURUZIDA.TTF");
     // A font file that cannot be added is not reported.
     EXPECT_TRUE(host.messages.empty());
 }

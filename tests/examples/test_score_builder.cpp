@@ -2,9 +2,10 @@
 #include "score_builder.h"
 
 #include "document/payload.h"
+#include "document/track_queries.h"
 #include "fileio/score_file.h"
 #include "layout/page_layout.h"
-#include "layout/track_queries.h"
+#include "platform/native/jpeg_libjpeg.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST(Examples, EveryExampleSurvivesTheFileRoundTrip)
         found->build(score);
         Bytes file = EncodeScoreFile(score.document(), found->version);
         TNoteData read;
-        ASSERT_TRUE(read.LoadFromStream(file, e.name + std::string(".nvd")));
+        ASSERT_TRUE(read.LoadFromStream(file, e.name + std::string(".nvd"), platform::LibjpegImageDecoder {}));
         EXPECT_EQ(read.TrackCount(), e.tracks);
         EXPECT_EQ(ScoreMeasureCount(read), e.measures);
     }

@@ -6,7 +6,9 @@
 #include "document/note_data.h"
 #include "layout/analysis.h"
 #include "page_drawing.h"
+#include "platform/native/jpeg_libjpeg.h"
 #include "platform/native/recording_canvas.h"
+#include "support/canvases.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +29,7 @@ TEST(RenderDamaged, PagesOfDamagedScoresPaintOrFailCleanly)
         Bytes const bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         ScoreSession session;
         try {
-            session.View().ReadSections(bytes);
+            session.View().ReadSections(bytes, platform::LibjpegImageDecoder {});
         } catch (NvError const&) {
             continue;
         }
@@ -35,7 +37,7 @@ TEST(RenderDamaged, PagesOfDamagedScoresPaintOrFailCleanly)
         cli::PageDrawOptions const options;
         cli::ApplyDrawOptions(session, options);
         for (std::int32_t page = 1; page <= std::min(session.DrawingCopy().Pages.PageCount(), 3); ++page) {
-            platform::RecordingCanvas canvas;
+            platform::RecordingCanvas canvas { nv::test::Canvases() };
             session.PaintPage(cli::PaintFor(canvas, page, options));
         }
         ++painted;

@@ -1,9 +1,10 @@
 // The renderer frame and the staff structure on the recording canvas: unit conversions, key
 // signature steps, barline extents of joined staves and kan fitting.
 
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
+#include "support/canvases.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(RenderUnits, StepsAndPointsByResolution)
 
 // A renderer at 72 dpi and zoom 100 (one staff step is 6 pixels) with one line track.
 struct StaffFixture {
-    RecordingCanvas canvas;
+    RecordingCanvas canvas { nv::test::Canvases() };
     TNoteCvs cvs;
     TNoteTrack* track { nullptr };
 

@@ -1,11 +1,12 @@
 // Lines of a score as the page drawing builds and draws them: what opens a line, what closes it,
 // which tracks take space, and how far the staff lines run.
 
+#include "document/track_queries.h"
 #include "layout/analysis.h"
-#include "layout/track_queries.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
 #include "score_builder.h"
+#include "support/canvases.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using score::Value;
 // A renderer at 72 dpi and zoom 100 (one staff step is 6 pixels) set up for the lines of a
 // document the way the page drawing sets itself up before it prepares a line.
 struct LineFixture {
-    RecordingCanvas canvas;
+    RecordingCanvas canvas { nv::test::Canvases() };
     TNoteCvs cvs;
     TNoteData& document;
 
@@ -149,7 +150,7 @@ TEST(RenderLines, TrackNameOnlyOnTheFirstLineOfTheScore)
     EXPECT_EQ(f.Prepare(1).TrackName, "");
 
     // Drawn: one text "Flute" on the page for two lines.
-    RecordingCanvas canvas;
+    RecordingCanvas canvas { nv::test::Canvases() };
     ScorePageArgs args;
     args.canvas = &canvas;
     args.drawnDocument = &f.document;
@@ -234,7 +235,7 @@ TEST(RenderLines, StaffLinesByCountAndStaffEndsByTheLastBarline)
         { 6, 23, {}, 162 },
     };
     for (auto const& c : cases) {
-        RecordingCanvas canvas;
+        RecordingCanvas canvas { nv::test::Canvases() };
         TNoteCvs cvs;
         cvs.canvas = &canvas;
         cvs.UseMusicFont();

@@ -1,9 +1,10 @@
 // Chords, rests, stems, beams, ties, tuplet brackets and graces on the recording canvas, at 72 dpi
 // and zoom 100: one staff step is 6 pixels, one point one pixel, the staff's top line at y 100.
 
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
+#include "support/canvases.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ std::ostream& operator<<(std::ostream& os, Point const& p)
 
 // One line track of ten kans, 50 pixels each, from x 100.
 struct NotesFixture {
-    RecordingCanvas canvas;
+    RecordingCanvas canvas { nv::test::Canvases() };
     TNoteCvs cvs;
     TNoteTrack* track { nullptr };
     std::int32_t hw { 0 };
@@ -614,7 +615,7 @@ TEST(RenderNotes, TupletBracketWithHooksOrOnlyItsNumber)
                 first = i;
         }
         f.Draw(first);
-        RecordingCanvas measure;
+        RecordingCanvas measure { nv::test::Canvases() };
         TFontDesc font = f.cvs.Scaled(f.cvs.SymbolFont);
         measure.SetFont(font);
         std::int32_t const w = measure.TextWidth("3");

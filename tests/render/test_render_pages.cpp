@@ -7,6 +7,8 @@
 
 #include "layout/analysis.h"
 #include "platform/native/canvas_cairo.h"
+#include "platform/native/jpeg_libjpeg.h"
+#include "support/canvases.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -33,12 +35,12 @@ TEST_P(ExamplePage, FirstPageMatchesItsReference)
     ASSERT_TRUE(std::filesystem::exists(score)) << score;
 
     ScoreSession session;
-    ASSERT_TRUE(session.View().LoadFromFile(score.string()));
+    ASSERT_TRUE(session.View().LoadFromFile(score.string(), platform::LibjpegImageDecoder {}));
     AnalyseDocument(session.View());
     cli::PageDrawOptions const options;
     cli::ApplyDrawOptions(session, options);
     auto const& copy = session.DrawingCopy();
-    platform::RasterCanvas canvas(copy.Pages.paperWidthPx, copy.Pages.paperHeightPx);
+    platform::RasterCanvas canvas(nv::test::Canvases(), copy.Pages.paperWidthPx, copy.Pages.paperHeightPx);
     session.PaintPage(cli::PaintFor(canvas, 1, options));
 
     std::filesystem::create_directories(NV_RENDER_OUT_DIR);

@@ -6,6 +6,7 @@
 #include "document/payload.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
+#include "support/canvases.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ using platform::RecordingCanvas;
 constexpr std::int32_t Top = 100;
 
 struct SymbolFixture {
-    RecordingCanvas canvas;
+    RecordingCanvas canvas { nv::test::Canvases() };
     TNoteCvs cvs;
     TNoteTrack* track { nullptr };
     std::int32_t nextId { 1000 };

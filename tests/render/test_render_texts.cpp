@@ -4,9 +4,10 @@
 #include "document/annotations.h"
 #include "document/note_work.h"
 #include "document/payload.h"
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
+#include "support/canvases.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ std::ostream& operator<<(std::ostream& out, Drawn const& d)
 
 // Text measures in a given font, taken on a canvas of their own.
 struct Measure {
-    RecordingCanvas canvas;
+    RecordingCanvas canvas { nv::test::Canvases() };
     std::int32_t W(TFontDesc const& font, std::string const& text)
     {
         canvas.SetFont(font);
@@ -58,7 +59,7 @@ TFontDesc Sized(TFontDesc font, std::int32_t size)
 // A renderer at 72 dpi and zoom 100 (a point is a pixel, a staff step 6 pixels) with one line
 // track whose top staff line is at y 100.
 struct TextFixture {
-    RecordingCanvas canvas;
+    RecordingCanvas canvas { nv::test::Canvases() };
     TNoteCvs cvs;
     TNoteTrack* track { nullptr };
     Measure m;

@@ -2,7 +2,7 @@
 
 #include "document/payload.h"
 #include "fileio/score_file.h"
-#include "platform/interfaces/image_codec.h"
+#include "platform/native/jpeg_libjpeg.h"
 
 #include <cstdio>
 #include <fstream>
@@ -184,7 +184,7 @@ void build_rich_document(TNoteData& document)
     image.PageList = "1, 3";
     image.DrawMode = 0;
     image.Picture.jpeg = tiny_jpeg();
-    image.Picture.bitmap = platform::DecodeJpeg(image.Picture.jpeg);
+    image.Picture.bitmap = jpeg_decoder().DecodeJpeg(image.Picture.jpeg);
     pages.pageImages.AddCopy(image);
     pages.pageImages.AddNew(); // a picture without JPEG data
 
@@ -252,6 +252,12 @@ Bytes tiny_jpeg()
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return jpeg;
+}
+
+platform::ImageDecoder const& jpeg_decoder()
+{
+    static platform::LibjpegImageDecoder const decoder;
+    return decoder;
 }
 
 } // namespace nv::test

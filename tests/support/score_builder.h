@@ -4,6 +4,7 @@
 
 #include "document/note_data.h"
 #include "document/note_work.h"
+#include "platform/interfaces/platform.h"
 
 #include <filesystem>
 #include <string>
@@ -43,5 +44,24 @@ std::filesystem::path write_file(std::filesystem::path const& path, Bytes const&
 
 // A small valid JPEG (8x8 pixels).
 Bytes tiny_jpeg();
+
+// The native JPEG decoder, for the tests that read real pictures.
+platform::ImageDecoder const& jpeg_decoder();
+
+// A decoder that decodes nothing: it keeps the JPEG data it was asked about and answers each with
+// a new 1 x 1 bitmap, so that a test sees which decoder a reader used and how often.
+class CountingDecoder : public platform::ImageDecoder {
+public:
+    std::shared_ptr<RgbBitmap const> DecodeJpeg(std::span<std::uint8_t const> jpeg) const override
+    {
+        asked.emplace_back(jpeg.begin(), jpeg.end());
+        auto bitmap = std::make_shared<RgbBitmap>();
+        bitmap->width = 1;
+        bitmap->height = 1;
+        bitmap->pixels = { 1, 2, 3 };
+        return bitmap;
+    }
+    mutable std::vector<Bytes> asked;
+};
 
 } // namespace nv::test

@@ -1,5 +1,7 @@
 #include "platform/native/canvas_cairo.h"
 
+#include "platform/native/canvas_factory.h"
+
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -54,8 +56,10 @@ void CornerArc(cairo_t* cr, double cx, double cy, double rx, double ry, double f
 
 } // namespace
 
-CairoCanvas::CairoCanvas(cairo_surface_t* surface, SurfaceKind kind, double scale)
-    : m_surface(surface)
+CairoCanvas::CairoCanvas(NativeCanvasFactory& factory, cairo_surface_t* surface, SurfaceKind kind, double scale)
+    : m_fonts(factory.Fonts())
+    , m_glyphs(factory.Glyphs())
+    , m_surface(surface)
     , m_cr(cairo_create(surface))
     , m_kind(kind)
     , m_scale(scale)
@@ -363,23 +367,23 @@ void CairoCanvas::FillCell(double left, double top, double right, double bottom,
 
 std::int32_t CairoCanvas::TextWidth(std::string const& text)
 {
-    FontLibrary& library = FontLibrary::Instance();
+    FontLibrary& library = m_fonts;
     return library.Shape(library.Resolve(Font()), text).width;
 }
 
 std::int32_t CairoCanvas::TextHeight(std::string const&)
 {
-    return FontLibrary::Instance().Resolve(Font()).CellHeight();
+    return m_fonts.Resolve(Font()).CellHeight();
 }
 
 std::int32_t CairoCanvas::FontAscent()
 {
-    return FontLibrary::Instance().Resolve(Font()).cell_ascent;
+    return m_fonts.Resolve(Font()).cell_ascent;
 }
 
 void CairoCanvas::TextOut(std::int32_t x, std::int32_t y, std::string const& text)
 {
-    FontLibrary& library = FontLibrary::Instance();
+    FontLibrary& library = m_fonts;
     SizedFont const& font = library.Resolve(Font());
     ShapedText const shaped = library.Shape(font, text);
     if (GetBrush().style == BrushStyle::Solid)
@@ -495,11 +499,11 @@ void CairoCanvas::StretchPicture(
     cairo_surface_destroy(image);
 }
 
-VectorCanvas::VectorCanvas(
-    SurfaceKind kind, std::string const& path, std::int32_t width, std::int32_t height, std::int32_t dpi)
-    : CairoCanvas(kind == SurfaceKind::Svg
-            ? cairo_svg_surface_create(path.c_str(), width * 72.0 / dpi, height * 72.0 / dpi)
-            : cairo_pdf_surface_create(path.c_str(), width * 72.0 / dpi, height * 72.0 / dpi),
+VectorCanvas::VectorCanvas(NativeCanvasFactory& factory, SurfaceKind kind, std::string const& path, std::int32_t width,
+    std::int32_t height, std::int32_t dpi)
+    : CairoCanvas(factory,
+        kind == SurfaceKind::Svg ? cairo_svg_surface_create(path.c_str(), width * 72.0 / dpi, height * 72.0 / dpi)
+                                 : cairo_pdf_surface_create(path.c_str(), width * 72.0 / dpi, height * 72.0 / dpi),
         kind == SurfaceKind::Svg ? SurfaceKind::Svg : SurfaceKind::Pdf, 72.0 / dpi)
 {
 }

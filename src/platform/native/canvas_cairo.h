@@ -21,6 +21,9 @@ typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace nv::platform {
 
+class GlyphCache;
+class NativeCanvasFactory;
+
 enum class SurfaceKind : std::uint8_t {
     Raster,
     Pdf,
@@ -51,10 +54,12 @@ public:
     SurfaceKind Kind() const { return m_kind; }
 
 protected:
-    // Takes over the surface; scale maps device pixels to the surface's units.
-    CairoCanvas(cairo_surface_t* surface, SurfaceKind kind, double scale);
+    // Takes over the surface; scale maps device pixels to the surface's units. Text is measured
+    // and drawn with the fonts of the factory, which must outlive the canvas.
+    CairoCanvas(NativeCanvasFactory& factory, cairo_surface_t* surface, SurfaceKind kind, double scale);
 
     cairo_surface_t* Surface() const { return m_surface; }
+    GlyphCache& Glyphs() const { return m_glyphs; }
     cairo_t* Context() const { return m_cr; }
     // Ends drawing: the vector surfaces write their file now.
     void FinishSurface();
@@ -87,6 +92,8 @@ private:
     void OutlineMoveTo(double x, double y);
     void OutlineFigure(PathBuilder figure);
 
+    FontLibrary& m_fonts;
+    GlyphCache& m_glyphs;
     cairo_surface_t* m_surface { nullptr };
     cairo_t* m_cr { nullptr };
     SurfaceKind m_kind;
@@ -103,7 +110,7 @@ private:
 // canvas draws them (which exclusive-or and flood fill rely on), text anti-aliased.
 class RasterCanvas : public CairoCanvas {
 public:
-    RasterCanvas(std::int32_t width, std::int32_t height, Color background = White);
+    RasterCanvas(NativeCanvasFactory& factory, std::int32_t width, std::int32_t height, Color background = White);
 
     std::int32_t Width() const;
     std::int32_t Height() const;
@@ -116,7 +123,8 @@ public:
 // SVG file. An SVG file holds one page.
 class VectorCanvas : public CairoCanvas {
 public:
-    VectorCanvas(SurfaceKind kind, std::string const& path, std::int32_t width, std::int32_t height, std::int32_t dpi);
+    VectorCanvas(NativeCanvasFactory& factory, SurfaceKind kind, std::string const& path, std::int32_t width,
+        std::int32_t height, std::int32_t dpi);
 
     void NewPage();
     // Writes the file; false when it could not be written. Called by the destructor otherwise.

@@ -159,7 +159,7 @@ void CairoCanvas::DrawGlyphsRaster(SizedFont const& font, ShapedText const& shap
     std::uint32_t const green = ColorGreen(font.desc.color);
     std::uint32_t const blue = ColorBlue(font.desc.color);
     cairo_surface_flush(m_surface);
-    GlyphCache& cache = GlyphCache::Instance();
+    GlyphCache& cache = Glyphs();
     for (ShapedGlyph const& glyph : shaped.glyphs) {
         GlyphMask const& mask = cache.Get(*glyph.file, font.em, glyph.index, font.synthesis, drop);
         std::int32_t const left = x + glyph.x + mask.left;
@@ -189,8 +189,8 @@ void CairoCanvas::DrawGlyphsRaster(SizedFont const& font, ShapedText const& shap
     cairo_surface_mark_dirty(m_surface);
 }
 
-RasterCanvas::RasterCanvas(std::int32_t width, std::int32_t height, Color background)
-    : CairoCanvas(cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, width), std::max(1, height)),
+RasterCanvas::RasterCanvas(NativeCanvasFactory& factory, std::int32_t width, std::int32_t height, Color background)
+    : CairoCanvas(factory, cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, width), std::max(1, height)),
         SurfaceKind::Raster, 1.0)
 {
     Clear(background);

@@ -1,6 +1,6 @@
 #include "platform/native/canvas_trace.h"
 
-#include "platform/interfaces/text_codec.h"
+#include "platform/native/text_codec_iconv.h"
 
 namespace nv::platform {
 
@@ -13,7 +13,7 @@ using Json = nlohmann::ordered_json;
 Json TextJson(std::string const& bytes)
 {
     if (bytes.find('\0') == std::string::npos) {
-        if (auto utf8 = Cp949ToUtf8(bytes))
+        if (auto utf8 = IconvTextCodec {}.Cp949ToUtf8(bytes))
             return *utf8;
     }
     static char const digits[] = "0123456789abcdef";

@@ -1,7 +1,7 @@
 #include "platform/native/font_faces.h"
 
 #include "platform/interfaces/canvas.h"
-#include "platform/interfaces/text_codec.h"
+#include "platform/native/text_codec_iconv.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -67,7 +67,7 @@ std::vector<std::uint32_t> CodePoints(std::string const& utf8)
 // so that a damaged text still shows something of the width it had.
 std::vector<std::uint32_t> Characters(std::string const& cp949)
 {
-    if (auto utf8 = Cp949ToUtf8(cp949))
+    if (auto utf8 = IconvTextCodec {}.Cp949ToUtf8(cp949))
         return CodePoints(*utf8);
     std::vector<std::uint32_t> out;
     for (char c : cp949)
@@ -185,12 +185,6 @@ struct FontLibrary::State {
     }
 };
 
-FontLibrary& FontLibrary::Instance()
-{
-    static FontLibrary library;
-    return library;
-}
-
 FontLibrary::FontLibrary()
     : m_state(std::make_unique<State>())
 {
@@ -246,7 +240,7 @@ SizedFont const& FontLibrary::Resolve(TFontDesc const& desc)
     }
     auto font = std::make_unique<SizedFont>();
     font->desc = desc;
-    std::string const family = Cp949ToUtf8(desc.face).value_or(desc.face);
+    std::string const family = IconvTextCodec {}.Cp949ToUtf8(desc.face).value_or(desc.face);
     State::Match const match = m_state->Find(family, bold, italic);
     font->file = match.file;
     if (!font->file)

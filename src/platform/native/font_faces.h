@@ -88,13 +88,13 @@ struct ShapedText {
     std::int32_t width { 0 };
 };
 
+// The fonts of one canvas factory (NativeCanvasFactory owns it; its canvases hold a reference).
 class FontLibrary {
 public:
-    // The process's font library, configured on first use from the project's font configuration
-    // (NV_FONTS_CONF in the environment overrides the one found at build time) with the music
-    // font (NV_MUSIC_FONT overrides the built one) added to it.
-    static FontLibrary& Instance();
-
+    // A library configured from the project's font configuration (NV_FONTS_CONF in the
+    // environment overrides the one found at build time) with the music font (NV_MUSIC_FONT
+    // overrides the built one) added to it.
+    FontLibrary();
     ~FontLibrary();
     FontLibrary(FontLibrary const&) = delete;
     FontLibrary& operator=(FontLibrary const&) = delete;
@@ -112,7 +112,6 @@ public:
     std::string const& ConfigFile() const;
 
 private:
-    FontLibrary();
     struct State;
     std::unique_ptr<State> m_state;
 };

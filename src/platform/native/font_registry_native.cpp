@@ -1,19 +1,19 @@
-#include "platform/interfaces/font_registry.h"
+#include "platform/native/font_registry_native.h"
 
-#include "platform/interfaces/text_codec.h"
-#include "platform/native/font_faces.h"
+#include "platform/native/canvas_factory.h"
+#include "platform/native/text_codec_iconv.h"
 
 namespace nv::platform {
 
-bool IsFontInstalled(std::string const& face)
+bool FontconfigFontRegistry::IsFontInstalled(std::string const& face)
 {
-    std::string const family = Cp949ToUtf8(face).value_or(face);
-    return !family.empty() && FontLibrary::Instance().IsInstalled(family);
+    std::string const family = IconvTextCodec {}.Cp949ToUtf8(face).value_or(face);
+    return !family.empty() && m_canvases.Fonts().IsInstalled(family);
 }
 
-bool AddFontFile(std::string const& path)
+bool FontconfigFontRegistry::AddFontFile(std::string const& path)
 {
-    return FontLibrary::Instance().AddFile(path);
+    return m_canvases.Fonts().AddFile(path);
 }
 
 } // namespace nv::platform

@@ -9,12 +9,6 @@
 
 namespace nv::platform {
 
-GlyphCache& GlyphCache::Instance()
-{
-    static GlyphCache cache;
-    return cache;
-}
-
 GlyphMask const& GlyphCache::Get(
     FontFile const& file, std::int32_t em, std::uint32_t glyph, Synthesis synthesis, std::int32_t drop)
 {

@@ -21,10 +21,10 @@ struct GlyphMask {
     std::vector<std::uint8_t> coverage; // width * height, 0..255
 };
 
+// The masks of the glyphs of one font library's faces, kept beside that library by the canvas
+// factory that owns both.
 class GlyphCache {
 public:
-    static GlyphCache& Instance();
-
     // The mask of a glyph at em pixels, its baseline drop/64 of a pixel below a whole pixel.
     GlyphMask const& Get(
         FontFile const& file, std::int32_t em, std::uint32_t glyph, Synthesis synthesis, std::int32_t drop);

@@ -1,5 +1,6 @@
+#include "platform/native/jpeg_libjpeg.h"
+
 #include "document/errors.h"
-#include "platform/interfaces/image_codec.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -33,7 +34,7 @@ void silent_output(j_common_ptr)
 
 } // namespace
 
-std::shared_ptr<RgbBitmap const> DecodeJpeg(std::span<std::uint8_t const> jpeg)
+std::shared_ptr<RgbBitmap const> LibjpegImageDecoder::DecodeJpeg(std::span<std::uint8_t const> jpeg) const
 {
     jpeg_decompress_struct info {};
     ErrorManager errors {};

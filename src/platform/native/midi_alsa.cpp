@@ -1,6 +1,5 @@
 #include "platform/native/midi_devices.h"
 
-#include "playback/midi_device.h"
 #include "playback/note_player.h"
 
 #include <alsa/asoundlib.h>
@@ -199,9 +198,9 @@ std::unique_ptr<playback::TMidiDevice> OpenAlsaDevice(std::int32_t port_id)
     return std::make_unique<AlsaDevice>(seq, own, target);
 }
 
-std::vector<MidiPortInfo> ListMidiPorts()
+std::vector<platform::MidiPortInfo> NativeMidiDevices::Ports()
 {
-    std::vector<MidiPortInfo> list { { -1, "built-in synthesizer (FluidSynth, " + SoundFontPath() + ")" } };
+    std::vector<platform::MidiPortInfo> list { { -1, "built-in synthesizer (FluidSynth, " + SoundFontPath() + ")" } };
     snd_seq_t* seq = open_sequencer();
     if (!seq)
         return list;

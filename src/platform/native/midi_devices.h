@@ -4,6 +4,7 @@
 // General MIDI soundfont, playing to the machine's audio output), ports 0 and up are the ALSA
 // sequencer's writable ports in the order the sequencer lists them.
 
+#include "platform/interfaces/platform.h"
 #include "playback/midi_event_list.h"
 
 #include <cstdint>
@@ -12,19 +13,18 @@
 
 namespace nv::native {
 
-// Makes output ports open these devices (SetMidiDeviceOpener).
-void RegisterNativeMidiDevices();
-
-struct MidiPortInfo {
-    std::int32_t id { -1 };
-    std::string name;
+// The devices that output ports of the native build open. The object keeps no state: devices of
+// the same port opened through two objects are two connections to the same port.
+class NativeMidiDevices final : public platform::MidiDevices {
+public:
+    std::unique_ptr<platform::TMidiDevice> Open(std::int32_t port_id) override;
+    // The built-in synthesizer first (id -1), then the sequencer's writable ports.
+    std::vector<platform::MidiPortInfo> Ports() override;
 };
+
 // Whether the built-in synthesizer opened last found an audio device; without one it takes
 // the messages and plays silently.
 bool BuiltInSynthHasAudio();
-
-// The built-in synthesizer first (id -1), then the sequencer's writable ports.
-std::vector<MidiPortInfo> ListMidiPorts();
 
 // The soundfont the synthesizer loads: $NV_SOUNDFONT when set, else Debian's General MIDI font.
 std::string SoundFontPath();

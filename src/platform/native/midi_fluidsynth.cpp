@@ -1,7 +1,6 @@
 #include "platform/native/midi_devices.h"
 
 #include "document/errors.h"
-#include "playback/midi_device.h"
 #include "playback/midi_output_port.h"
 #include "playback/note_player.h"
 
@@ -262,18 +261,16 @@ bool BuiltInSynthHasAudio()
     return g_has_audio.load();
 }
 
-void RegisterNativeMidiDevices()
+std::unique_ptr<platform::TMidiDevice> NativeMidiDevices::Open(std::int32_t port_id)
 {
-    playback::SetMidiDeviceOpener([](std::int32_t port_id) -> std::unique_ptr<playback::TMidiDevice> {
-        if (port_id == -1) {
-            try {
-                return std::make_unique<FluidDevice>();
-            } catch (EMidiOutputPort const&) {
-                return nullptr;
-            }
+    if (port_id == -1) {
+        try {
+            return std::make_unique<FluidDevice>();
+        } catch (EMidiOutputPort const&) {
+            return nullptr;
         }
-        return OpenAlsaDevice(port_id);
-    });
+    }
+    return OpenAlsaDevice(port_id);
 }
 
 std::vector<std::int16_t> RenderPerformance(

@@ -1,11 +1,5 @@
 #include "platform/native/native_control_host.h"
 
-#include "document/errors.h"
-#include "platform/interfaces/font_registry.h"
-#include "platform/interfaces/http_client.h"
-#include "platform/interfaces/text_codec.h"
-#include "platform/native/recording_canvas.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -53,7 +47,8 @@ std::string InstalledMusicFontFile()
     return "/usr/local/share/Velmorasoft/FONT/ZUDERURUZIDA.TTF";
 }
 
-NativeControlHost::NativeControlHost()
+NativeControlHost::NativeControlHost(platform::NativePlatform& platform)
+    : m_platform(platform)
 {
     messageSink = [](std::string const& text) {
         std::string shown = text;
@@ -71,14 +66,10 @@ NativeControlHost::~NativeControlHost()
 void NativeControlHost::Fetch(
     std::string const& address, std::int32_t connect_timeout_ms, std::function<void(control::FetchResult)> done)
 {
-    (void)connect_timeout_ms; // the client connects within its own fixed limit of the same length
+    (void)connect_timeout_ms; // HttpGetToStream waits the viewer's 5000 ms
     m_workers.emplace_back([this, address, done = std::move(done)]() mutable {
         control::FetchResult result;
-        try {
-            result.body = platform::HttpGet(address);
-        } catch (NvError const& error) {
-            result.error = error.what();
-        }
+        result.error = control::HttpGetToStream(m_platform.Http(), address, result.body);
         Post([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
     });
 }
@@ -99,7 +90,7 @@ void NativeControlHost::OpenBrowserWindow(std::string const& address)
 Canvas& NativeControlHost::PaintBoxOverlay()
 {
     if (!m_page)
-        m_page = std::make_unique<platform::RasterCanvas>(1, 1);
+        m_page = std::make_unique<platform::RasterCanvas>(m_platform.Canvases(), 1, 1);
     return *m_page;
 }
 
@@ -121,22 +112,6 @@ bool NativeControlHost::ChooseFont(TFontDesc&)
 {
     // No window, no dialog: the font stays as it is.
     return false;
-}
-
-bool NativeControlHost::IsFontInstalled(std::string const& face)
-{
-    return platform::IsFontInstalled(face);
-}
-
-bool NativeControlHost::AddFontFile(std::string const& path)
-{
-    return platform::AddFontFile(path);
-}
-
-std::string NativeControlHost::StoredText(std::string const& utf8)
-{
-    auto stored = platform::Utf8ToCp949(utf8);
-    return stored ? *stored : utf8;
 }
 
 bool NativeControlHost::RunUntil(std::function<bool()> const& done, std::chrono::milliseconds limit)
@@ -176,7 +151,8 @@ bool NativeControlHost::PaintIfPending(control::TNV_ActiveFormX& control)
         return false;
     m_paintPending = false;
     auto const& box = control.Form()["PaintBox_PrintPaper"];
-    m_page = std::make_unique<platform::RasterCanvas>(std::max(1, box.width), std::max(1, box.height));
+    m_page = std::make_unique<platform::RasterCanvas>(
+        m_platform.Canvases(), std::max(1, box.width), std::max(1, box.height));
     control.PaintBox_PrintPaperPaint(*m_page);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "control/control_host.h"
 #include "control/nv_active_form.h"
 #include "platform/native/canvas_cairo.h"
+#include "platform/native/native_platform.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -32,8 +33,10 @@ std::string InstalledMusicFontFile();
 
 class NativeControlHost final : public control::ControlHost {
 public:
-    NativeControlHost();
+    explicit NativeControlHost(platform::NativePlatform& platform);
     ~NativeControlHost() override;
+
+    platform::Platform& Services() override { return m_platform.Services(); }
 
     void Fetch(std::string const& address, std::int32_t connect_timeout_ms,
         std::function<void(control::FetchResult)> done) override;
@@ -45,10 +48,7 @@ public:
     void StartTimer(std::int32_t ms, std::function<void()> task) override;
     void Post(std::function<void()> task) override;
     bool ChooseFont(TFontDesc& font) override;
-    bool IsFontInstalled(std::string const& face) override;
-    bool AddFontFile(std::string const& path) override;
     std::string MusicFontFile() override { return InstalledMusicFontFile(); }
-    std::string StoredText(std::string const& utf8) override;
 
     // Where message boxes go; the default writes them to standard error.
     std::function<void(std::string const&)> messageSink;
@@ -63,6 +63,7 @@ public:
     platform::RasterCanvas* Page() { return m_page.get(); }
 
 private:
+    platform::NativePlatform& m_platform;
     struct Timer {
         std::chrono::steady_clock::time_point due;
         std::function<void()> task;

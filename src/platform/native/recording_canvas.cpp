@@ -1,8 +1,14 @@
 #include "platform/native/recording_canvas.h"
 
+#include "platform/native/canvas_factory.h"
 #include "platform/native/font_faces.h"
 
 namespace nv::platform {
+
+RecordingCanvas::RecordingCanvas(NativeCanvasFactory& factory)
+    : m_fonts(factory.Fonts())
+{
+}
 
 CanvasCall& RecordingCanvas::Record(CanvasOp op, std::vector<Point> points)
 {
@@ -25,18 +31,18 @@ void RecordingCanvas::TextOut(std::int32_t x, std::int32_t y, std::string const&
 
 std::int32_t RecordingCanvas::TextWidth(std::string const& text)
 {
-    FontLibrary& library = FontLibrary::Instance();
+    FontLibrary& library = m_fonts;
     return library.Shape(library.Resolve(Font()), text).width;
 }
 
 std::int32_t RecordingCanvas::TextHeight(std::string const&)
 {
-    return FontLibrary::Instance().Resolve(Font()).CellHeight();
+    return m_fonts.Resolve(Font()).CellHeight();
 }
 
 std::int32_t RecordingCanvas::FontAscent()
 {
-    return FontLibrary::Instance().Resolve(Font()).cell_ascent;
+    return m_fonts.Resolve(Font()).cell_ascent;
 }
 
 void RecordingCanvas::LineTo(std::int32_t x, std::int32_t y)

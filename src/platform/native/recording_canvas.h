@@ -14,6 +14,9 @@
 
 namespace nv::platform {
 
+class FontLibrary;
+class NativeCanvasFactory;
+
 enum class CanvasOp : std::uint8_t {
     Text,
     Line,
@@ -52,6 +55,9 @@ struct CanvasCall {
 
 class RecordingCanvas : public Canvas {
 public:
+    // Texts are measured with the fonts of the factory, which must outlive the canvas.
+    explicit RecordingCanvas(NativeCanvasFactory& factory);
+
     void TextOut(std::int32_t x, std::int32_t y, std::string const& text) override;
     std::int32_t TextWidth(std::string const& text) override;
     std::int32_t TextHeight(std::string const& text) override;
@@ -73,6 +79,7 @@ public:
 private:
     CanvasCall& Record(CanvasOp op, std::vector<Point> points);
 
+    FontLibrary& m_fonts;
     std::vector<CanvasCall> m_calls;
 };
 

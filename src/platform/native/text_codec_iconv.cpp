@@ -1,4 +1,4 @@
-#include "platform/interfaces/text_codec.h"
+#include "platform/native/text_codec_iconv.h"
 
 #include <cerrno>
 #include <iconv.h>
@@ -34,12 +34,12 @@ std::optional<std::string> convert(char const* to, char const* from, std::string
 
 } // namespace
 
-std::optional<std::string> Cp949ToUtf8(std::string_view cp949)
+std::optional<std::string> IconvTextCodec::Cp949ToUtf8(std::string_view cp949) const
 {
     return convert("UTF-8", "CP949", cp949);
 }
 
-std::optional<std::string> Utf8ToCp949(std::string_view utf8)
+std::optional<std::string> IconvTextCodec::Utf8ToCp949(std::string_view utf8) const
 {
     return convert("CP949", "UTF-8", utf8);
 }

@@ -1,14 +1,12 @@
 #pragma once
 
-// The MIDI devices below the output port. The engine only knows this interface; the native
-// build registers an opener that reaches real devices (a built-in synthesizer for port -1,
-// sequencer ports for 0 and up), and tests register devices that record what they receive.
+// A MIDI device below the output port. The engine only knows this interface; each platform opens
+// real devices behind it (a built-in synthesizer for port -1, sequencer ports for 0 and up), and
+// tests open devices that record what they receive.
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 
-namespace nv::playback {
+namespace nv::platform {
 
 // How far behind its due time a scheduling device places a message. The player sends each
 // message at the first timer step after it is due, up to one 20 ms period later, and later still
@@ -28,11 +26,12 @@ public:
     virtual void Reset() = 0;
 };
 
-// Opens the device for a port number; returns none when the device cannot be opened.
-using MidiDeviceOpener = std::function<std::unique_ptr<TMidiDevice>(std::int32_t port_id)>;
+} // namespace nv::platform
 
-// The opener used by ports from now on; the previous one is returned. Without an opener no
-// device can be opened.
-MidiDeviceOpener SetMidiDeviceOpener(MidiDeviceOpener opener);
+namespace nv::playback {
+
+// Playback code names the device by its own namespace, where the output port lives.
+using platform::DeviceLatencyMs;
+using platform::TMidiDevice;
 
 } // namespace nv::playback

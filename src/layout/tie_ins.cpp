@@ -1,8 +1,8 @@
-#include "playback/tie_ins.h"
+#include "layout/tie_ins.h"
 
 #include "document/note_work.h"
 #include "document/payload.h"
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 
 namespace nv {
 

@@ -1,4 +1,4 @@
-#include "layout/track_queries.h"
+#include "document/track_queries.h"
 
 #include "document/payload.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The tie marks of the analysis that follows every load: drawing shows a tie arriving at a note,
+// and playback holds the note on instead of striking it again, both from the mark set here.
+
 #include "document/note_track.h"
 
 namespace nv {
