@@ -3,7 +3,7 @@ BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap build run test test-asan test-tsan-player check-format format wasm-engine fuzz ci-extra bench fontsheet clean
+.PHONY: all bootstrap build run test web test-asan test-tsan-player check-format format wasm-engine fuzz ci-extra bench fontsheet clean
 
 all: build
 
@@ -44,6 +44,13 @@ test-tsan-player: bootstrap
 wasm-engine: bootstrap
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-wasm -G Ninja -DNV_ENGINE_ONLY=ON -DCMAKE_BUILD_TYPE=Release
 	NODE_PATH=/usr/share/nodejs cmake --build build-wasm -j $(JOBS)
+
+# The viewer for the browser: everything a publisher copies to a web server, in build-web/dist.
+web: build
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -G Ninja -DNV_WEB=ON -DCMAKE_BUILD_TYPE=Release \
+	  -DNV_MUSIC_FONT_FILE=$(abspath $(BUILD))/font/ZuderurUzidA.ttf
+	NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS)
+	@echo "The viewer bundle is in build-web/dist"
 
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
 

@@ -1,13 +1,15 @@
-# The viewer control: its tests run it on a headless host against a local HTTP server that serves
+# The viewer control: nv serve and the tests use cpp-httplib; the tests run the control on a headless host against a local HTTP server that serves
 # the example scores. The control itself is engine code (globbed from src/control).
 
 set(NV_HOME_ADDRESS "https://velmorasoft.example/" CACHE STRING "The maker's web site, opened by the viewer's home link")
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/../src/control/nv_active_form.cpp
   APPEND PROPERTY COMPILE_DEFINITIONS NV_HOME_ADDRESS="${NV_HOME_ADDRESS}")
 
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(NV_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+target_link_libraries(nv_cli_lib PUBLIC PkgConfig::NV_HTTPLIB)
+
 if(NV_TESTS)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(NV_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   file(GLOB NV_CONTROL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../tests/control/*.cpp)
   add_executable(nv_control_tests ${NV_CONTROL_TEST_SOURCES})
   target_include_directories(nv_control_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests/control ${CMAKE_CURRENT_LIST_DIR}/../tests)

@@ -36,6 +36,7 @@ int main(int argc, char** argv)
         nv::cli::AddPlayCommand(app),
         nv::cli::AddRenderCommand(app),
         nv::cli::AddOpenCommand(app),
+        nv::cli::AddServeCommand(app),
     };
 
     try {

@@ -9,7 +9,9 @@
 
 // clang-format off
 EM_JS(void, nv_web_init, (char const* id, int length), {
-    const element = document.getElementById(UTF8ToString(id, length));
+    // Elements in a shadow root register their canvases by id; a page's own are found in it.
+    const name = UTF8ToString(id, length);
+    const element = (globalThis.nvCanvasElements && globalThis.nvCanvasElements[name]) || document.getElementById(name);
     globalThis.nvCanvas = { ctx: element.getContext("2d"), outline: new Path2D(), symbol: false,
         fill: null, stroke: null, width: 1, dot: false, xor: false };
 });
@@ -18,7 +20,9 @@ EM_JS(void, nv_web_font, (char const* face, int length, int em, int bold, int it
     const s = globalThis.nvCanvas;
     const family = new TextDecoder("euc-kr").decode(HEAPU8.slice(face, face + length));
     s.ctx.font = (italic ? "italic " : "") + (bold ? "bold " : "") + em + "px \"" + family + "\"";
-    s.symbol = !!symbol;
+    // A font whose only character map is the symbol one (the music font) keeps its glyphs at
+    // U+F0xx whatever the charset of the font text says; the page names such families.
+    s.symbol = !!symbol || (globalThis.nvSymbolFamilies instanceof Set && globalThis.nvSymbolFamilies.has(family));
 });
 
 EM_JS(double, nv_web_metric, (int which), {

@@ -17,7 +17,8 @@ namespace nv::platform {
 
 class WebCanvas : public Canvas {
 public:
-    // The canvas element with this id.
+    // The canvas element registered under this id in globalThis.nvCanvasElements (the viewer
+    // element's canvases live in its shadow root), or else the page's element with this id.
     explicit WebCanvas(std::string const& element_id);
 
     void TextOut(std::int32_t x, std::int32_t y, std::string const& text) override;

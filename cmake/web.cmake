@@ -1,0 +1,41 @@
+# The viewer in the browser, built with em++ from the same engine and control sources: the web
+# host, the flat boundary and the canvas compiled to nv-core.js and nv-core.wasm, exceptions on,
+# and next to them the element's module, its fonts and a demo page. build-web/dist is what a
+# publisher copies to a web server.
+
+if(NOT EMSCRIPTEN)
+  message(FATAL_ERROR "NV_WEB needs em++: configure with emcmake")
+endif()
+
+# Scores raise exceptions when they cannot be read; the browser build keeps them.
+target_compile_options(nv_engine PUBLIC -fexceptions)
+
+set(NV_WEB_DIST ${CMAKE_BINARY_DIR}/dist)
+add_executable(nv_web_core
+  ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/canvas_web.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/web_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/web_api.cpp)
+target_link_libraries(nv_web_core PRIVATE nv_engine)
+target_link_options(nv_web_core PRIVATE -fexceptions -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createNvCore
+  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8)
+set_target_properties(nv_web_core PROPERTIES OUTPUT_NAME nv-core SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${NV_WEB_DIST})
+
+# The element's module and the demo page, copied as they are.
+set(NV_VIEWER_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../web/viewer)
+set(NV_WEB_FILES nv-viewer.js index.html)
+set(NV_WEB_COPIED "")
+foreach(file IN LISTS NV_WEB_FILES)
+  add_custom_command(OUTPUT ${NV_WEB_DIST}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${NV_VIEWER_SOURCE}/${file} ${NV_WEB_DIST}/${file}
+    DEPENDS ${NV_VIEWER_SOURCE}/${file} VERBATIM)
+  list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/${file})
+endforeach()
+# The music font comes from the native build (make web builds it first).
+if(NV_MUSIC_FONT_FILE AND EXISTS ${NV_MUSIC_FONT_FILE})
+  add_custom_command(OUTPUT ${NV_WEB_DIST}/fonts/ZuderurUzidA.ttf
+    COMMAND ${CMAKE_COMMAND} -E copy ${NV_MUSIC_FONT_FILE} ${NV_WEB_DIST}/fonts/ZuderurUzidA.ttf
+    DEPENDS ${NV_MUSIC_FONT_FILE} VERBATIM)
+  list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/fonts/ZuderurUzidA.ttf)
+endif()
+add_custom_target(nv_web ALL DEPENDS nv_web_core ${NV_WEB_COPIED})

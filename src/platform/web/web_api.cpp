@@ -1,0 +1,303 @@
+// The flat boundary between the viewer element's JavaScript and the control: plain functions over
+// numbers and UTF-8 strings, one host per element. Strings handed out stay valid until the next
+// call that returns one.
+
+#include "control/form_model.h"
+#include "control/nv_active_form.h"
+#include "platform/web/canvas_web.h"
+#include "platform/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <string>
+
+namespace {
+
+using nv::web::FindHost;
+
+std::string& Returned()
+{
+    static std::string text;
+    return text;
+}
+
+void JsonString(std::string& out, std::string const& text)
+{
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+char const* KindName(nv::control::WidgetKind kind)
+{
+    using K = nv::control::WidgetKind;
+    switch (kind) {
+    case K::Panel:
+        return "panel";
+    case K::Notebook:
+        return "notebook";
+    case K::SpeedButton:
+        return "speedbutton";
+    case K::BitButton:
+        return "bitbutton";
+    case K::StaticText:
+        return "statictext";
+    case K::Label:
+        return "label";
+    case K::ComboBox:
+        return "combobox";
+    case K::RadioGroup:
+        return "radiogroup";
+    case K::ScrollBox:
+        return "scrollbox";
+    case K::PaintBox:
+        return "paintbox";
+    }
+    return "panel";
+}
+
+char const* CursorName(nv::control::CursorKind cursor)
+{
+    switch (cursor) {
+    case nv::control::CursorKind::Cross:
+        return "crosshair";
+    case nv::control::CursorKind::Hand:
+        return "pointer";
+    default:
+        return "default";
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int nv_create()
+{
+    return nv::web::CreateHost();
+}
+
+EMSCRIPTEN_KEEPALIVE void nv_destroy(int id)
+{
+    nv::web::DestroyHost(id);
+}
+
+// which: 1 to 4 for p1 to p4.
+EMSCRIPTEN_KEEPALIVE void nv_set_param(int id, int which, char const* value)
+{
+    auto* host = FindHost(id);
+    if (!host)
+        return;
+    auto& control = host->Control();
+    switch (which) {
+    case 1:
+        control.set_p1(value);
+        break;
+    case 2:
+        control.set_p2(value);
+        break;
+    case 3:
+        control.set_p3(value);
+        break;
+    case 4:
+        control.set_p4(value);
+        break;
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE char const* nv_get_param(int id, int which)
+{
+    auto* host = FindHost(id);
+    Returned().clear();
+    if (host) {
+        auto& control = host->Control();
+        Returned() = which == 1 ? control.p1() : which == 2 ? control.p2() : which == 3 ? control.p3() : control.p4();
+    }
+    return Returned().c_str();
+}
+
+// The form model as JSON: the notebook page, the scroll state and every widget.
+EMSCRIPTEN_KEEPALIVE char const* nv_form_json(int id)
+{
+    auto* host = FindHost(id);
+    std::string& out = Returned();
+    out.clear();
+    if (!host)
+        return out.c_str();
+    auto const& control = host->Control();
+    auto const& form = control.Form();
+    out += "{\"page\":";
+    JsonString(out, form.notebookPage);
+    out += ",\"scrollTop\":" + std::to_string(control.ScrollTop) + ",\"scrollLeft\":"
+        + std::to_string(control.ScrollLeft) + ",\"scrollColor\":" + std::to_string(control.ScrollBoxColor)
+        + ",\"editMode\":" + (control.EditMode ? "true" : "false") + ",\"widgets\":[";
+    bool first = true;
+    for (auto const& w : form.Widgets()) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += "{\"name\":";
+        JsonString(out, w.name);
+        out += ",\"kind\":\"";
+        out += KindName(w.kind);
+        out += "\",\"parent\":";
+        JsonString(out, w.parent);
+        out += ",\"caption\":";
+        JsonString(out, w.caption);
+        out += ",\"visible\":" + std::string(w.visible ? "true" : "false");
+        out += ",\"enabled\":" + std::string(w.enabled ? "true" : "false");
+        out += ",\"group\":" + std::to_string(w.groupIndex);
+        out += ",\"down\":" + std::string(w.down ? "true" : "false");
+        out += ",\"color\":" + std::to_string(w.fontColor);
+        out += ",\"cursor\":\"";
+        out += CursorName(w.cursor);
+        out += "\",\"left\":" + std::to_string(w.left) + ",\"top\":" + std::to_string(w.top)
+            + ",\"width\":" + std::to_string(w.width) + ",\"height\":" + std::to_string(w.height);
+        out += ",\"itemIndex\":" + std::to_string(w.itemIndex) + ",\"items\":[";
+        for (std::size_t i = 0; i < w.items.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            JsonString(out, w.items[i]);
+        }
+        out += "]}";
+    }
+    out += "]}";
+    return out.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void nv_click(int id, char const* name)
+{
+    if (auto* host = FindHost(id))
+        host->Control().Click(name);
+}
+
+EMSCRIPTEN_KEEPALIVE void nv_select_paper(int id, int item)
+{
+    if (auto* host = FindHost(id))
+        host->Control().SelectPaper(item);
+}
+
+EMSCRIPTEN_KEEPALIVE void nv_select_orientation(int id, int item)
+{
+    if (auto* host = FindHost(id))
+        host->Control().SelectOrientation(item);
+}
+
+// kind: 0 down, 1 move, 2 up.
+EMSCRIPTEN_KEEPALIVE void nv_mouse(int id, int kind, int x, int y)
+{
+    auto* host = FindHost(id);
+    if (!host)
+        return;
+    auto& control = host->Control();
+    if (kind == 0)
+        control.PaintBox_PrintPaperMouseDown(x, y);
+    else if (kind == 1)
+        control.PaintBox_PrintPaperMouseMove(x, y);
+    else
+        control.PaintBox_PrintPaperMouseUp(x, y);
+}
+
+EMSCRIPTEN_KEEPALIVE void nv_wheel(int id, int delta)
+{
+    if (auto* host = FindHost(id))
+        host->Control().ScrollBox1MouseWheel(delta);
+}
+
+EMSCRIPTEN_KEEPALIVE void nv_link_hover(int id, int inside)
+{
+    if (auto* host = FindHost(id)) {
+        if (inside)
+            host->Control().Lbl_homeMouseEnter();
+        else
+            host->Control().Lbl_homeMouseLeave();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void nv_scroll_focus(int id, int focused)
+{
+    if (auto* host = FindHost(id)) {
+        if (focused)
+            host->Control().ScrollBox1Enter();
+        else
+            host->Control().ScrollBox1Exit();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void nv_viewport(int id, int width, int height)
+{
+    if (auto* host = FindHost(id))
+        host->Control().SetViewportSize(width, height);
+}
+
+// Paints the page on the element's paint box canvas (sized by the JavaScript half from the form).
+EMSCRIPTEN_KEEPALIVE void nv_paint(int id)
+{
+    auto* host = FindHost(id);
+    if (!host)
+        return;
+    nv::platform::WebCanvas canvas(host->PaintBoxCanvasId());
+    host->Control().PaintBox_PrintPaperPaint(canvas);
+}
+
+// The end of a fetch: the body (copied here) or an error text.
+EMSCRIPTEN_KEEPALIVE void nv_fetch_done(int id, int request, std::uint8_t const* body, int length, char const* error)
+{
+    if (auto* host = FindHost(id)) {
+        nv::Bytes bytes(body, body + (length > 0 ? length : 0));
+        host->FetchDone(request, std::move(bytes), error ? error : "");
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void nv_callback(int id, int token)
+{
+    if (auto* host = FindHost(id))
+        host->RunCallback(token);
+}
+
+// One step of the player's clock while it plays; answers whether it still plays.
+EMSCRIPTEN_KEEPALIVE int nv_player_tick(int id)
+{
+    auto* host = FindHost(id);
+    if (!host)
+        return 0;
+    auto& player = host->Control().NotePlayer1();
+    if (!player.Play())
+        return 0;
+    player.TimerStep();
+    return player.Play() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int nv_page_count(int id)
+{
+    auto* host = FindHost(id);
+    return host && host->Control().CurNoteData ? host->Control().NoteData1().Pages.PageCount() : 0;
+}
+
+} // extern "C"

@@ -1,0 +1,64 @@
+#pragma once
+
+// The viewer control's host in the browser. Each <nv-viewer> element has one: the JavaScript
+// half of the element (web/viewer/nv-viewer.js) keeps an object per host in
+// globalThis.nvViewerHosts and answers what the control asks (a fetch(), a <dialog>, a timer, a
+// repaint), and hands the results back through the flat functions of web_api.cpp.
+
+#include "control/control_host.h"
+#include "control/nv_active_form.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace nv::web {
+
+class WebControlHost final : public control::ControlHost {
+public:
+    explicit WebControlHost(std::int32_t id);
+    ~WebControlHost() override;
+
+    std::int32_t Id() const { return m_id; }
+    control::TNV_ActiveFormX& Control() { return *m_control; }
+
+    platform::Platform& Services() override;
+    void Fetch(std::string const& address, std::int32_t connect_timeout_ms,
+        std::function<void(control::FetchResult)> done) override;
+    void ShowMessage(std::string const& text, std::function<void()> closed) override;
+    void OpenBrowserWindow(std::string const& address) override;
+    void FormChanged() override;
+    void InvalidatePaintBox() override;
+    Canvas& PaintBoxOverlay() override;
+    void FocusScrollBox() override;
+    void StartTimer(std::int32_t ms, std::function<void()> task) override;
+    void Post(std::function<void()> task) override;
+    bool ChooseFont(TFontDesc& font) override;
+    std::string MusicFontFile() override { return {}; }
+    playback::TimerMode PlayerTimerMode() override { return playback::TimerMode::Manual; }
+
+    // What the JavaScript half hands back.
+    void FetchDone(std::int32_t request, Bytes body, std::string error);
+    void RunCallback(std::int32_t token);
+    // The canvas id of the paint box, for painting and for the guides of a drag.
+    std::string PaintBoxCanvasId() const { return "nv-paint-" + std::to_string(m_id); }
+
+private:
+    std::int32_t Remember(std::function<void()> task);
+
+    std::int32_t m_id;
+    std::int32_t m_next { 1 };
+    std::map<std::int32_t, std::function<void()>> m_callbacks;
+    std::map<std::int32_t, std::function<void(control::FetchResult)>> m_fetches;
+    std::unique_ptr<Canvas> m_overlay;
+    std::unique_ptr<control::TNV_ActiveFormX> m_control;
+};
+
+// The hosts of the page, by id.
+WebControlHost* FindHost(std::int32_t id);
+std::int32_t CreateHost();
+void DestroyHost(std::int32_t id);
+
+} // namespace nv::web

@@ -1,0 +1,466 @@
+// <nv-viewer p1="score.nvd" p2="help.html" p3="1.36 notice" p4="">: the NV viewer as a custom
+// element. A page imports this module and writes the element; the module finds nv-core.js,
+// nv-core.wasm and the fonts next to itself. The control itself is C++ compiled to WebAssembly
+// (src/control); this half shows its form in the element's shadow root, hands it the reader's
+// clicks, and does what it asks of the page: fetch a score, show a message, start a timer, paint.
+//
+// Every widget carries data-nv="<component name>"; message boxes are <dialog data-nv="message">.
+
+const base = new URL(".", import.meta.url);
+let corePromise = null;
+
+// One core for the page: every element of the page shares its parameters, as the controls of one
+// program do.
+function loadCore() {
+    if (!corePromise) {
+        corePromise = (async () => {
+            const { default: createNvCore } = await import(new URL("nv-core.js", base).href);
+            const core = await createNvCore({ locateFile: (file) => new URL(file, base).href });
+            const music = new FontFace("ZuderurUzidA", `url(${new URL("fonts/ZuderurUzidA.ttf", base).href})`);
+            try {
+                document.fonts.add(await music.load());
+            } catch (error) {
+                console.warn("nv-viewer: the music font could not be loaded", error);
+            }
+            return core;
+        })();
+    }
+    return corePromise;
+}
+
+globalThis.nvViewerHosts = globalThis.nvViewerHosts || {};
+globalThis.nvCanvasElements = globalThis.nvCanvasElements || {};
+// The music font has only a symbol character map: its glyph codes are drawn as U+F0xx.
+globalThis.nvSymbolFamilies = globalThis.nvSymbolFamilies || new Set();
+globalThis.nvSymbolFamilies.add("ZuderurUzidA");
+
+const STYLE = `
+:host { display: inline-block; width: 672px; height: 606px; font: 11px Tahoma, "DejaVu Sans", sans-serif;
+  border: 1px solid #a0a0a0; background: #f0f0f0; color: #000; position: relative; box-sizing: border-box; }
+* { box-sizing: border-box; }
+[hidden] { display: none !important; }
+.page { position: absolute; inset: 0; display: flex; flex-direction: column; }
+.download { align-items: center; justify-content: center; }
+.download button { width: 212px; height: 52px; font: inherit; font-size: 13px; }
+.toolbar { display: flex; flex-wrap: wrap; align-items: center; gap: 4px; padding: 6px 8px; min-height: 66px;
+  border-bottom: 1px solid #c8c8c8; }
+.toolbar button { font: inherit; min-width: 26px; height: 25px; padding: 0 6px; }
+button[aria-pressed="true"] { background: #c8d8f0; border: 1px inset #7a8aa8; }
+.counter { min-width: 64px; text-align: center; }
+.links { flex-basis: 100%; display: flex; justify-content: space-between; }
+.link { cursor: pointer; font-weight: bold; font-family: "굴림체", monospace; font-size: 12px; }
+.edit { display: flex; flex-direction: column; gap: 4px; padding: 4px 8px; height: 100px; border-bottom: 1px solid #c8c8c8; }
+.row { display: flex; align-items: center; gap: 4px; }
+.row button { font: inherit; height: 22px; min-width: 22px; }
+fieldset { display: inline-flex; gap: 6px; padding: 0 6px; margin: 0; border: 1px solid #b0b0b0; }
+legend { padding: 0 2px; }
+.scroll { flex: 1; overflow: auto; padding: 8px 8px 10px 8px; outline: none; }
+.scroll:focus-visible { outline: 2px solid #4a7bd0; }
+canvas { display: block; background: #fff; box-shadow: 1px 1px 3px rgba(0, 0, 0, 0.3); }
+.strip { height: 9px; border-top: 1px solid #a0a0a0; }
+dialog { max-width: 440px; font: 12px Tahoma, "DejaVu Sans", sans-serif; }
+dialog p { white-space: pre-wrap; margin: 0 0 12px 0; }
+dialog form { text-align: right; }
+`;
+
+const TOOLBAR = ["BitBtn6", "st_page", "BitBtn7", "StaticText1", "SpeedButton7", "SpeedButton8", "sbtn_edit", "sbtn_print",
+    "SpeedButton5", "SpeedButton6"];
+const EDIT_ROWS = [
+    ["cb_PrintPaper", "rg_Orientation", "SpeedButton2", "SpeedButton3", "SpeedButton4"],
+    ["Label1", "SpeedButton9", "SpeedButton10", "Label2", "SpeedButton13", "SpeedButton14", "Label3", "SpeedButton15",
+        "SpeedButton16", "SpeedButton1"],
+    ["Label4", "SpeedButton17", "SpeedButton18", "Label5", "SpeedButton21", "SpeedButton22", "Label6", "SpeedButton23",
+        "SpeedButton24", "SpeedButton11", "SpeedButton12", "SpeedButton19", "SpeedButton20"],
+];
+
+function colorOf(value) {
+    return `rgb(${value & 255}, ${(value >> 8) & 255}, ${(value >> 16) & 255})`;
+}
+
+class NvViewer extends HTMLElement {
+    static get observedAttributes() {
+        return ["p1", "p2", "p3", "p4"];
+    }
+
+    constructor() {
+        super();
+        this.attachShadow({ mode: "open" });
+        this.core = null;
+        this.id_ = 0;
+        this.widgets = new Map();
+        this.paintPending = false;
+        this.formPending = false;
+        this.ticker = 0;
+    }
+
+    connectedCallback() {
+        if (this.connecting) return;
+        this.connecting = loadCore().then((core) => this.start(core)).catch((error) => {
+            console.error("nv-viewer: the viewer could not start", error);
+            this.shadowRoot.textContent = "The viewer could not start: " + error;
+        });
+    }
+
+    disconnectedCallback() {
+        if (this.core && this.id_) {
+            clearInterval(this.ticker);
+            this.core._nv_destroy(this.id_);
+            delete globalThis.nvViewerHosts[this.id_];
+            delete globalThis.nvCanvasElements[`nv-paint-${this.id_}`];
+            this.id_ = 0;
+            this.connecting = null;
+        }
+    }
+
+    attributeChangedCallback(name, _old, value) {
+        this.setParam(name, value ?? "");
+    }
+
+    setParam(name, value) {
+        const which = { p1: 1, p2: 2, p3: 3, p4: 4 }[name];
+        if (!this.core || !this.id_ || !which) return;
+        this.withString(value, (pointer) => this.core._nv_set_param(this.id_, which, pointer));
+    }
+
+    getParam(name) {
+        const which = { p1: 1, p2: 2, p3: 3, p4: 4 }[name];
+        if (!this.core || !this.id_) return this.getAttribute(name) ?? "";
+        return this.core.UTF8ToString(this.core._nv_get_param(this.id_, which));
+    }
+
+    get p1() { return this.getParam("p1"); }
+    set p1(value) { this.setAttribute("p1", value); }
+    get p2() { return this.getParam("p2"); }
+    set p2(value) { this.setAttribute("p2", value); }
+    get p3() { return this.getParam("p3"); }
+    set p3(value) { this.setAttribute("p3", value); }
+    get p4() { return this.getParam("p4"); }
+    set p4(value) { this.setAttribute("p4", value); }
+
+    withString(text, use) {
+        const core = this.core;
+        const length = core.lengthBytesUTF8(text) + 1;
+        const pointer = core._malloc(length);
+        core.stringToUTF8(text, pointer, length);
+        try {
+            return use(pointer);
+        } finally {
+            core._free(pointer);
+        }
+    }
+
+    // ---- Start ----
+
+    start(core) {
+        this.core = core;
+        this.buildDom();
+        // The control asks for its start-up timer while it is made, before its id is known here.
+        globalThis.nvViewerCreating = this;
+        this.id_ = core._nv_create();
+        globalThis.nvViewerCreating = null;
+        globalThis.nvViewerHosts[this.id_] = this;
+        this.canvas.id = `nv-paint-${this.id_}`;
+        globalThis.nvCanvasElements[this.canvas.id] = this.canvas;
+        // The parameters of the page, before the start-up 100 ms from now.
+        for (const name of NvViewer.observedAttributes) {
+            if (this.hasAttribute(name)) this.setParam(name, this.getAttribute(name));
+        }
+        this.renderForm();
+        this.dispatchEvent(new CustomEvent("nv-ready"));
+    }
+
+    buildDom() {
+        const root = this.shadowRoot;
+        root.innerHTML = "";
+        const style = document.createElement("style");
+        style.textContent = STYLE;
+        root.append(style);
+
+        const download = this.div("page download");
+        download.dataset.nvPage = "DownLoadNoteData";
+        download.append(this.button("sbtn_DownLoadNoteData"));
+        this.downloadPage = download;
+
+        const view = this.div("page view");
+        view.dataset.nvPage = "NView";
+        const panel1 = this.div("panel1");
+        panel1.dataset.nv = "Panel1";
+        const toolbar = this.div("toolbar");
+        toolbar.dataset.nv = "Panel2";
+        for (const name of TOOLBAR) {
+            if (name === "st_page" || name === "StaticText1") {
+                const text = document.createElement("span");
+                text.dataset.nv = name;
+                if (name === "st_page") {
+                    text.className = "counter";
+                    text.setAttribute("role", "status");
+                    text.setAttribute("aria-live", "polite");
+                }
+                this.widgets.set(name, text);
+                toolbar.append(text);
+            } else {
+                toolbar.append(this.button(name));
+            }
+        }
+        const links = this.div("links");
+        for (const name of ["Lbl_home", "st_ver"]) {
+            const link = document.createElement("span");
+            link.className = "link";
+            link.dataset.nv = name;
+            link.setAttribute("role", "link");
+            link.tabIndex = 0;
+            link.addEventListener("click", () => this.click(name));
+            link.addEventListener("keydown", (event) => { if (event.key === "Enter") this.click(name); });
+            link.addEventListener("mouseenter", () => this.core._nv_link_hover(this.id_, 1));
+            link.addEventListener("mouseleave", () => this.core._nv_link_hover(this.id_, 0));
+            this.widgets.set(name, link);
+            links.append(link);
+        }
+        toolbar.append(links);
+        const edit = this.div("edit");
+        edit.dataset.nv = "Pnl_edit";
+        for (const row of EDIT_ROWS) {
+            const line = this.div("row");
+            for (const name of row) line.append(this.editWidget(name));
+            edit.append(line);
+        }
+        panel1.append(toolbar, edit);
+        this.widgets.set("Pnl_edit", edit);
+
+        const scroll = this.div("scroll");
+        scroll.dataset.nv = "ScrollBox1";
+        scroll.tabIndex = 0;
+        scroll.addEventListener("focus", () => this.core._nv_scroll_focus(this.id_, 1));
+        scroll.addEventListener("blur", () => this.core._nv_scroll_focus(this.id_, 0));
+        scroll.addEventListener("wheel", (event) => {
+            // A notch toward the reader scrolls down by 30 pixels.
+            event.preventDefault();
+            this.core._nv_wheel(this.id_, event.deltaY > 0 ? -120 : 120);
+        }, { passive: false });
+        const canvas = document.createElement("canvas");
+        canvas.dataset.nv = "PaintBox_PrintPaper";
+        canvas.setAttribute("role", "img");
+        canvas.width = 1;
+        canvas.height = 1;
+        canvas.addEventListener("mousedown", (event) => this.mouse(0, event));
+        canvas.addEventListener("mousemove", (event) => this.mouse(1, event));
+        canvas.addEventListener("mouseup", (event) => this.mouse(2, event));
+        scroll.append(canvas);
+        this.canvas = canvas;
+        this.scroll = scroll;
+        this.widgets.set("PaintBox_PrintPaper", canvas);
+        new ResizeObserver(() => this.core && this.id_ && this.core._nv_viewport(this.id_, scroll.clientWidth,
+            scroll.clientHeight)).observe(scroll);
+
+        const strip = this.div("strip");
+        strip.dataset.nv = "Panel3";
+        view.append(panel1, scroll, strip);
+        this.viewPage = view;
+
+        const dialog = document.createElement("dialog");
+        dialog.dataset.nv = "message";
+        dialog.innerHTML = `<p></p><form method="dialog"><button value="ok">확인</button></form>`;
+        this.dialog = dialog;
+        this.messages = [];
+        dialog.addEventListener("close", () => this.messageClosed());
+        root.append(download, view, dialog);
+    }
+
+    div(className) {
+        const element = document.createElement("div");
+        element.className = className;
+        return element;
+    }
+
+    button(name) {
+        const button = document.createElement("button");
+        button.type = "button";
+        button.dataset.nv = name;
+        button.addEventListener("click", () => this.click(name));
+        this.widgets.set(name, button);
+        return button;
+    }
+
+    editWidget(name) {
+        if (name.startsWith("Label")) {
+            const label = document.createElement("span");
+            label.dataset.nv = name;
+            this.widgets.set(name, label);
+            return label;
+        }
+        if (name === "cb_PrintPaper") {
+            const select = document.createElement("select");
+            select.dataset.nv = name;
+            select.addEventListener("change", () => this.core._nv_select_paper(this.id_, select.selectedIndex));
+            this.widgets.set(name, select);
+            return select;
+        }
+        if (name === "rg_Orientation") {
+            const group = document.createElement("fieldset");
+            group.dataset.nv = name;
+            group.append(document.createElement("legend"));
+            this.widgets.set(name, group);
+            return group;
+        }
+        return this.button(name);
+    }
+
+    click(name) {
+        this.withString(name, (pointer) => this.core._nv_click(this.id_, pointer));
+        if (name === "SpeedButton5") this.startTicker();
+    }
+
+    mouse(kind, event) {
+        if (kind === 0) this.canvas.focus?.();
+        this.core._nv_mouse(this.id_, kind, Math.round(event.offsetX), Math.round(event.offsetY));
+    }
+
+    startTicker() {
+        clearInterval(this.ticker);
+        this.ticker = setInterval(() => {
+            if (!this.core._nv_player_tick(this.id_)) clearInterval(this.ticker);
+        }, 10);
+    }
+
+    // ---- The form ----
+
+    form() {
+        return JSON.parse(this.core.UTF8ToString(this.core._nv_form_json(this.id_)));
+    }
+
+    renderForm() {
+        this.formPending = false;
+        const form = this.form();
+        this.downloadPage.hidden = form.page !== "DownLoadNoteData";
+        this.viewPage.hidden = form.page !== "NView";
+        for (const w of form.widgets) {
+            const element = this.widgets.get(w.name);
+            if (!element) continue;
+            element.hidden = !w.visible;
+            element.style.color = w.color ? colorOf(w.color) : "";
+            if (w.kind === "combobox") {
+                if (element.options.length !== w.items.length) {
+                    element.replaceChildren(...w.items.map((item) => new Option(item)));
+                }
+                element.selectedIndex = w.itemIndex;
+            } else if (w.kind === "radiogroup") {
+                const legend = element.querySelector("legend");
+                legend.textContent = w.caption;
+                if (element.querySelectorAll("input").length !== w.items.length) {
+                    element.querySelectorAll("label").forEach((label) => label.remove());
+                    w.items.forEach((item, index) => {
+                        const label = document.createElement("label");
+                        const input = document.createElement("input");
+                        input.type = "radio";
+                        input.name = `orientation-${this.id_}`;
+                        input.value = String(index);
+                        input.addEventListener("change", () => this.core._nv_select_orientation(this.id_, index));
+                        label.append(input, " " + item);
+                        element.append(label);
+                    });
+                }
+                element.querySelectorAll("input").forEach((input, index) => { input.checked = index === w.itemIndex; });
+            } else if (w.kind === "paintbox") {
+                element.style.cursor = w.cursor;
+                if (element.width !== Math.max(1, w.width) || element.height !== Math.max(1, w.height)) {
+                    element.width = Math.max(1, w.width);
+                    element.height = Math.max(1, w.height);
+                    this.invalidate();
+                }
+                element.setAttribute("aria-label", `${this.getAttribute("p1") ?? ""}: ${this.widgets.get("st_page")?.textContent ?? ""}`);
+            } else if (element.tagName === "BUTTON") {
+                element.textContent = w.caption;
+                element.disabled = !w.enabled;
+                if (w.group !== 0) element.setAttribute("aria-pressed", w.down ? "true" : "false");
+            } else {
+                element.textContent = w.caption;
+            }
+        }
+        this.widgets.get("sbtn_edit")?.setAttribute("aria-pressed", form.editMode ? "true" : "false");
+        this.scroll.style.background = colorOf(form.scrollColor);
+        if (this.scroll.scrollTop !== form.scrollTop) this.scroll.scrollTop = form.scrollTop;
+    }
+
+    // ---- What the control asks of the page (web_host.cpp) ----
+
+    formChanged() {
+        if (this.formPending) return;
+        this.formPending = true;
+        queueMicrotask(() => this.id_ && this.renderForm());
+    }
+
+    invalidate() {
+        if (this.paintPending) return;
+        this.paintPending = true;
+        requestAnimationFrame(() => {
+            this.paintPending = false;
+            if (!this.id_) return;
+            if (this.formPending) this.renderForm();
+            this.core._nv_paint(this.id_);
+            this.renderForm();
+            this.dispatchEvent(new CustomEvent("nv-paint"));
+        });
+    }
+
+    focusScrollBox() {
+        this.scroll.focus({ preventScroll: true });
+    }
+
+    timer(token, ms) {
+        setTimeout(() => this.id_ && this.core._nv_callback(this.id_, token), ms);
+    }
+
+    openWindow(address) {
+        window.open(address, "_blank");
+    }
+
+    message(token, text) {
+        this.messages.push({ token, text });
+        if (this.messages.length === 1) this.showMessage();
+    }
+
+    showMessage() {
+        const { text } = this.messages[0];
+        this.dialog.querySelector("p").textContent = text.replace(/\r\n?/g, "\n");
+        if (!this.dialog.open) this.dialog.showModal();
+    }
+
+    messageClosed() {
+        const done = this.messages.shift();
+        if (this.messages.length > 0) this.showMessage();
+        if (done && this.id_) this.core._nv_callback(this.id_, done.token);
+    }
+
+    async fetch(request, address, timeout) {
+        const core = this.core;
+        const id = this.id_;
+        // The reply must start within the time limit; the body may take longer.
+        const abort = new AbortController();
+        const timer = setTimeout(() => abort.abort(), timeout);
+        let body = null;
+        let error = "";
+        try {
+            const response = await fetch(new URL(address, document.baseURI), { signal: abort.signal });
+            clearTimeout(timer);
+            if (!response.ok) {
+                error = `HTTP ${response.status} ${response.statusText}`.trim() + `: ${address}`;
+            } else {
+                body = new Uint8Array(await response.arrayBuffer());
+            }
+        } catch (failure) {
+            clearTimeout(timer);
+            error = abort.signal.aborted ? `HTTP: ${address}: no answer within ${timeout} ms` : `HTTP: ${address}: ${failure.message}`;
+        }
+        if (!this.id_ || this.id_ !== id) return;
+        const length = body ? body.length : 0;
+        const pointer = core._malloc(Math.max(1, length));
+        if (body) core.HEAPU8.set(body, pointer);
+        try {
+            this.withString(error, (text) => core._nv_fetch_done(id, request, pointer, length, text));
+        } finally {
+            core._free(pointer);
+        }
+    }
+}
+
+if (!customElements.get("nv-viewer")) customElements.define("nv-viewer", NvViewer);
