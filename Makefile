@@ -47,9 +47,7 @@ wasm-engine: bootstrap
 
 # The viewer for the browser: everything a publisher copies to a web server, in build-web/dist.
 web: build
-	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -G Ninja -DNV_WEB=ON -DCMAKE_BUILD_TYPE=Release \
-	  -DNV_MUSIC_FONT_FILE=$(abspath $(BUILD))/font/ZuderurUzidA.ttf
-	NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS)
+	scripts/build-web build-web $(abspath $(BUILD))/font/ZuderurUzidA.ttf $(JOBS)
 	@echo "The viewer bundle is in build-web/dist"
 
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')

@@ -28,3 +28,25 @@ target_link_libraries(nv_cli_lib PUBLIC nv_control_native)
 if(NV_TESTS)
   target_link_libraries(nv_control_tests PRIVATE nv_control_native)
 endif()
+
+# The <nv-viewer> element in headless Chromium, served by nv serve. The bundle is built on demand
+# with em++ into build-web (the folder of make web) by a setup test, so builds that do not run
+# the test never wait for emscripten. run.mjs exits 77 when Chromium, playwright-core or the
+# bundle is missing.
+if(NV_TESTS)
+  find_program(NV_EMCMAKE emcmake)
+  find_program(NV_NODE_FOR_VIEWER node)
+  set(NV_WEB_BUNDLE_DIR ${CMAKE_SOURCE_DIR}/build-web)
+  if(NV_EMCMAKE AND NV_NODE_FOR_VIEWER)
+    add_test(NAME viewer_web_build
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-web ${NV_WEB_BUNDLE_DIR} ${NV_MUSIC_FONT_FILE} 2)
+    set_tests_properties(viewer_web_build PROPERTIES FIXTURES_SETUP nv_viewer_web TIMEOUT 1800)
+    add_test(NAME viewer_web
+      COMMAND ${NV_NODE_FOR_VIEWER} ${CMAKE_SOURCE_DIR}/web/viewer-test/run.mjs --nv $<TARGET_FILE:nv>
+        --bundle ${NV_WEB_BUNDLE_DIR}/dist --scores ${CMAKE_BINARY_DIR}/examples --out ${CMAKE_BINARY_DIR}/viewer-test)
+    set_tests_properties(viewer_web PROPERTIES FIXTURES_REQUIRED nv_viewer_web SKIP_RETURN_CODE 77 TIMEOUT 600)
+  else()
+    add_test(NAME viewer_web COMMAND sh -c "echo 'skipped: emscripten or node is not installed'; exit 77")
+    set_tests_properties(viewer_web PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endif()

@@ -152,6 +152,11 @@ class NvViewer extends HTMLElement {
     // ---- Start ----
 
     start(core) {
+        // An element taken out of the page before the viewer loaded does not start.
+        if (!this.isConnected) {
+            this.connecting = null;
+            return;
+        }
         this.core = core;
         this.buildDom();
         // The control asks for its start-up timer while it is made, before its id is known here.
@@ -372,7 +377,7 @@ class NvViewer extends HTMLElement {
                 element.textContent = w.caption;
                 element.disabled = !w.enabled;
                 if (w.group !== 0) element.setAttribute("aria-pressed", w.down ? "true" : "false");
-            } else {
+            } else if (w.kind !== "panel" && w.kind !== "notebook" && w.kind !== "scrollbox") {
                 element.textContent = w.caption;
             }
         }
@@ -397,6 +402,7 @@ class NvViewer extends HTMLElement {
             if (!this.id_) return;
             if (this.formPending) this.renderForm();
             this.core._nv_paint(this.id_);
+            this.paints = (this.paints || 0) + 1;
             this.renderForm();
             this.dispatchEvent(new CustomEvent("nv-paint"));
         });

@@ -1,0 +1,302 @@
+// The <nv-viewer> element in headless Chromium, served by nv serve: opening scores, paging,
+// zoom, paper and orientation, the edit panel and a drag, the version notice, help, failed and
+// refused fetches with their retry, the wrong extension, and two elements sharing p1 to p4.
+//
+//   node run.mjs --nv PATH/TO/nv --bundle DIST --scores DIR [--out DIR]
+//
+// Exits 77 (a skipped test for ctest) when Chromium, playwright-core or the bundle is missing,
+// 1 when a check fails.
+
+import { spawn } from "node:child_process";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const SKIP = 77;
+const chromiumPath = "/usr/bin/chromium";
+
+function option(name, fallback) {
+    const at = process.argv.indexOf(name);
+    return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+function skip(reason) {
+    console.log(`skipped: ${reason}`);
+    process.exit(SKIP);
+}
+
+const nv = option("--nv", "");
+const bundle = option("--bundle", "");
+const examples = option("--scores", "");
+const out = option("--out", "");
+if (out) mkdirSync(out, { recursive: true });
+if (!existsSync(chromiumPath)) skip(`no ${chromiumPath}`);
+if (!existsSync(join(bundle, "nv-viewer.js")) || !existsSync(join(bundle, "nv-core.wasm"))) skip(`no bundle in ${bundle}`);
+let chromium;
+try {
+    ({ chromium } = await import("playwright-core"));
+} catch {
+    skip("playwright-core is not installed (run scripts/bootstrap-web)");
+}
+
+// The scores folder of this run: the examples, and room for files a test adds later.
+const scores = mkdtempSync(join(tmpdir(), "nv-viewer-test-"));
+for (const file of readdirSync(examples)) if (file.endsWith(".nvd")) copyFileSync(join(examples, file), join(scores, file));
+copyFileSync(join(examples, "piano_brace.nvd"), join(scores, "piano_brace.mid"));
+
+const server = spawn(nv, ["serve", scores, "--port", "0", "--bundle", bundle], { stdio: ["ignore", "pipe", "inherit"] });
+const origin = await new Promise((resolve, reject) => {
+    let text = "";
+    server.stdout.on("data", (chunk) => {
+        text += chunk;
+        const found = text.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+        if (found) resolve(found[0].replace(/\/$/, ""));
+    });
+    server.on("exit", (code) => reject(new Error(`nv serve ended with ${code}`)));
+    setTimeout(() => reject(new Error("nv serve did not start")), 10000);
+});
+
+// A port that nothing listens on.
+const closedPort = await new Promise((resolve) => {
+    const probe = createServer();
+    probe.listen(0, "127.0.0.1", () => {
+        const { port } = probe.address();
+        probe.close(() => resolve(port));
+    });
+});
+
+const browser = await chromium.launch({ executablePath: chromiumPath, args: ["--no-sandbox"] });
+let failures = 0;
+const results = [];
+
+async function check(name, body) {
+    const context = await browser.newContext({ viewport: { width: 760, height: 700 } });
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    try {
+        await page.goto(`${origin}/index.html?score=none`);
+        await page.evaluate(() => document.getElementById("viewer").remove());
+        await body(page, context);
+        if (errors.length) throw new Error(`page errors: ${errors.join("; ")}`);
+        results.push(`ok: ${name}`);
+    } catch (error) {
+        failures++;
+        results.push(`FAILED: ${name}: ${error.message}`);
+        if (out) await page.screenshot({ path: join(out, `${name.replace(/\W+/g, "-")}.png`) }).catch(() => {});
+    } finally {
+        await context.close();
+    }
+}
+
+function assert(condition, message) {
+    if (!condition) throw new Error(message);
+}
+
+// Adds viewers with the given parameters (a list of objects) and waits until they are made.
+async function addViewers(page, list) {
+    await page.evaluate(async (list) => {
+        const made = [];
+        for (const params of list) {
+            const viewer = document.createElement("nv-viewer");
+            for (const [name, value] of Object.entries(params)) viewer.setAttribute(name, value);
+            made.push(new Promise((resolve) => viewer.addEventListener("nv-ready", resolve, { once: true })));
+            document.body.append(viewer);
+        }
+        await Promise.all(made);
+    }, list);
+}
+
+const viewer = (index = 0) => `nv-viewer >> nth=${index}`;
+function widget(page, name, index = 0) {
+    return page.locator(viewer(index)).locator(`[data-nv="${name}"]`);
+}
+async function text(page, name, index = 0) {
+    return (await widget(page, name, index).textContent()).trim();
+}
+async function waitShown(page, index = 0) {
+    await page.waitForFunction((index) => {
+        const root = document.querySelectorAll("nv-viewer")[index]?.shadowRoot;
+        const view = root?.querySelector('[data-nv-page="NView"]');
+        return view && !view.hidden && document.querySelectorAll("nv-viewer")[index].paints > 0
+            && /^\d+ \/ \d+$/.test(root.querySelector('[data-nv="st_page"]').textContent);
+    }, index, { timeout: 20000 });
+    await page.waitForTimeout(100);
+}
+// The paint box: its size and how many of its pixels are not white.
+async function paintBox(page, index = 0) {
+    return page.evaluate((index) => {
+        const canvas = document.querySelectorAll("nv-viewer")[index].shadowRoot.querySelector("canvas");
+        const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        let ink = 0;
+        let sum = 0;
+        for (let i = 0; i < data.length; i += 4) {
+            if (data[i] < 128 && data[i + 1] < 128 && data[i + 2] < 128) ink++;
+            sum = (sum * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) % 1000000007;
+        }
+        return { width: canvas.width, height: canvas.height, ink, sum };
+    }, index);
+}
+async function message(page, index = 0) {
+    const dialog = widget(page, "message", index);
+    await dialog.waitFor({ state: "visible", timeout: 20000 });
+    return (await dialog.locator("p").textContent());
+}
+async function closeMessage(page, index = 0) {
+    await widget(page, "message", index).locator("button").click();
+}
+
+await check("examples open and page 1 shows ink", async (page) => {
+    for (const score of ["choral_repeats", "piano_brace", "korean_lead_sheet", "drum_part", "page_decorations"]) {
+        await page.evaluate(() => document.querySelectorAll("nv-viewer").forEach((v) => v.remove()));
+        await addViewers(page, [{ p1: `scores/${score}.nvd` }]);
+        await waitShown(page);
+        const box = await paintBox(page);
+        assert(box.ink > 2000, `${score}: only ${box.ink} dark pixels`);
+        assert((await text(page, "st_page")).startsWith("1 / "), `${score}: counter ${await text(page, "st_page")}`);
+    }
+});
+
+await check("the arrows turn pages and the counter follows", async (page) => {
+    await addViewers(page, [{ p1: "scores/large_benchmark.nvd" }]);
+    await waitShown(page);
+    const count = Number((await text(page, "st_page")).split(" / ")[1]);
+    assert(count > 2, `only ${count} pages`);
+    const first = await paintBox(page);
+    await widget(page, "BitBtn6").click();
+    assert((await text(page, "st_page")) === `1 / ${count}`, "◀ on page 1 moved");
+    await widget(page, "BitBtn7").click();
+    await page.waitForTimeout(150);
+    assert((await text(page, "st_page")) === `2 / ${count}`, `▶ gave ${await text(page, "st_page")}`);
+    const second = await paintBox(page);
+    assert(second.sum !== first.sum && second.ink > 2000, "page 2 looks like page 1");
+    await widget(page, "BitBtn6").click();
+    assert((await text(page, "st_page")) === `1 / ${count}`, "◀ did not go back");
+});
+
+await check("zoom doubles and halves the page", async (page) => {
+    await addViewers(page, [{ p1: "scores/piano_brace.nvd" }]);
+    await waitShown(page);
+    const before = await paintBox(page);
+    await widget(page, "SpeedButton7").click();
+    await page.waitForTimeout(150);
+    const bigger = await paintBox(page);
+    assert(Math.abs(bigger.width - 2 * before.width) <= 1, `+ gave ${bigger.width} from ${before.width}`);
+    await widget(page, "SpeedButton8").click();
+    await widget(page, "SpeedButton8").click();
+    await page.waitForTimeout(150);
+    const smaller = await paintBox(page);
+    assert(Math.abs(smaller.width * 2 - before.width) <= 1, `- - gave ${smaller.width} from ${before.width}`);
+});
+
+await check("paper and orientation change the page", async (page) => {
+    await addViewers(page, [{ p1: "scores/piano_brace.nvd" }]);
+    await waitShown(page);
+    await widget(page, "sbtn_edit").click();
+    assert((await widget(page, "sbtn_edit").getAttribute("aria-pressed")) === "true", "edit button not pressed");
+    assert(await widget(page, "Pnl_edit").isVisible(), "edit panel hidden");
+    const a4 = await paintBox(page);
+    await widget(page, "cb_PrintPaper").selectOption({ index: 1 });
+    await page.waitForTimeout(150);
+    const a5 = await paintBox(page);
+    assert(a5.width < a4.width, `A5 is ${a5.width} wide, A4 ${a4.width}`);
+    await widget(page, "rg_Orientation").locator("input").nth(1).check();
+    await page.waitForTimeout(150);
+    const landscape = await paintBox(page);
+    assert(landscape.width > landscape.height, `landscape ${landscape.width}x${landscape.height}`);
+});
+
+await check("the edit panel shows guides and a line drag changes the layout", async (page) => {
+    await addViewers(page, [{ p1: "scores/choral_repeats.nvd" }]);
+    await waitShown(page);
+    const closed = await paintBox(page);
+    await widget(page, "sbtn_edit").click();
+    await page.waitForTimeout(150);
+    const open = await paintBox(page);
+    assert(open.sum !== closed.sum, "no guides drawn");
+    const canvas = widget(page, "PaintBox_PrintPaper");
+    const box = await canvas.boundingBox();
+    // The middle of the first system, then 40 pixels down and 30 right.
+    const x = box.x + box.width / 2;
+    const y = box.y + box.height * 0.38;
+    await page.mouse.move(x, y);
+    assert((await canvas.evaluate((c) => c.style.cursor)) === "pointer", "no hand over the line");
+    await page.mouse.down();
+    await page.mouse.move(x + 30, y + 40, { steps: 4 });
+    await page.mouse.up();
+    await page.waitForTimeout(150);
+    const moved = await paintBox(page);
+    assert(moved.sum !== open.sum, "the drag changed nothing");
+});
+
+await check("a newer version shows the notice before the score", async (page) => {
+    await addViewers(page, [{ p1: "scores/piano_brace.nvd", p3: "9.9 새 버전^^설치하세요" }]);
+    const text = await message(page);
+    assert(text.includes("새 버전\n\n설치하세요") && text.includes("현재버전 : 1.36\n최신버전 : 9.9"), `notice: ${text}`);
+    await closeMessage(page);
+    await waitShown(page);
+});
+
+await check("help: a bad address is refused, a good one opens a window", async (page, context) => {
+    await addViewers(page, [{ p1: "scores/piano_brace.nvd", p2: "help.html" }]);
+    await waitShown(page);
+    await widget(page, "sbtn_edit").click();
+    await widget(page, "SpeedButton1").click();
+    assert((await message(page)) === "도움말 주소가 올바르지 않습니다 !", "no help message");
+    await closeMessage(page);
+    await page.locator("nv-viewer").evaluate((v) => v.setAttribute("p2", "http://127.0.0.1:1/help.html"));
+    const popup = context.waitForEvent("page", { timeout: 5000 });
+    await widget(page, "SpeedButton1").click();
+    // The new window exists; what it shows does not matter (nothing listens on port 1).
+    assert(await popup, "no window opened");
+});
+
+await check("a missing file shows its error, then a retry succeeds", async (page) => {
+    await addViewers(page, [{ p1: "scores/later.nvd" }]);
+    const text = await message(page);
+    assert(text.includes("404"), `message: ${text}`);
+    await closeMessage(page);
+    const button = widget(page, "sbtn_DownLoadNoteData");
+    await page.waitForFunction(() => true);
+    assert((await button.textContent()) === "다시 시도 하기" && (await button.isEnabled()), "no retry offered");
+    copyFileSync(join(scores, "piano_brace.nvd"), join(scores, "later.nvd"));
+    await button.click();
+    await waitShown(page);
+});
+
+await check("a refused connection shows its error and offers a retry", async (page) => {
+    await addViewers(page, [{ p1: `http://127.0.0.1:${closedPort}/song.nvd` }]);
+    const text = await message(page);
+    assert(text.length > 0, "empty message");
+    await closeMessage(page);
+    const button = widget(page, "sbtn_DownLoadNoteData");
+    assert((await button.textContent()) === "다시 시도 하기" && (await button.isEnabled()), "no retry offered");
+});
+
+await check("a file of another kind is refused", async (page) => {
+    await addViewers(page, [{ p1: "scores/piano_brace.mid" }]);
+    const text = await message(page);
+    assert(text === "파일을 읽어들일 수 없습니다\n\n비밀번호 오류이거나 LOAD 오류 입니다 ", `message: ${JSON.stringify(text)}`);
+    await closeMessage(page);
+    assert((await text_(page)) === "다시 시도 하기", "no retry offered");
+});
+async function text_(page) {
+    return widget(page, "sbtn_DownLoadNoteData").textContent();
+}
+
+await check("two elements share p1 to p4", async (page) => {
+    await addViewers(page, [{ p1: "scores/piano_brace.nvd", p3: "1.0 first" }, { p1: "scores/choral_repeats.nvd", p4: "x" }]);
+    const values = await page.evaluate(() => [...document.querySelectorAll("nv-viewer")].map((v) => [v.p1, v.p3, v.p4]));
+    assert(JSON.stringify(values[0]) === JSON.stringify(values[1]), `values ${JSON.stringify(values)}`);
+    assert(values[0][0] === "scores/choral_repeats.nvd" && values[0][1] === "1.0 first" && values[0][2] === "x",
+        `values ${JSON.stringify(values)}`);
+    await waitShown(page, 0);
+    await waitShown(page, 1);
+});
+
+await browser.close();
+server.kill();
+rmSync(scores, { recursive: true, force: true });
+for (const line of results) console.log(line);
+console.log(`${results.length - failures} passed, ${failures} failed`);
+process.exit(failures ? 1 : 0);
