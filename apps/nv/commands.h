@@ -37,6 +37,7 @@ Command AddPlayCommand(CLI::App& app);
 Command AddRenderCommand(CLI::App& app);
 Command AddOpenCommand(CLI::App& app);
 Command AddServeCommand(CLI::App& app);
+Command AddViewCommand(CLI::App& app);
 
 // How long opening a web address waits for the server to accept the connection.
 inline constexpr std::int32_t ConnectTimeoutMs = 30000;

@@ -37,6 +37,7 @@ int main(int argc, char** argv)
         nv::cli::AddRenderCommand(app),
         nv::cli::AddOpenCommand(app),
         nv::cli::AddServeCommand(app),
+        nv::cli::AddViewCommand(app),
     };
 
     try {

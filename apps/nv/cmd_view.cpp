@@ -1,0 +1,121 @@
+// nv view: a score in the viewer, in the reader's browser. A local file is served with the viewer
+// bundle on 127.0.0.1 and an address is handed to the element as it is; the page that embeds the
+// element for it opens with xdg-open, and its address is printed for when no browser opens.
+
+#include "commands.h"
+#include "platform/native/native_control_host.h"
+#include "viewer_server.h"
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+namespace nv::cli {
+
+namespace {
+
+struct ViewOptions {
+    std::string score;
+    std::string bundle;
+    int port { 0 };
+    bool browser { true };
+    int seconds { 0 };
+};
+
+std::string HtmlAttribute(std::string const& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Percent-encodes a file name for a path segment.
+std::string PathSegment(std::string const& name)
+{
+    static char const hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+void RunView(ViewOptions const& options)
+{
+    namespace fs = std::filesystem;
+    bool const remote = options.score.rfind("http://", 0) == 0 || options.score.rfind("https://", 0) == 0;
+    std::string scores = ".";
+    std::string p1 = options.score;
+    if (!remote) {
+        fs::path const file = fs::absolute(options.score);
+        if (!fs::is_regular_file(file))
+            throw UsageError("no file " + options.score);
+        scores = file.parent_path().string();
+        p1 = "scores/" + PathSegment(file.filename().string());
+    }
+    httplib::Server server;
+    MountViewer(server, options.bundle.empty() ? DefaultViewerBundle() : options.bundle, scores);
+    std::string const page = "<!doctype html>\n<html lang=\"ko\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
+        + HtmlAttribute(fs::path(options.score).filename().string())
+        + " - NV</title>\n<script type=\"module\" src=\"nv-viewer.js\"></script>\n</head>\n<body>\n<nv-viewer p1=\""
+        + HtmlAttribute(p1) + "\"></nv-viewer>\n</body>\n</html>\n";
+    server.Get("/view.html", [page](httplib::Request const&, httplib::Response& response) {
+        response.set_content(page, "text/html; charset=utf-8");
+    });
+    int const port = BindViewer(server, options.port);
+    std::string const address = "http://127.0.0.1:" + std::to_string(port) + "/view.html";
+    std::cout << "Viewing " << options.score << " at " << address << std::endl;
+    if (options.browser && !native::SpawnDetached({ "xdg-open", address }))
+        std::cout << "No browser could be opened: open the address above." << std::endl;
+    if (options.seconds > 0) {
+        std::thread stopper([&server, seconds = options.seconds] {
+            std::this_thread::sleep_for(std::chrono::seconds(seconds));
+            server.stop();
+        });
+        server.listen_after_bind();
+        stopper.join();
+    } else {
+        server.listen_after_bind();
+    }
+}
+
+} // namespace
+
+Command AddViewCommand(CLI::App& app)
+{
+    auto options = std::make_shared<ViewOptions>();
+    auto* sub = app.add_subcommand("view", "Show a score file or address in the viewer, in the browser");
+    sub->add_option("SCORE", options->score, "A score file or an http(s) address")->required();
+    sub->add_option("--port", options->port, "The port; 0 takes a free one")->capture_default_str();
+    sub->add_option("--bundle", options->bundle, "The folder of the viewer bundle (default: that of make web)");
+    sub->add_flag("!--no-browser", options->browser, "Only print the address");
+    sub->add_option("--seconds", options->seconds, "Stop serving after this many seconds (0: never)");
+    return { sub, [options] { RunView(*options); } };
+}
+
+} // namespace nv::cli
