@@ -21,10 +21,6 @@ constexpr std::int32_t FormWidth = 672;
 constexpr std::int32_t FormHeight = 606;
 constexpr std::int32_t ToolbarHeight = 66;
 constexpr std::int32_t EditPanelHeight = 100;
-// The scroll box colour while it has the focus (red 216, green 237, blue 218), and the button
-// face colour otherwise.
-constexpr Color FocusedScrollColor = 14347736;
-constexpr Color ButtonFaceColor = MakeColor(240, 240, 240);
 
 TWidget MakeWidget(std::string name, WidgetKind kind, std::string parent, std::string caption, std::int32_t left,
     std::int32_t top, std::int32_t width, std::int32_t height)

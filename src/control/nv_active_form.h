@@ -62,6 +62,11 @@ CursorKind CursorFor(HitCode code);
 // The part of an address after its last "/"; empty when it ends in "/" or has none.
 std::string LastPathSegment(std::string const& address);
 
+// The scroll box's colour while it has the focus (red 216, green 237, blue 218), and the button
+// face colour it has otherwise.
+inline constexpr Color FocusedScrollColor = 14347736;
+inline constexpr Color ButtonFaceColor = MakeColor(240, 240, 240);
+
 // The stable key of a speed button group: exactly one button of each is down.
 inline constexpr std::int32_t PlayGroup = 99;
 inline constexpr std::int32_t TextToolGroup = 100;

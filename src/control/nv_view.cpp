@@ -397,14 +397,14 @@ void TNV_ActiveFormX::ClampScroll()
 void TNV_ActiveFormX::ScrollBox1Enter()
 {
     ScrollBoxFocused = true;
-    ScrollBoxColor = 14347736;
+    ScrollBoxColor = FocusedScrollColor;
     m_host.FormChanged();
 }
 
 void TNV_ActiveFormX::ScrollBox1Exit()
 {
     ScrollBoxFocused = false;
-    ScrollBoxColor = MakeColor(240, 240, 240);
+    ScrollBoxColor = ButtonFaceColor;
     m_host.FormChanged();
 }
 

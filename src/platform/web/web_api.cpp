@@ -9,6 +9,7 @@
 
 #include <emscripten.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
