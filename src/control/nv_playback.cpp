@@ -9,7 +9,7 @@ namespace nv::control {
 
 namespace {
 
-// The system's default MIDI output: the built-in synthesizer.
+// Port -1 is the default MIDI output: the built-in synthesizer.
 constexpr std::int32_t DefaultMidiOutput = -1;
 
 } // namespace
