@@ -7,11 +7,12 @@
 // Exits 77 (a skipped test for ctest) when Chromium, playwright-core or the bundle is missing,
 // 1 when a check fails.
 
-import { spawn } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { decodePng } from "../support/png.mjs";
 
 const SKIP = 77;
 const chromiumPath = "/usr/bin/chromium";
@@ -292,6 +293,33 @@ await check("two elements share p1 to p4", async (page) => {
         `values ${JSON.stringify(values)}`);
     await waitShown(page, 0);
     await waitShown(page, 1);
+});
+
+await check("the paint box matches nv render of the same page", async (page) => {
+    await addViewers(page, [{ p1: "scores/choral_repeats.nvd" }]);
+    await waitShown(page);
+    const shown = await page.evaluate(() => {
+        const canvas = document.querySelector("nv-viewer").shadowRoot.querySelector("canvas");
+        const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        return { width: canvas.width, height: canvas.height, data: Array.from(data) };
+    });
+    // The viewer draws at the resolution and on the paper the score brings: A4 at 210 mm.
+    const dpi = Math.round((shown.width * 25.4) / 210);
+    const file = join(scores, "rendered.png");
+    execFileSync(nv, ["render", join(scores, "choral_repeats.nvd"), "--dpi", String(dpi), "-o", file]);
+    const rendered = decodePng(readFileSync(file));
+    assert(rendered.width === shown.width && rendered.height === shown.height,
+        `nv render drew ${rendered.width}x${rendered.height}, the viewer ${shown.width}x${shown.height}`);
+    let differing = 0;
+    for (let i = 0; i < shown.data.length; i += 4) {
+        const delta = Math.max(...[0, 1, 2].map((k) => Math.abs(shown.data[i + k] - rendered.pixels[i + k])));
+        if (delta > 64) differing++;
+    }
+    const share = differing / (shown.width * shown.height);
+    // The browser smooths its text and lines, Cairo draws figures without anti-aliasing: edges
+    // differ, the notation may not.
+    console.log(`paint box against nv render at ${dpi} dpi: ${(share * 100).toFixed(2)} % of pixels differ by more than 64`);
+    assert(share < 0.05, `${(share * 100).toFixed(2)} % of pixels differ`);
 });
 
 await browser.close();
