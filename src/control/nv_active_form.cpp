@@ -2,6 +2,7 @@
 
 #include "control/control_texts.h"
 #include "control/paper_list.h"
+#include "document/ascii_text.h"
 #include "document/errors.h"
 #include "layout/analysis.h"
 #include "layout/tie_ins.h"
@@ -402,12 +403,7 @@ void TNV_ActiveFormX::OnFetched(FetchResult result)
     m_form["rg_Orientation"].itemIndex = pages.orientation == 1 ? 1 : 0;
     std::int32_t paper = DefaultPaperItem;
     for (std::int32_t i = 0; i < PaperItemCount; ++i) {
-        std::string const item = PaperItems[static_cast<std::size_t>(i)].stored;
-        if (item.size() == pages.paperName.size()
-            && std::equal(item.begin(), item.end(), pages.paperName.begin(), [](char a, char b) {
-                   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-                   return lower(a) == lower(b);
-               })) {
+        if (EqualIgnoringAsciiCase(PaperItems[static_cast<std::size_t>(i)].stored, pages.paperName)) {
             paper = i;
             break;
         }

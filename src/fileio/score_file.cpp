@@ -1,5 +1,7 @@
 #include "fileio/score_file.h"
 
+#include "document/ascii_text.h"
+
 #include "document/errors.h"
 #include "document/note_work.h"
 #include "fileio/huffman.h"
@@ -82,12 +84,7 @@ std::string UpperExtension(std::string const& file_name)
     auto const separator = file_name.find_last_of("/\\:");
     if (dot == std::string::npos || (separator != std::string::npos && separator > dot))
         return {};
-    std::string extension = file_name.substr(dot);
-    for (char& c : extension) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return extension;
+    return UpperAscii(file_name.substr(dot));
 }
 
 bool ReadFileToStream(std::string const& file_name, Bytes& stream)

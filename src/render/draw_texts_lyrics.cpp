@@ -2,6 +2,7 @@
 // unless a command in front of it ("R;", "L;", "XY;dx,dy;") places it otherwise.
 
 #include "document/annotations.h"
+#include "document/ascii_text.h"
 #include "document/track_queries.h"
 #include "render/note_cvs.h"
 
@@ -28,15 +29,6 @@ std::size_t LastCharStart(std::string const& text)
         i += CharLength(text, i);
     }
     return last;
-}
-
-std::string UpperAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
 }
 
 std::int32_t NumberOrZero(std::string const& text)

@@ -261,7 +261,7 @@ TEST_F(ViewTest, DraggingAPageTextMovesItsAnchorWithACrossHair)
     HitResult const hit = control->HitTest(x + 5, y - 5);
     EXPECT_EQ(hit.code, HitCode::PageText);
     EXPECT_EQ(hit.text, 0);
-    EXPECT_EQ(control->HitTest(x + 6, y).code == HitCode::PageText, false);
+    EXPECT_NE(control->HitTest(x + 6, y).code, HitCode::PageText);
 
     host.overlay.Clear();
     control->PaintBox_PrintPaperMouseDown(x, y);

@@ -258,7 +258,6 @@ await check("a missing file shows its error, then a retry succeeds", async (page
     assert(text.includes("404"), `message: ${text}`);
     await closeMessage(page);
     const button = widget(page, "sbtn_DownLoadNoteData");
-    await page.waitForFunction(() => true);
     assert((await button.textContent()) === "다시 시도 하기" && (await button.isEnabled()), "no retry offered");
     copyFileSync(join(scores, "piano_brace.nvd"), join(scores, "later.nvd"));
     await button.click();
@@ -279,11 +278,8 @@ await check("a file of another kind is refused", async (page) => {
     const text = await message(page);
     assert(text === "파일을 읽어들일 수 없습니다\n\n비밀번호 오류이거나 LOAD 오류 입니다 ", `message: ${JSON.stringify(text)}`);
     await closeMessage(page);
-    assert((await text_(page)) === "다시 시도 하기", "no retry offered");
+    assert((await widget(page, "sbtn_DownLoadNoteData").textContent()) === "다시 시도 하기", "no retry offered");
 });
-async function text_(page) {
-    return widget(page, "sbtn_DownLoadNoteData").textContent();
-}
 
 await check("two elements share p1 to p4", async (page) => {
     await addViewers(page, [{ p1: "scores/piano_brace.nvd", p3: "1.0 first" }, { p1: "scores/choral_repeats.nvd", p4: "x" }]);

@@ -295,10 +295,4 @@ EMSCRIPTEN_KEEPALIVE int nv_player_tick(int id)
     return player.Play() ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE int nv_page_count(int id)
-{
-    auto* host = FindHost(id);
-    return host && host->Control().CurNoteData ? host->Control().NoteData1().Pages.PageCount() : 0;
-}
-
 } // extern "C"
