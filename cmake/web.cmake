@@ -23,7 +23,7 @@ set_target_properties(nv_web_core PROPERTIES OUTPUT_NAME nv-core SUFFIX .js RUNT
 
 # The element's module and the demo page, copied as they are.
 set(NV_VIEWER_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../web/viewer)
-set(NV_WEB_FILES nv-viewer.js index.html)
+set(NV_WEB_FILES nv-viewer.js nv-sound.js index.html)
 set(NV_WEB_COPIED "")
 foreach(file IN LISTS NV_WEB_FILES)
   add_custom_command(OUTPUT ${NV_WEB_DIST}/${file}
@@ -38,4 +38,28 @@ if(NV_MUSIC_FONT_FILE AND EXISTS ${NV_MUSIC_FONT_FILE})
     DEPENDS ${NV_MUSIC_FONT_FILE} VERBATIM)
   list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/fonts/ZuderurUzidA.ttf)
 endif()
+# The synthesizer's AudioWorklet: our processor bundled with spessasynth_core (npm, installed into
+# web/node_modules by scripts/bootstrap-web). Our bundle ships an uncompressed SoundFont 2, so
+# the Vorbis decoder of compressed banks is left out.
+set(NV_WEB_NODE_MODULES ${CMAKE_CURRENT_LIST_DIR}/../web/node_modules)
+set(NV_SYNTH_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../web/synth)
+add_custom_command(OUTPUT ${NV_WEB_DIST}/nv-synth-processor.js
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${NV_WEB_NODE_MODULES}
+    ${NV_WEB_NODE_MODULES}/.bin/esbuild ${NV_SYNTH_SOURCE}/synth-processor.js --bundle --minify --format=esm
+    --alias:stb-vorbis=${NV_SYNTH_SOURCE}/no-vorbis.js --log-level=warning
+    --outfile=${NV_WEB_DIST}/nv-synth-processor.js
+  DEPENDS ${NV_SYNTH_SOURCE}/synth-processor.js ${NV_SYNTH_SOURCE}/no-vorbis.js VERBATIM)
+list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/nv-synth-processor.js)
+
+# The General MIDI soundfont (Debian's timgm6mb-soundfont), fetched by the page on the first play.
+set(NV_WEB_SOUNDFONT /usr/share/sounds/sf2/TimGM6mb.sf2 CACHE FILEPATH "The soundfont served with the viewer")
+if(EXISTS ${NV_WEB_SOUNDFONT})
+  add_custom_command(OUTPUT ${NV_WEB_DIST}/soundfont/gm.sf2
+    COMMAND ${CMAKE_COMMAND} -E copy ${NV_WEB_SOUNDFONT} ${NV_WEB_DIST}/soundfont/gm.sf2
+    DEPENDS ${NV_WEB_SOUNDFONT} VERBATIM)
+  list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/soundfont/gm.sf2)
+else()
+  message(WARNING "No soundfont at ${NV_WEB_SOUNDFONT}: the viewer will play silently")
+endif()
+
 add_custom_target(nv_web ALL DEPENDS nv_web_core ${NV_WEB_COPIED})

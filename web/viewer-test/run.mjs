@@ -66,7 +66,7 @@ const closedPort = await new Promise((resolve) => {
     });
 });
 
-const browser = await chromium.launch({ executablePath: chromiumPath, args: ["--no-sandbox"] });
+const browser = await chromium.launch({ executablePath: chromiumPath, args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required"] });
 let failures = 0;
 const results = [];
 
@@ -279,6 +279,61 @@ await check("a file of another kind is refused", async (page) => {
     assert(text === "파일을 읽어들일 수 없습니다\n\n비밀번호 오류이거나 LOAD 오류 입니다 ", `message: ${JSON.stringify(text)}`);
     await closeMessage(page);
     assert((await widget(page, "sbtn_DownLoadNoteData").textContent()) === "다시 시도 하기", "no retry offered");
+});
+
+// The page's sound (web/viewer/nv-sound.js): what the synthesizer's audio thread has rendered.
+async function synthStats(page) {
+    return page.evaluate(() => customElements.get("nv-viewer").sound.stats());
+}
+
+await check("play sounds notes on the synthesizer and stop silences it at once", async (page) => {
+    await addViewers(page, [{ p1: "scores/choral_repeats.nvd" }]);
+    await waitShown(page);
+    await widget(page, "SpeedButton5").click();
+    await page.waitForFunction(() => {
+        const root = document.querySelector("nv-viewer").shadowRoot;
+        return root.querySelector('[data-nv="SpeedButton5"]').getAttribute("aria-pressed") === "true";
+    }, null, { timeout: 20000 });
+    await page.waitForTimeout(1500);
+    const playing = await synthStats(page);
+    assert(playing && playing.noteOns >= 4, `the synthesizer rendered ${playing?.noteOns} note-ons`);
+    assert(playing.peak > 0.01, `the synthesizer's output peaked at ${playing.peak}`);
+    await widget(page, "SpeedButton6").click();
+    assert((await widget(page, "SpeedButton6").getAttribute("aria-pressed")) === "true", "stop is not down");
+    await page.waitForTimeout(400);
+    const stopped = await synthStats(page);
+    assert(stopped.voices === 0, `${stopped.voices} voices still sound after stop`);
+    assert(stopped.peak < 0.001, `the output peaked at ${stopped.peak} after stop`);
+    await page.waitForTimeout(300);
+    const later = await synthStats(page);
+    assert(later.noteOns === stopped.noteOns, `${later.noteOns - stopped.noteOns} notes began after stop`);
+});
+
+await check("midi-output plays on a Web MIDI output with timestamps", async (page) => {
+    // A stand-in for the reader's MIDI output, which records what it is sent.
+    await page.evaluate(() => {
+        globalThis.sentToMidi = [];
+        const output = {
+            id: "out-0",
+            name: "recording output",
+            send(bytes, time) { globalThis.sentToMidi.push({ bytes: Array.from(bytes), time, sentAt: performance.now() }); },
+            clear() { globalThis.sentToMidi.push({ cleared: true }); },
+        };
+        navigator.requestMIDIAccess = async () => ({ outputs: new Map([["out-0", output]]), inputs: new Map() });
+    });
+    await addViewers(page, [{ p1: "scores/choral_repeats.nvd", "midi-output": "0" }]);
+    await waitShown(page);
+    await widget(page, "SpeedButton5").click();
+    await page.waitForTimeout(1500);
+    await widget(page, "SpeedButton6").click();
+    const sent = await page.evaluate(() => globalThis.sentToMidi);
+    const noteOns = sent.filter((m) => m.bytes && (m.bytes[0] & 0xf0) === 0x90 && m.bytes[2] > 0);
+    assert(noteOns.length >= 4, `${noteOns.length} note-ons reached the output`);
+    assert(noteOns.every((m) => m.time >= m.sentAt), "a note was sent without time to spare");
+    const stopAt = sent.findIndex((m) => m.cleared);
+    assert(stopAt > 0, "stop did not clear the output");
+    assert(sent.slice(stopAt).some((m) => m.bytes && m.bytes[1] === 123), "no all-notes-off after stop");
+    assert((await synthStats(page)) === null, "the built-in synthesizer was started too");
 });
 
 await check("two elements share p1 to p4", async (page) => {

@@ -5,9 +5,16 @@
 // clicks, and does what it asks of the page: fetch a score, show a message, start a timer, paint.
 //
 // Every widget carries data-nv="<component name>"; message boxes are <dialog data-nv="message">.
+//
+// Playback goes to the built-in synthesizer; an element with midi-output="N" plays on the page's
+// Nth Web MIDI output instead, once the reader allows the page to use MIDI.
+
+import { PageSound } from "./nv-sound.js";
 
 const base = new URL(".", import.meta.url);
 let corePromise = null;
+// The page's sound, shared by its elements like the core.
+const sound = new PageSound(base);
 
 // One core for the page: every element of the page shares its parameters, as the controls of one
 // program do.
@@ -57,7 +64,7 @@ legend { padding: 0 2px; }
 .scroll { flex: 1; overflow: auto; padding: 8px 8px 10px 8px; outline: none; }
 .scroll:focus-visible { outline: 2px solid #4a7bd0; }
 canvas { display: block; background: #fff; box-shadow: 1px 1px 3px rgba(0, 0, 0, 0.3); }
-.strip { height: 9px; border-top: 1px solid #a0a0a0; }
+.strip { min-height: 9px; border-top: 1px solid #a0a0a0; font-size: 11px; padding: 0 6px; }
 dialog { max-width: 440px; font: 12px Tahoma, "DejaVu Sans", sans-serif; }
 dialog p { white-space: pre-wrap; margin: 0 0 12px 0; }
 dialog form { text-align: right; }
@@ -103,6 +110,7 @@ class NvViewer extends HTMLElement {
 
     disconnectedCallback() {
         if (this.core && this.id_) {
+            if (this.ticker) sound.silence(this.outputPort(-1));
             clearInterval(this.ticker);
             this.core._nv_destroy(this.id_);
             delete globalThis.nvViewerHosts[this.id_];
@@ -259,6 +267,12 @@ class NvViewer extends HTMLElement {
 
         const strip = this.div("strip");
         strip.dataset.nv = "Panel3";
+        const soundStatus = document.createElement("span");
+        soundStatus.dataset.nv = "sound-status";
+        soundStatus.setAttribute("role", "status");
+        soundStatus.hidden = true;
+        strip.append(soundStatus);
+        this.soundStatus = soundStatus;
         view.append(panel1, scroll, strip);
         this.viewPage = view;
 
@@ -311,8 +325,69 @@ class NvViewer extends HTMLElement {
     }
 
     click(name) {
+        if (name === "SpeedButton5") {
+            this.play();
+            return;
+        }
         this.withString(name, (pointer) => this.core._nv_click(this.id_, pointer));
-        if (name === "SpeedButton5") this.startTicker();
+        // Stop is heard at once: what the output still has scheduled is dropped.
+        if (name === "SpeedButton6") sound.silence(this.outputPort(-1));
+    }
+
+    // The port that the control's port means here: the built-in synthesizer, unless the page chose
+    // a Web MIDI output for this element.
+    outputPort(port) {
+        const chosen = Number.parseInt(this.getAttribute("midi-output") ?? "", 10);
+        return port < 0 && Number.isInteger(chosen) && chosen >= 0 ? chosen : port;
+    }
+
+    // The play button: the sound is made ready first (the soundfont is fetched on the first play),
+    // with the state shown in the status strip, and then the control starts playing.
+    async play() {
+        const button = this.widgets.get("SpeedButton5");
+        if (this.starting || button.disabled) return;
+        const port = this.outputPort(-1);
+        this.starting = true;
+        if (port < 0) sound.wake();
+        const status = this.soundStatus;
+        const loading = setTimeout(() => {
+            status.textContent = port < 0 ? "음원을 불러오는 중… (loading the sound)" : "MIDI 출력을 여는 중… (opening MIDI)";
+            status.hidden = false;
+            button.setAttribute("aria-busy", "true");
+        }, 50);
+        try {
+            await (port < 0 ? sound.prepareSynth() : sound.prepareMidi());
+            status.hidden = true;
+        } catch (error) {
+            status.textContent = `소리를 낼 수 없습니다 (no sound): ${error.message}`;
+            status.hidden = false;
+        } finally {
+            clearTimeout(loading);
+            button.removeAttribute("aria-busy");
+            this.starting = false;
+        }
+        if (!this.id_) return;
+        this.withString("SpeedButton5", (pointer) => this.core._nv_click(this.id_, pointer));
+        this.startTicker();
+    }
+
+    midiOpen(port) {
+        sound.open(this.outputPort(port));
+    }
+
+    midiMessage(port, packed, at) {
+        sound.send(this.outputPort(port), packed, at);
+    }
+
+    midiReset(port) {
+        // The output closes: what it still has scheduled plays out first.
+        const output = this.outputPort(port);
+        setTimeout(() => sound.silence(output), 100);
+    }
+
+    // The page's sound, for tests and the timing page.
+    static get sound() {
+        return sound;
     }
 
     mouse(kind, event) {
@@ -323,7 +398,10 @@ class NvViewer extends HTMLElement {
     startTicker() {
         clearInterval(this.ticker);
         this.ticker = setInterval(() => {
-            if (!this.core._nv_player_tick(this.id_)) clearInterval(this.ticker);
+            if (!this.core._nv_player_tick(this.id_)) {
+                clearInterval(this.ticker);
+                this.ticker = 0;
+            }
         }, 10);
     }
 

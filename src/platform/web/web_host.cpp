@@ -33,6 +33,18 @@ EM_JS(void, nv_js_focus, (int id), {
 EM_JS(void, nv_js_timer, (int id, int token, int ms), {
     (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).timer(token, ms);
 });
+EM_JS(void, nv_js_midi_open, (int id, int port), {
+    const host = globalThis.nvViewerHosts[id];
+    if (host) host.midiOpen(port);
+});
+EM_JS(void, nv_js_midi, (int id, int port, int packed, double at), {
+    const host = globalThis.nvViewerHosts[id];
+    if (host) host.midiMessage(port, packed, at);
+});
+EM_JS(void, nv_js_midi_reset, (int id, int port), {
+    const host = globalThis.nvViewerHosts[id];
+    if (host) host.midiReset(port);
+});
 // clang-format on
 
 namespace nv::web {
@@ -80,26 +92,38 @@ public:
     bool AddFontFile(std::string const&) override { return false; }
 };
 
-// Until the page's synthesizer is wired, messages go nowhere.
-class SilentDevice final : public platform::TMidiDevice {
+// A port of the page: the built-in synthesizer (port -1, an AudioWorklet) or a Web MIDI output
+// (0 and up). The element's half keeps both; here each message gets the time on the page's clock
+// at which it must sound: its due time on the player's clock (the same clock) plus the fixed
+// device latency, so that the audio thread or the MIDI output can place every message exactly
+// however late the page's timer handed it over. A message for "now" goes after everything
+// already scheduled, as on the native devices, so that a note-off cannot overtake its note-on.
+class PageMidiDevice final : public platform::TMidiDevice {
 public:
-    void ShortMessage(std::uint32_t, std::int64_t) override { }
-    void Reset() override { }
+    PageMidiDevice(std::int32_t host, std::int32_t port)
+        : m_host(host)
+        , m_port(port)
+    {
+        nv_js_midi_open(m_host, m_port);
+    }
+    void ShortMessage(std::uint32_t packed, std::int64_t due_ms) override
+    {
+        double const due = due_ms < 0 ? emscripten_get_now() : static_cast<double>(due_ms);
+        nv_js_midi(m_host, m_port, static_cast<int>(packed), due + static_cast<double>(platform::DeviceLatencyMs));
+    }
+    void Reset() override { nv_js_midi_reset(m_host, m_port); }
+
+private:
+    std::int32_t m_host;
+    std::int32_t m_port;
 };
 
-class PageMidiDevices final : public platform::MidiDevices {
-public:
-    std::unique_ptr<platform::TMidiDevice> Open(std::int32_t) override { return std::make_unique<SilentDevice>(); }
-    std::vector<platform::MidiPortInfo> Ports() override { return { { -1, "built-in synthesizer" } }; }
-};
-
+// What every element of the page shares; each host adds its own MIDI devices.
 struct PageServices {
     BrowserImageDecoder images;
     AsciiTextCodec text;
     NoHttpClient http;
     PageFontRegistry fonts;
-    PageMidiDevices midi;
-    platform::Platform platform { images, text, http, fonts, midi };
 };
 
 PageServices& Services()
@@ -135,8 +159,20 @@ void DestroyHost(std::int32_t id)
     Hosts().erase(id);
 }
 
+std::unique_ptr<platform::TMidiDevice> WebMidiDevices::Open(std::int32_t port_id)
+{
+    return std::make_unique<PageMidiDevice>(m_host, port_id);
+}
+
+std::vector<platform::MidiPortInfo> WebMidiDevices::Ports()
+{
+    return { { -1, "built-in synthesizer" } };
+}
+
 WebControlHost::WebControlHost(std::int32_t id)
     : m_id(id)
+    , m_midi(id)
+    , m_platform { web::Services().images, web::Services().text, web::Services().http, web::Services().fonts, m_midi }
 {
     m_control = std::make_unique<control::TNV_ActiveFormX>(*this);
 }
@@ -148,7 +184,13 @@ WebControlHost::~WebControlHost()
 
 platform::Platform& WebControlHost::Services()
 {
-    return web::Services().platform;
+    return m_platform;
+}
+
+playback::MillisecondClock WebControlHost::PlayerClock()
+{
+    // The page's clock (performance.now()), which the element's half maps onto the audio clock.
+    return [] { return static_cast<std::int64_t>(emscripten_get_now()); };
 }
 
 std::int32_t WebControlHost::Remember(std::function<void()> task)

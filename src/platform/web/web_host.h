@@ -7,6 +7,7 @@
 
 #include "control/control_host.h"
 #include "control/nv_active_form.h"
+#include "platform/interfaces/platform.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,21 @@
 #include <string>
 
 namespace nv::web {
+
+// The MIDI ports of one element: the built-in synthesizer and the page's Web MIDI outputs, both
+// driven by the element's JavaScript half.
+class WebMidiDevices final : public platform::MidiDevices {
+public:
+    explicit WebMidiDevices(std::int32_t host)
+        : m_host(host)
+    {
+    }
+    std::unique_ptr<platform::TMidiDevice> Open(std::int32_t port_id) override;
+    std::vector<platform::MidiPortInfo> Ports() override;
+
+private:
+    std::int32_t m_host;
+};
 
 class WebControlHost final : public control::ControlHost {
 public:
@@ -37,7 +53,9 @@ public:
     void Post(std::function<void()> task) override;
     bool ChooseFont(TFontDesc& font) override;
     std::string MusicFontFile() override { return {}; }
+    // The page has no threads for the player: the element steps it from a page timer.
     playback::TimerMode PlayerTimerMode() override { return playback::TimerMode::Manual; }
+    playback::MillisecondClock PlayerClock() override;
 
     // What the JavaScript half hands back.
     void FetchDone(std::int32_t request, Bytes body, std::string error);
@@ -49,6 +67,8 @@ private:
     std::int32_t Remember(std::function<void()> task);
 
     std::int32_t m_id;
+    WebMidiDevices m_midi;
+    platform::Platform m_platform;
     std::int32_t m_next { 1 };
     std::map<std::int32_t, std::function<void()>> m_callbacks;
     std::map<std::int32_t, std::function<void(control::FetchResult)>> m_fetches;
