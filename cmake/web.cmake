@@ -38,6 +38,31 @@ if(NV_MUSIC_FONT_FILE AND EXISTS ${NV_MUSIC_FONT_FILE})
     DEPENDS ${NV_MUSIC_FONT_FILE} VERBATIM)
   list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/fonts/ZuderurUzidA.ttf)
 endif()
+# The text faces: the free fonts that stand in for the faces scores ask for, listed in
+# web/viewer/faces.json, which goes into the bundle with its paths cut to the file names.
+file(READ ${NV_VIEWER_SOURCE}/faces.json NV_FACES_JSON)
+string(JSON NV_FACE_COUNT LENGTH "${NV_FACES_JSON}" faces)
+math(EXPR NV_FACE_LAST "${NV_FACE_COUNT} - 1")
+foreach(face RANGE ${NV_FACE_LAST})
+  foreach(variant regular bold italic bolditalic)
+    string(JSON NV_FACE_FILE ERROR_VARIABLE NV_NO_VARIANT GET "${NV_FACES_JSON}" faces ${face} files ${variant})
+    if(NV_NO_VARIANT)
+      continue()
+    endif()
+    get_filename_component(NV_FACE_NAME ${NV_FACE_FILE} NAME)
+    if(NOT EXISTS ${NV_FACE_FILE})
+      message(FATAL_ERROR "The face ${NV_FACE_FILE} is missing: run scripts/bootstrap")
+    endif()
+    add_custom_command(OUTPUT ${NV_WEB_DIST}/fonts/${NV_FACE_NAME}
+      COMMAND ${CMAKE_COMMAND} -E copy ${NV_FACE_FILE} ${NV_WEB_DIST}/fonts/${NV_FACE_NAME}
+      DEPENDS ${NV_FACE_FILE} VERBATIM)
+    list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/fonts/${NV_FACE_NAME})
+  endforeach()
+endforeach()
+string(REGEX REPLACE "\"/[^\"]*/([^/\"]+)\"" "\"\\1\"" NV_FACES_BUNDLED "${NV_FACES_JSON}")
+file(GENERATE OUTPUT ${NV_WEB_DIST}/fonts/faces.json CONTENT "${NV_FACES_BUNDLED}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NV_VIEWER_SOURCE}/faces.json)
+
 # The synthesizer's AudioWorklet: our processor bundled with spessasynth_core (npm, installed into
 # web/node_modules by scripts/bootstrap-web). Our bundle ships an uncompressed SoundFont 2, so
 # the Vorbis decoder of compressed banks is left out.

@@ -346,32 +346,45 @@ await check("two elements share p1 to p4", async (page) => {
     await waitShown(page, 1);
 });
 
-await check("the paint box matches nv render of the same page", async (page) => {
-    await addViewers(page, [{ p1: "scores/choral_repeats.nvd" }]);
-    await waitShown(page);
-    const shown = await page.evaluate(() => {
-        const canvas = document.querySelector("nv-viewer").shadowRoot.querySelector("canvas");
-        const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-        return { width: canvas.width, height: canvas.height, data: Array.from(data) };
+// The paint box against nv render of the same page, for scores with pictures and Korean texts too:
+// the browser decodes the pictures and draws the texts with the bundle's faces.
+for (const score of ["choral_repeats", "korean_lead_sheet", "page_decorations"]) {
+    await check(`the paint box matches nv render of ${score}`, async (page) => {
+        await addViewers(page, [{ p1: `scores/${score}.nvd` }]);
+        await waitShown(page);
+        // Faces fetched by the first paint are drawn by a second.
+        await page.waitForTimeout(500);
+        const shown = await page.evaluate(() => {
+            const viewer = document.querySelector("nv-viewer");
+            const canvas = viewer.shadowRoot.querySelector("canvas");
+            const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+            const core = viewer.core;
+            const pictures = core._nv_picture_count(viewer.id_);
+            let undecoded = 0;
+            for (let i = 0; i < pictures; i++) undecoded += core._nv_picture_size(viewer.id_, i) > 0 ? 1 : 0;
+            return { width: canvas.width, height: canvas.height, data: Array.from(data), pictures, undecoded };
+        });
+        assert(shown.undecoded === 0, `${shown.undecoded} of ${shown.pictures} pictures were not decoded`);
+        // The viewer draws at the resolution and on the paper the score brings: A4 at 210 mm.
+        const dpi = Math.round((shown.width * 25.4) / 210);
+        const file = join(scores, `${score}-rendered.png`);
+        execFileSync(nv, ["render", join(scores, `${score}.nvd`), "--dpi", String(dpi), "-o", file]);
+        const rendered = decodePng(readFileSync(file));
+        assert(rendered.width === shown.width && rendered.height === shown.height,
+            `nv render drew ${rendered.width}x${rendered.height}, the viewer ${shown.width}x${shown.height}`);
+        let differing = 0;
+        for (let i = 0; i < shown.data.length; i += 4) {
+            const delta = Math.max(...[0, 1, 2].map((k) => Math.abs(shown.data[i + k] - rendered.pixels[i + k])));
+            if (delta > 64) differing++;
+        }
+        const share = differing / (shown.width * shown.height);
+        // The browser smooths its text and lines, Cairo draws figures without anti-aliasing: edges
+        // differ, the notation may not.
+        console.log(`${score}: paint box against nv render at ${dpi} dpi (${shown.pictures} pictures): ` +
+            `${(share * 100).toFixed(2)} % of pixels differ by more than 64`);
+        assert(share < 0.05, `${(share * 100).toFixed(2)} % of pixels differ`);
     });
-    // The viewer draws at the resolution and on the paper the score brings: A4 at 210 mm.
-    const dpi = Math.round((shown.width * 25.4) / 210);
-    const file = join(scores, "rendered.png");
-    execFileSync(nv, ["render", join(scores, "choral_repeats.nvd"), "--dpi", String(dpi), "-o", file]);
-    const rendered = decodePng(readFileSync(file));
-    assert(rendered.width === shown.width && rendered.height === shown.height,
-        `nv render drew ${rendered.width}x${rendered.height}, the viewer ${shown.width}x${shown.height}`);
-    let differing = 0;
-    for (let i = 0; i < shown.data.length; i += 4) {
-        const delta = Math.max(...[0, 1, 2].map((k) => Math.abs(shown.data[i + k] - rendered.pixels[i + k])));
-        if (delta > 64) differing++;
-    }
-    const share = differing / (shown.width * shown.height);
-    // The browser smooths its text and lines, Cairo draws figures without anti-aliasing: edges
-    // differ, the notation may not.
-    console.log(`paint box against nv render at ${dpi} dpi: ${(share * 100).toFixed(2)} % of pixels differ by more than 64`);
-    assert(share < 0.05, `${(share * 100).toFixed(2)} % of pixels differ`);
-});
+}
 
 await browser.close();
 server.kill();

@@ -22,17 +22,71 @@ function loadCore() {
     if (!corePromise) {
         corePromise = (async () => {
             const { default: createNvCore } = await import(new URL("nv-core.js", base).href);
-            const core = await createNvCore({ locateFile: (file) => new URL(file, base).href });
-            const music = new FontFace("ZuderurUzidA", `url(${new URL("fonts/ZuderurUzidA.ttf", base).href})`);
-            try {
-                document.fonts.add(await music.load());
-            } catch (error) {
-                console.warn("nv-viewer: the music font could not be loaded", error);
-            }
+            const [core] = await Promise.all([
+                createNvCore({ locateFile: (file) => new URL(file, base).href }),
+                loadMusicFont(),
+                registerFaces(),
+            ]);
             return core;
         })();
     }
     return corePromise;
+}
+
+async function loadMusicFont() {
+    const music = new FontFace("ZuderurUzidA", `url(${new URL("fonts/ZuderurUzidA.ttf", base).href})`);
+    try {
+        document.fonts.add(await music.load());
+    } catch (error) {
+        console.warn("nv-viewer: the music font could not be loaded", error);
+    }
+}
+
+// The text faces scores ask for (fonts/faces.json): each name is registered with the page for
+// each of its variants, the reader's own face of that name first, the bundle's stand-in second.
+// A face is fetched when a page first draws with it; the page is drawn again once it is there.
+const faces = new Map();
+const faceLoads = new Set();
+const VARIANTS = { regular: [false, false], bold: [true, false], italic: [false, true], bolditalic: [true, true] };
+const faceKey = (name, bold, italic) => `${name}\u0000${bold ? 1 : 0}${italic ? 1 : 0}`;
+
+async function registerFaces() {
+    let list;
+    try {
+        list = await (await fetch(new URL("fonts/faces.json", base))).json();
+    } catch (error) {
+        console.warn("nv-viewer: no faces list; texts are drawn with the browser's fonts", error);
+        return;
+    }
+    for (const face of list.faces) {
+        for (const [variant, file] of Object.entries(face.files)) {
+            const [bold, italic] = VARIANTS[variant];
+            for (const name of face.names) {
+                const source = `local("${name}"), url(${new URL(`fonts/${file}`, base).href})`;
+                const fontFace = new FontFace(name, source, { weight: bold ? "700" : "400", style: italic ? "italic" : "normal" });
+                document.fonts.add(fontFace);
+                faces.set(faceKey(name, bold, italic), fontFace);
+            }
+        }
+    }
+    globalThis.nvFaceFallback = list.fallback;
+}
+
+// Called by the canvas whenever it takes a font: starts fetching a face that is not there yet.
+globalThis.nvFaceWanted = (family, bold, italic) => {
+    const name = faces.has(faceKey(family, false, false)) ? family : globalThis.nvFaceFallback;
+    const face = faces.get(faceKey(name, bold, italic)) || faces.get(faceKey(name, bold, false))
+        || faces.get(faceKey(name, false, false));
+    if (face && face.status === "unloaded") faceLoads.add(face.load().catch(() => null));
+};
+
+// Settles when every face asked for so far has arrived; answers whether any was still coming.
+async function facesArrived() {
+    if (faceLoads.size === 0) return false;
+    const loads = [...faceLoads];
+    faceLoads.clear();
+    await Promise.all(loads);
+    return true;
 }
 
 globalThis.nvViewerHosts = globalThis.nvViewerHosts || {};
@@ -475,7 +529,9 @@ class NvViewer extends HTMLElement {
     invalidate() {
         if (this.paintPending) return;
         this.paintPending = true;
-        requestAnimationFrame(() => {
+        requestAnimationFrame(async () => {
+            // The pictures of a score just opened are decoded before its first paint.
+            if (this.preparing) await this.preparing;
             this.paintPending = false;
             if (!this.id_) return;
             if (this.formPending) this.renderForm();
@@ -483,7 +539,45 @@ class NvViewer extends HTMLElement {
             this.paints = (this.paints || 0) + 1;
             this.renderForm();
             this.dispatchEvent(new CustomEvent("nv-paint"));
+            // A face the page asked for for the first time: measured and drawn again with it.
+            if (await facesArrived() && this.id_) this.core._nv_redraw(this.id_);
         });
+    }
+
+    // Decodes the pictures of the score just opened with the browser's decoder and hands their
+    // pixels to the control. A picture the browser cannot decode stays blank.
+    decodePictures() {
+        const core = this.core;
+        const id = this.id_;
+        const wanted = [];
+        for (let index = 0; index < core._nv_picture_count(id); index++) {
+            const size = core._nv_picture_size(id, index);
+            if (size > 0) {
+                const at = core._nv_picture_jpeg(id, index);
+                wanted.push({ index, bytes: core.HEAPU8.slice(at, at + size) });
+            }
+        }
+        if (wanted.length === 0) return;
+        const decoding = Promise.all(wanted.map(async ({ index, bytes }) => {
+            try {
+                const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/jpeg" }));
+                const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+                const context = canvas.getContext("2d");
+                context.drawImage(bitmap, 0, 0);
+                const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+                if (this.id_ !== id) return;
+                const pointer = core._malloc(pixels.length);
+                core.HEAPU8.set(pixels, pointer);
+                core._nv_picture_set(id, index, bitmap.width, bitmap.height, pointer);
+                core._free(pointer);
+            } catch (error) {
+                console.warn(`nv-viewer: picture ${index} could not be decoded`, error);
+            }
+        })).then(() => {
+            if (this.preparing === decoding) this.preparing = null;
+            if (this.id_ === id) this.core._nv_redraw(id);
+        });
+        this.preparing = decoding;
     }
 
     focusScrollBox() {
@@ -544,6 +638,7 @@ class NvViewer extends HTMLElement {
         } finally {
             core._free(pointer);
         }
+        this.decodePictures();
     }
 }
 

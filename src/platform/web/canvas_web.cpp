@@ -19,10 +19,14 @@ EM_JS(void, nv_web_init, (char const* id, int length), {
 EM_JS(void, nv_web_font, (char const* face, int length, int em, int bold, int italic, int symbol), {
     const s = globalThis.nvCanvas;
     const family = new TextDecoder("euc-kr").decode(HEAPU8.slice(face, face + length));
-    s.ctx.font = (italic ? "italic " : "") + (bold ? "bold " : "") + em + "px \"" + family + "\"";
     // A font whose only character map is the symbol one (the music font) keeps its glyphs at
     // U+F0xx whatever the charset of the font text says; the page names such families.
     s.symbol = !!symbol || (globalThis.nvSymbolFamilies instanceof Set && globalThis.nvSymbolFamilies.has(family));
+    // A text face the page does not have is drawn with the page's fallback face, which the page
+    // names; the page also fetches a face when it is first asked for.
+    const fallback = !s.symbol && globalThis.nvFaceFallback ? ", \"" + globalThis.nvFaceFallback + "\"" : "";
+    if (!s.symbol && globalThis.nvFaceWanted) globalThis.nvFaceWanted(family, bold, italic);
+    s.ctx.font = (italic ? "italic " : "") + (bold ? "bold " : "") + em + "px \"" + family + "\"" + fallback;
 });
 
 EM_JS(double, nv_web_metric, (int which), {

@@ -276,6 +276,44 @@ EMSCRIPTEN_KEEPALIVE void nv_fetch_done(int id, int request, std::uint8_t const*
     }
 }
 
+// Pictures: the page decodes them with the browser's own decoder after a score opens and before
+// its first paint. nv_picture_count answers how many pictures the score holds; nv_picture_jpeg
+// the stored bytes of one still to decode (null when it has its bitmap), nv_picture_size their
+// length; nv_picture_set hands back its pixels (RGBA, as a canvas reads them).
+EMSCRIPTEN_KEEPALIVE int nv_picture_count(int id)
+{
+    auto* host = FindHost(id);
+    return host ? host->Control().NoteData1().Pages.pageImages.Count() : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint8_t const* nv_picture_jpeg(int id, int index)
+{
+    auto* host = FindHost(id);
+    auto const* picture = host ? host->UndecodedPicture(index) : nullptr;
+    return picture ? picture->jpeg.data() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int nv_picture_size(int id, int index)
+{
+    auto* host = FindHost(id);
+    auto const* picture = host ? host->UndecodedPicture(index) : nullptr;
+    return picture ? static_cast<int>(picture->jpeg.size()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void nv_picture_set(int id, int index, int width, int height, std::uint8_t const* rgba)
+{
+    if (auto* host = FindHost(id))
+        host->SetPicture(index, width, height, rgba);
+}
+
+// The pictures are decoded, or a face the score draws with has arrived: the page is drawn again
+// from the view document.
+EMSCRIPTEN_KEEPALIVE void nv_redraw(int id)
+{
+    if (auto* host = FindHost(id))
+        host->RedrawScore();
+}
+
 EMSCRIPTEN_KEEPALIVE void nv_callback(int id, int token)
 {
     if (auto* host = FindHost(id))

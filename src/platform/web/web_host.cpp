@@ -51,8 +51,8 @@ namespace nv::web {
 
 namespace {
 
-// Pictures are decoded by the browser before the first paint in a later version; until then a
-// picture keeps its bytes and is not drawn.
+// Pictures are decoded by the browser, which does it asynchronously: a score opens with its
+// pictures undecoded, and the page hands their pixels over (SetPicture) before the first paint.
 class BrowserImageDecoder final : public platform::ImageDecoder {
 public:
     std::shared_ptr<RgbBitmap const> DecodeJpeg(std::span<std::uint8_t const>) const override { return nullptr; }
@@ -270,6 +270,39 @@ void WebControlHost::Post(std::function<void()> task)
 bool WebControlHost::ChooseFont(TFontDesc&)
 {
     return false;
+}
+
+TJpegPicture const* WebControlHost::UndecodedPicture(std::int32_t index)
+{
+    auto const& images = m_control->NoteData1().Pages.pageImages;
+    if (index < 0 || index >= images.Count())
+        return nullptr;
+    auto const& picture = images.Item(index).Picture;
+    return picture.empty() || picture.bitmap ? nullptr : &picture;
+}
+
+void WebControlHost::SetPicture(std::int32_t index, std::int32_t width, std::int32_t height, std::uint8_t const* rgba)
+{
+    auto& images = m_control->NoteData1().Pages.pageImages;
+    if (index < 0 || index >= images.Count() || width <= 0 || height <= 0 || !rgba)
+        return;
+    auto bitmap = std::make_shared<RgbBitmap>();
+    bitmap->width = width;
+    bitmap->height = height;
+    auto const pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    bitmap->pixels.resize(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        bitmap->pixels[i * 3] = rgba[i * 4];
+        bitmap->pixels[i * 3 + 1] = rgba[i * 4 + 1];
+        bitmap->pixels[i * 3 + 2] = rgba[i * 4 + 2];
+    }
+    images.Item(index).Picture.bitmap = std::move(bitmap);
+}
+
+void WebControlHost::RedrawScore()
+{
+    m_control->Session().Changed();
+    InvalidatePaintBox();
 }
 
 void WebControlHost::RunCallback(std::int32_t token)

@@ -60,6 +60,12 @@ public:
     // What the JavaScript half hands back.
     void FetchDone(std::int32_t request, Bytes body, std::string error);
     void RunCallback(std::int32_t token);
+    // The pictures of the open score that the browser has still to decode, and their pixels
+    // (RGBA rows) once it has.
+    TJpegPicture const* UndecodedPicture(std::int32_t index);
+    void SetPicture(std::int32_t index, std::int32_t width, std::int32_t height, std::uint8_t const* rgba);
+    // Draws the page again from the view document, after its pictures or its faces arrived.
+    void RedrawScore();
     // The canvas id of the paint box, for painting and for the guides of a drag.
     std::string PaintBoxCanvasId() const { return "nv-paint-" + std::to_string(m_id); }
 
