@@ -24,7 +24,7 @@ class NvSynthProcessor extends AudioWorkletProcessor {
         this.gate = null;
         // Messages not yet rendered, in the order of their frames: { frame, bytes }.
         this.queue = [];
-        this.stats = { messages: 0, noteOns: 0, late: 0, onsetErrors: [], peakSinceReset: 0 };
+        this.clearStats();
         this.port.onmessage = (event) => this.receive(event.data);
     }
 
@@ -55,14 +55,18 @@ class NvSynthProcessor extends AudioWorkletProcessor {
             this.port.postMessage({ type: "stats", id: data.id, voices: this.synth.voiceCount, ...this.statsCopy() });
             break;
         case "clear-stats":
-            this.stats = { messages: 0, noteOns: 0, late: 0, onsetErrors: [], peakSinceReset: 0 };
+            this.clearStats();
             break;
         }
     }
 
+    clearStats() {
+        this.stats = { messages: 0, noteOns: 0, late: 0, onsetErrors: [], peakSinceReset: 0, firstNoteTime: -1 };
+    }
+
     statsCopy() {
-        const { messages, noteOns, late, onsetErrors, peakSinceReset } = this.stats;
-        return { messages, noteOns, late, onsetErrors: onsetErrors.slice(), peak: peakSinceReset };
+        const { messages, noteOns, late, onsetErrors, peakSinceReset, firstNoteTime } = this.stats;
+        return { messages, noteOns, late, onsetErrors: onsetErrors.slice(), peak: peakSinceReset, firstNoteTime };
     }
 
     schedule(bytes, at) {
@@ -80,6 +84,7 @@ class NvSynthProcessor extends AudioWorkletProcessor {
         this.stats.messages++;
         if ((status & 0xf0) === 0x90 && entry.bytes[2] > 0) {
             this.stats.noteOns++;
+            if (this.stats.firstNoteTime < 0) this.stats.firstNoteTime = frame / sampleRate;
             if (entry.wanted >= 0) {
                 const error = frame - entry.wanted;
                 if (error > 0) this.stats.late++;

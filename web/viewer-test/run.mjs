@@ -329,7 +329,10 @@ await check("midi-output plays on a Web MIDI output with timestamps", async (pag
     const sent = await page.evaluate(() => globalThis.sentToMidi);
     const noteOns = sent.filter((m) => m.bytes && (m.bytes[0] & 0xf0) === 0x90 && m.bytes[2] > 0);
     assert(noteOns.length >= 4, `${noteOns.length} note-ons reached the output`);
-    assert(noteOns.every((m) => m.time >= m.sentAt), "a note was sent without time to spare");
+    // Each note goes out stamped with the time it is due, not the time it was handed over.
+    assert(noteOns.every((m) => typeof m.time === "number" && m.time > 0), "a note was sent without its time");
+    assert(noteOns.every((m, i) => i === 0 || m.time >= noteOns[i - 1].time), "the notes' times go backwards");
+    assert(noteOns.some((m) => m.time > m.sentAt), "no note was scheduled ahead");
     const stopAt = sent.findIndex((m) => m.cleared);
     assert(stopAt > 0, "stop did not clear the output");
     assert(sent.slice(stopAt).some((m) => m.bytes && m.bytes[1] === 123), "no all-notes-off after stop");

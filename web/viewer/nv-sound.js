@@ -119,7 +119,9 @@ export class PageSound {
     }
 
     // What the synthesizer has rendered: messages, note-ons, onset errors in seconds, the peak
-    // level since the last silence, the voices sounding. For tests and the timing page.
+    // level since the last silence, the voices sounding, and the audio time of the first note
+    // (firstNoteTime; pageTime() turns it into a time on the page's clock). For tests and the
+    // timing page.
     stats() {
         if (!this.node) return Promise.resolve(null);
         const id = this.nextRequest++;
@@ -130,6 +132,10 @@ export class PageSound {
             });
             this.node.port.postMessage({ type: "stats", id });
         });
+    }
+
+    pageTime(audioSeconds) {
+        return this.offset === null ? NaN : (audioSeconds - this.offset) * 1000;
     }
 
     clearStats() {

@@ -86,6 +86,8 @@ async function facesArrived() {
     const loads = [...faceLoads];
     faceLoads.clear();
     await Promise.all(loads);
+    // Widths measured with the fallback face are measured again.
+    globalThis.nvWidths?.clear();
     return true;
 }
 
@@ -152,6 +154,7 @@ class NvViewer extends HTMLElement {
         this.paintPending = false;
         this.formPending = false;
         this.ticker = 0;
+        this.timing = { bytesAt: 0, firstPaintAt: 0, paintMs: 0 };
     }
 
     connectedCallback() {
@@ -535,8 +538,14 @@ class NvViewer extends HTMLElement {
             this.paintPending = false;
             if (!this.id_) return;
             if (this.formPending) this.renderForm();
+            const started = performance.now();
             this.core._nv_paint(this.id_);
+            const ended = performance.now();
             this.paints = (this.paints || 0) + 1;
+            // For the timing page: how long the last paint took, and when the first paint after
+            // a score's bytes arrived ended.
+            this.timing.paintMs = ended - started;
+            if (this.timing.bytesAt && !this.timing.firstPaintAt) this.timing.firstPaintAt = ended;
             this.renderForm();
             this.dispatchEvent(new CustomEvent("nv-paint"));
             // A face the page asked for for the first time: measured and drawn again with it.
@@ -630,6 +639,7 @@ class NvViewer extends HTMLElement {
             error = abort.signal.aborted ? `HTTP: ${address}: no answer within ${timeout} ms` : `HTTP: ${address}: ${failure.message}`;
         }
         if (!this.id_ || this.id_ !== id) return;
+        if (body) this.timing = { bytesAt: performance.now(), firstPaintAt: 0, paintMs: 0 };
         const length = body ? body.length : 0;
         const pointer = core._malloc(Math.max(1, length));
         if (body) core.HEAPU8.set(body, pointer);

@@ -12,13 +12,15 @@ EM_JS(void, nv_web_init, (char const* id, int length), {
     // Elements in a shadow root register their canvases by id; a page's own are found in it.
     const name = UTF8ToString(id, length);
     const element = (globalThis.nvCanvasElements && globalThis.nvCanvasElements[name]) || document.getElementById(name);
-    globalThis.nvCanvas = { ctx: element.getContext("2d"), outline: new Path2D(), symbol: false,
-        fill: null, stroke: null, width: 1, dot: false, xor: false };
+    // The context's state is kept here too, so that a property is only set when it changes:
+    // setting one parses its value again each time, and drawing sets them for every figure.
+    globalThis.nvCanvas = { ctx: element.getContext("2d"), outline: [], symbol: false, font: "",
+        fill: null, stroke: null, width: 1, dot: false, xor: false, set: {} };
 });
 
-EM_JS(void, nv_web_font, (char const* face, int length, int em, int bold, int italic, int symbol), {
+EM_JS(void, nv_web_font, (char const* face, int length, int em, int bold, int italic, int symbol, double* metrics), {
     const s = globalThis.nvCanvas;
-    const family = new TextDecoder("euc-kr").decode(HEAPU8.slice(face, face + length));
+    const family = nvWebDecoder().decode(HEAPU8.subarray(face, face + length));
     // A font whose only character map is the symbol one (the music font) keeps its glyphs at
     // U+F0xx whatever the charset of the font text says; the page names such families.
     s.symbol = !!symbol || (globalThis.nvSymbolFamilies instanceof Set && globalThis.nvSymbolFamilies.has(family));
@@ -26,39 +28,50 @@ EM_JS(void, nv_web_font, (char const* face, int length, int em, int bold, int it
     // names; the page also fetches a face when it is first asked for.
     const fallback = !s.symbol && globalThis.nvFaceFallback ? ", \"" + globalThis.nvFaceFallback + "\"" : "";
     if (!s.symbol && globalThis.nvFaceWanted) globalThis.nvFaceWanted(family, bold, italic);
-    s.ctx.font = (italic ? "italic " : "") + (bold ? "bold " : "") + em + "px \"" + family + "\"" + fallback;
-});
-
-EM_JS(double, nv_web_metric, (int which), {
-    const m = globalThis.nvCanvas.ctx.measureText("");
-    return which == 0 ? m.fontBoundingBoxAscent : m.fontBoundingBoxDescent;
+    s.font = (italic ? "italic " : "") + (bold ? "bold " : "") + em + "px \"" + family + "\"" + fallback;
+    s.ctx.font = s.font;
+    const m = s.ctx.measureText("");
+    HEAPF64[metrics >> 3] = m.fontBoundingBoxAscent;
+    HEAPF64[(metrics >> 3) + 1] = m.fontBoundingBoxDescent;
 });
 
 EM_JS(double, nv_web_text_width, (char const* bytes, int length), {
     const s = globalThis.nvCanvas;
-    return s.ctx.measureText(nvWebDecode(bytes, length)).width;
+    // Scores repeat their texts (syllables, chord names, numbers): widths are kept per font.
+    const cache = globalThis.nvWidths || (globalThis.nvWidths = new Map());
+    let widths = cache.get(s.font);
+    if (!widths) {
+        if (cache.size > 64) cache.clear();
+        widths = new Map();
+        cache.set(s.font, widths);
+    }
+    const text = nvWebDecode(bytes, length);
+    let width = widths.get(text);
+    if (width === undefined) {
+        width = s.ctx.measureText(text).width;
+        if (widths.size < 20000) widths.set(text, width);
+    }
+    return width;
 });
 
 EM_JS(void, nv_web_text, (int x, int y, char const* bytes, int length, int color, int cell, int width, int height,
                           double ascent, double underline, double strikeout, double thickness), {
     const s = globalThis.nvCanvas;
     const ctx = s.ctx;
-    ctx.save();
-    ctx.globalCompositeOperation = "source-over";
+    nvWebSet(s, "globalCompositeOperation", "source-over");
     if (cell >= 0) {
-        ctx.fillStyle = nvWebColor(cell);
+        nvWebSet(s, "fillStyle", nvWebColor(cell));
         ctx.fillRect(x, y, width, height);
     }
     // The browser"s "top" baseline follows other metrics than the system"s cell; place the
     // alphabetic baseline at the ascent instead.
-    ctx.textBaseline = "alphabetic";
-    ctx.fillStyle = nvWebColor(color);
+    nvWebSet(s, "textBaseline", "alphabetic");
+    nvWebSet(s, "fillStyle", nvWebColor(color));
     ctx.fillText(nvWebDecode(bytes, length), x, y + ascent);
     for (const offset of [underline, strikeout]) {
         if (offset == offset)
             ctx.fillRect(x, Math.round(y + ascent + offset - thickness / 2), width, Math.max(1, Math.round(thickness)));
     }
-    ctx.restore();
 });
 
 EM_JS(void, nv_web_style, (int pen_color, int pen_width, int pen_style, int xor_mode, int brush_color, int brush_solid), {
@@ -113,39 +126,44 @@ EM_JS(void, nv_web_figure, (int kind, int const* data, int count), {
         for (let i = 2; i + 5 < count; i += 6)
             path.bezierCurveTo(v[i] + 0.5, v[i + 1] + 0.5, v[i + 2] + 0.5, v[i + 3] + 0.5, v[i + 4] + 0.5, v[i + 5] + 0.5);
     }
-    ctx.save();
-    ctx.globalCompositeOperation = s.xor ? "difference" : "source-over";
+    nvWebSet(s, "globalCompositeOperation", s.xor ? "difference" : "source-over");
     if (kind >= 1 && kind <= 4 && s.fill) {
-        ctx.fillStyle = s.fill;
+        nvWebSet(s, "fillStyle", s.fill);
         ctx.fill(fill || path, "evenodd");
     }
     if (s.stroke) {
-        ctx.strokeStyle = s.stroke;
-        ctx.lineWidth = s.width;
-        ctx.lineCap = s.width > 1 ? "round" : "butt";
-        ctx.lineJoin = s.width > 1 ? "round" : "miter";
-        ctx.setLineDash(s.dot ? [3, 3] : []);
+        nvWebSet(s, "strokeStyle", s.stroke);
+        nvWebSet(s, "lineWidth", s.width);
+        nvWebSet(s, "lineCap", s.width > 1 ? "round" : "butt");
+        nvWebSet(s, "lineJoin", s.width > 1 ? "round" : "miter");
+        if (s.set.dash !== s.dot) {
+            ctx.setLineDash(s.dot ? [3, 3] : []);
+            s.set.dash = s.dot;
+        }
         ctx.stroke(path);
     }
-    ctx.restore();
-    // A closed figure starts a new outline; lines and curves add to it.
+    // A closed figure starts a new outline; lines and curves add to it. The pieces are joined only
+    // when a flood fill asks for the outline.
     if (kind >= 1 && kind <= 4)
-        s.outline = new Path2D();
-    s.outline.addPath(path);
+        s.outline = [];
+    s.outline.push(path);
 });
 
 EM_JS(void, nv_web_flood, (int color), {
     const s = globalThis.nvCanvas;
-    s.ctx.save();
-    s.ctx.fillStyle = nvWebColor(color);
-    s.ctx.fill(s.outline, "evenodd");
-    s.ctx.restore();
-    s.outline = new Path2D();
+    const outline = new Path2D();
+    for (const piece of s.outline)
+        outline.addPath(piece);
+    nvWebSet(s, "globalCompositeOperation", "source-over");
+    nvWebSet(s, "fillStyle", nvWebColor(color));
+    s.ctx.fill(outline, "evenodd");
+    s.outline = [];
 });
 
 EM_JS(void, nv_web_picture, (int left, int top, int right, int bottom, unsigned char const* rgb, int width, int height,
                              int mode, int alpha, int transparent), {
-    const ctx = globalThis.nvCanvas.ctx;
+    const s = globalThis.nvCanvas;
+    const ctx = s.ctx;
     const image = new ImageData(width, height);
     const key = [transparent & 255, (transparent >> 8) & 255, (transparent >> 16) & 255];
     for (let i = 0, o = 0; i < width * height * 3; i += 3, o += 4) {
@@ -157,21 +175,32 @@ EM_JS(void, nv_web_picture, (int left, int top, int right, int bottom, unsigned 
     }
     const source = new OffscreenCanvas(width, height);
     source.getContext("2d").putImageData(image, 0, 0);
-    ctx.save();
-    ctx.globalCompositeOperation = "source-over";
+    nvWebSet(s, "globalCompositeOperation", "source-over");
     ctx.globalAlpha = mode == 2 ? alpha / 255 : 1;
     ctx.imageSmoothingEnabled = mode != 1 && (Math.abs(right - left) < width || Math.abs(bottom - top) < height);
     ctx.drawImage(source, left, top, right - left, bottom - top);
-    ctx.restore();
+    ctx.globalAlpha = 1;
 });
 // Helpers the functions above share, defined again whenever a canvas is made.
 EM_JS(void, nv_web_helpers, (), {
     globalThis.nvWebColor = function(c) { return "rgb(" + (c & 255) + "," + ((c >> 8) & 255) + "," + ((c >> 16) & 255) + ")"; };
+    globalThis.nvWebSet = function(s, name, value) {
+        if (s.set[name] !== value) {
+            s.ctx[name] = value;
+            s.set[name] = value;
+        }
+    };
+    globalThis.nvWebDecoder = function() {
+        return globalThis.nvEucKr || (globalThis.nvEucKr = new TextDecoder("euc-kr"));
+    };
     globalThis.nvWebDecode = function(bytes, length) {
-        const data = HEAPU8.slice(bytes, bytes + length);
+        const data = HEAPU8.subarray(bytes, bytes + length);
         if (globalThis.nvCanvas.symbol)
             return String.fromCharCode.apply(null, Array.from(data, b => 0xf000 + b));
-        return new TextDecoder("euc-kr").decode(data);
+        // Most texts of a score are plain ASCII (numbers, chord names, tempo words).
+        let ascii = true;
+        for (let i = 0; i < length && ascii; i++) ascii = data[i] < 0x80;
+        return ascii ? String.fromCharCode.apply(null, data) : nvWebDecoder().decode(data);
     };
 });
 // clang-format on
@@ -189,25 +218,56 @@ double NaN()
 
 } // namespace
 
+WebCanvas* WebCanvas::s_current = nullptr;
+
 WebCanvas::WebCanvas(std::string const& element_id)
+    : m_element_id(element_id)
 {
+    MakeCurrent();
+}
+
+WebCanvas::~WebCanvas()
+{
+    if (s_current == this)
+        s_current = nullptr;
+}
+
+void WebCanvas::MakeCurrent()
+{
+    if (s_current == this)
+        return;
+    // The page keeps one drawing state: a canvas that was not the last to draw binds it to its
+    // element again and hands over its font, pen and brush anew.
     nv_web_helpers();
-    nv_web_init(element_id.data(), static_cast<int>(element_id.size()));
+    nv_web_init(m_element_id.data(), static_cast<int>(m_element_id.size()));
+    s_current = this;
+    m_applied_font.reset();
+    m_applied_pen.reset();
+    m_applied_brush.reset();
 }
 
 void WebCanvas::ApplyFont()
 {
+    MakeCurrent();
     TFontDesc const& font = Font();
+    if (m_applied_font == font)
+        return;
     nv_web_font(font.face.data(), static_cast<int>(font.face.size()), -FontHeight(), font.has(FontStyle::Bold),
-        font.has(FontStyle::Italic), font.charset == SymbolCharset);
+        font.has(FontStyle::Italic), font.charset == SymbolCharset, m_metrics);
+    m_applied_font = font;
 }
 
 void WebCanvas::ApplyPenAndBrush()
 {
+    MakeCurrent();
     Pen const& pen = GetPen();
     Brush const& brush = GetBrush();
+    if (m_applied_pen == pen && m_applied_brush == brush)
+        return;
     nv_web_style(pen.color, pen.width, static_cast<int>(pen.style), pen.mode == PenMode::Xor, brush.color,
         brush.style == BrushStyle::Solid);
+    m_applied_pen = pen;
+    m_applied_brush = brush;
 }
 
 std::int32_t WebCanvas::TextWidth(std::string const& text)
@@ -219,20 +279,20 @@ std::int32_t WebCanvas::TextWidth(std::string const& text)
 std::int32_t WebCanvas::FontAscent()
 {
     ApplyFont();
-    return static_cast<std::int32_t>(nv_web_metric(0) + 0.5);
+    return static_cast<std::int32_t>(m_metrics[0] + 0.5);
 }
 
 std::int32_t WebCanvas::TextHeight(std::string const&)
 {
     ApplyFont();
-    return static_cast<std::int32_t>(nv_web_metric(0) + 0.5) + static_cast<std::int32_t>(nv_web_metric(1) + 0.5);
+    return static_cast<std::int32_t>(m_metrics[0] + 0.5) + static_cast<std::int32_t>(m_metrics[1] + 0.5);
 }
 
 void WebCanvas::TextOut(std::int32_t x, std::int32_t y, std::string const& text)
 {
     std::int32_t const width = TextWidth(text);
     std::int32_t const height = TextHeight(text);
-    double const ascent = nv_web_metric(0);
+    double const ascent = m_metrics[0];
     double const em = -FontHeight();
     // The browser does not tell a font's line positions; these are the usual ones.
     double const underline = Font().has(FontStyle::Underline) ? em * 0.1 : NaN();
@@ -295,6 +355,7 @@ void WebCanvas::PolyBezier(std::span<Point const> points)
 
 void WebCanvas::FloodFill(std::int32_t, std::int32_t, Color)
 {
+    MakeCurrent();
     if (GetBrush().style == BrushStyle::Solid)
         nv_web_flood(GetBrush().color);
 }
@@ -305,6 +366,7 @@ void WebCanvas::StretchPicture(
     if (picture.width <= 0 || picture.height <= 0
         || picture.pixels.size() < static_cast<std::size_t>(picture.width) * picture.height * 3)
         return;
+    MakeCurrent();
     nv_web_picture(box.left, box.top, box.right, box.bottom, picture.pixels.data(), picture.width, picture.height,
         static_cast<int>(mode), alpha, transparent);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/interfaces/canvas.h"
 
+#include <optional>
 #include <string>
 
 namespace nv::platform {
@@ -20,6 +21,9 @@ public:
     // The canvas element registered under this id in globalThis.nvCanvasElements (the viewer
     // element's canvases live in its shadow root), or else the page's element with this id.
     explicit WebCanvas(std::string const& element_id);
+    ~WebCanvas() override;
+    WebCanvas(WebCanvas const&) = delete;
+    WebCanvas& operator=(WebCanvas const&) = delete;
 
     void TextOut(std::int32_t x, std::int32_t y, std::string const& text) override;
     std::int32_t TextWidth(std::string const& text) override;
@@ -37,9 +41,20 @@ public:
         Rect const& box, RgbBitmap const& picture, PictureMode mode, std::uint8_t alpha, Color transparent) override;
 
 private:
-    // Hands the current font, pen and brush to the context before a call that uses them.
+    // Binds the page's drawing state to this canvas when another canvas drew last.
+    void MakeCurrent();
+    // Hand the current font, pen and brush to the context before a call that uses them, when they
+    // differ from what the context has: each hand-over costs a call into the page.
     void ApplyFont();
     void ApplyPenAndBrush();
+
+    static WebCanvas* s_current;
+    std::string m_element_id;
+    std::optional<TFontDesc> m_applied_font;
+    std::optional<Pen> m_applied_pen;
+    std::optional<Brush> m_applied_brush;
+    // The applied font's ascent and descent, as the browser measures them.
+    double m_metrics[2] { 0, 0 };
 };
 
 } // namespace nv::platform

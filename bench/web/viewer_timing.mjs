@@ -1,0 +1,135 @@
+// Times the <nv-viewer> element in headless Chromium, as the page itself measures it:
+//   - the first page of the large example: from the fetched bytes arriving to the end of the
+//     first paint;
+//   - a page turn: the paint of the next page, and from the click to the painted frame;
+//   - the first note: from the click on play (soundfont already loaded) to the audio time at
+//     which the synthesizer starts the first note;
+//   - onset error: how far behind its scheduled sample each note started, over ten seconds.
+//
+//   node viewer_timing.mjs --nv PATH/TO/nv --bundle DIST --scores DIR [--runs N]
+//
+// Prints the figures (medians over the runs); asserts nothing.
+
+import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+
+function option(name, fallback) {
+    const at = process.argv.indexOf(name);
+    return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+const nv = option("--nv", "");
+const bundle = option("--bundle", "");
+const scores = option("--scores", "");
+const runs = Number(option("--runs", "5"));
+if (!existsSync("/usr/bin/chromium")) {
+    console.log("skipped: no /usr/bin/chromium");
+    process.exit(0);
+}
+// playwright-core is installed in web/ by scripts/bootstrap-web.
+const { chromium } = await import(new URL("../../web/node_modules/playwright-core/index.mjs", import.meta.url).href);
+
+const server = spawn(nv, ["serve", scores, "--port", "0", "--bundle", bundle], { stdio: ["ignore", "pipe", "inherit"] });
+const origin = await new Promise((resolve, reject) => {
+    let text = "";
+    server.stdout.on("data", (chunk) => {
+        text += chunk;
+        const found = text.match(/http:\/\/127\.0\.0\.1:\d+/);
+        if (found) resolve(found[0]);
+    });
+    setTimeout(() => reject(new Error("nv serve did not start")), 10000);
+});
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium",
+    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required"] });
+
+const median = (values) => {
+    const sorted = [...values].sort((a, b) => a - b);
+    return sorted[Math.floor(sorted.length / 2)];
+};
+const percentile = (values, p) => {
+    const sorted = [...values].sort((a, b) => a - b);
+    return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
+};
+
+async function openViewer(page, score) {
+    await page.goto(`${origin}/index.html?score=none`);
+    await page.evaluate(async (score) => {
+        document.getElementById("viewer").remove();
+        const viewer = document.createElement("nv-viewer");
+        viewer.style.width = "900px";
+        viewer.style.height = "1000px";
+        document.body.append(viewer);
+        await new Promise((resolve) => viewer.addEventListener("nv-ready", resolve, { once: true }));
+        viewer.setAttribute("p1", score);
+        await new Promise((resolve) => {
+            const check = () => (viewer.timing.firstPaintAt ? resolve() : setTimeout(check, 20));
+            check();
+        });
+    }, score);
+}
+
+const firstPage = [];
+const turnPaint = [];
+const turnFrame = [];
+const firstNote = [];
+let onsets = [];
+let late = 0;
+let notes = 0;
+for (let run = 0; run < runs; run++) {
+    const page = await browser.newPage({ viewport: { width: 1000, height: 1100 } });
+    await openViewer(page, "scores/large_benchmark.nvd");
+    firstPage.push(await page.evaluate(() => {
+        const t = document.querySelector("nv-viewer").timing;
+        return t.firstPaintAt - t.bytesAt;
+    }));
+    await page.waitForTimeout(300);
+    for (let turn = 0; turn < 3; turn++) {
+        const times = await page.evaluate(async () => {
+            const viewer = document.querySelector("nv-viewer");
+            const next = viewer.shadowRoot.querySelector('[data-nv="BitBtn7"]');
+            const painted = new Promise((resolve) => viewer.addEventListener("nv-paint", resolve, { once: true }));
+            const clicked = performance.now();
+            next.click();
+            await painted;
+            await new Promise((resolve) => requestAnimationFrame(resolve));
+            return { paint: viewer.timing.paintMs, frame: performance.now() - clicked };
+        });
+        turnPaint.push(times.paint);
+        turnFrame.push(times.frame);
+    }
+    // The first play loads the soundfont; the second is timed.
+    const sound = await page.evaluate(async () => {
+        const viewer = document.querySelector("nv-viewer");
+        const root = viewer.shadowRoot;
+        const sound = customElements.get("nv-viewer").sound;
+        const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+        root.querySelector('[data-nv="SpeedButton5"]').click();
+        while (!sound.node) await wait(20);
+        await wait(500);
+        root.querySelector('[data-nv="SpeedButton6"]').click();
+        await wait(500);
+        sound.clearStats();
+        await wait(50);
+        const clicked = performance.now();
+        root.querySelector('[data-nv="SpeedButton5"]').click();
+        await wait(10000);
+        const stats = await sound.stats();
+        root.querySelector('[data-nv="SpeedButton6"]').click();
+        return { firstNote: sound.pageTime(stats.firstNoteTime) - clicked, onsets: stats.onsetErrors, late: stats.late,
+            notes: stats.noteOns };
+    });
+    firstNote.push(sound.firstNote);
+    onsets = onsets.concat(sound.onsets);
+    late += sound.late;
+    notes += sound.notes;
+    await page.close();
+}
+await browser.close();
+server.kill();
+
+const ms = (value) => `${value.toFixed(1)} ms`;
+console.log(`runs: ${runs}`);
+console.log(`first page of large_benchmark, bytes to painted: median ${ms(median(firstPage))} (max ${ms(Math.max(...firstPage))})`);
+console.log(`page turn, paint: median ${ms(median(turnPaint))}; click to next frame: median ${ms(median(turnFrame))}`);
+console.log(`first note after play, soundfont loaded: median ${ms(median(firstNote))} (max ${ms(Math.max(...firstNote))})`);
+console.log(`onset error over ${notes} notes: p50 ${ms(percentile(onsets, 0.5) * 1000)}, p99 ${ms(percentile(onsets, 0.99) * 1000)}, ` +
+    `max ${ms(Math.max(...onsets) * 1000)}; ${late} notes late`);
