@@ -445,6 +445,11 @@ TEST_F(PortTest, ThreadedPlayerSurvivesRacingControls)
             std::lock_guard lock(seen_mutex);
             seen.clear();
         }
+        // Each round starts at the score's own tempo. The score opens with a tempo entry, and a
+        // tempo entry that a late step reaches re-anchors at its own tick, which may correct the
+        // position that step reported downwards; with the tempo the entry sets already in force
+        // there is nothing to correct.
+        player.SetTempo(100);
         player.SetPlay(true);
         ASSERT_TRUE(stepped_after(steps.load())) << "round " << round << ": the timer thread never stepped";
         player.SetTempo(120 + round);
