@@ -363,6 +363,30 @@ TEST(ChordNotes, TiedQuartersSoundOnceAndIgnoreTheNoteMark)
     EXPECT_EQ(notes_of(score.Build()), (std::vector<Played> { { 0, 1920, 48 } }));
 }
 
+// The chain goes on through a chord whose voice holds the step twice, the first note untied and
+// the second tied; it stops at a continuation without a tied note on the step.
+TEST(ChordNotes, TieChainFollowsAnyTiedNoteOfTheContinuationOnTheStep)
+{
+    struct Case {
+        char const* name;
+        std::vector<N> middle;
+        std::vector<Played> expected;
+    };
+    Case const cases[] = {
+        { "unison, second note tied", { N { 48 }, N { 48, 1 } }, { { 0, 2880, 48 } } },
+        { "unison, first note tied", { N { 48, 1 }, N { 48 } }, { { 0, 2880, 48 } } },
+        { "no tied note on the step", { N { 48 }, N { 52, 1 } },
+            { { 0, 1920, 48 }, { 960, 1920, 52 }, { 1920, 2880, 48 } } },
+    };
+    for (auto const& c : cases) {
+        Score score;
+        score.Chord({ V { 960, { N { 48, 1 } } } });
+        score.Chord({ V { 960, c.middle } });
+        score.Quarter(48);
+        EXPECT_EQ(notes_of(score.Build()), c.expected) << c.name;
+    }
+}
+
 TEST(ChordNotes, GraceOfStyleOneTakesAQuarterOfItsValueFromTheChord)
 {
     Score score;

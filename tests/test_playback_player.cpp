@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -263,21 +265,27 @@ protected:
 
 TEST_F(PlayerTest, PositionFollowsTheClockAndReanchorsAtTempoChanges)
 {
+    // A second tempo mark far behind the first keeps the list from running out, so that the
+    // player still plays at every row.
+    TNoteEvent later = *m_document.Track(0)->Event(0);
+    later.EventId = 2;
+    later.StartTime = 1'000'000;
+    m_document.Track(0)->InsertEvent(1, later);
     m_player.SetPlay(true);
-    // A tempo entry that is never reached keeps the list from running out.
     struct Step {
         std::int64_t advance;
         std::int32_t position;
+        std::int32_t tempo;
     };
-    for (auto const& step : { Step { 300, 480 }, Step { 900, 1920 }, Step { 600, 2400 } }) {
+    // 600 ms per quarter up to the tempo mark at 1920, 1200 ms from there on.
+    for (auto const& step : { Step { 300, 480, 100 }, Step { 900, 1920, 50 }, Step { 600, 2400, 50 } }) {
         m_now += step.advance;
         m_player.TimerStep();
-        if (m_player.Play()) {
-            EXPECT_EQ(m_player.playPos(), step.position);
-        }
+        ASSERT_TRUE(m_player.Play()) << step.position;
+        EXPECT_EQ(m_player.playPos(), step.position);
+        EXPECT_EQ(m_player.Tempo(), step.tempo) << step.position;
     }
-    EXPECT_EQ(m_player.Tempo(), 50);
-    EXPECT_EQ(m_stops, 1);
+    EXPECT_EQ(m_stops, 0);
 }
 
 TEST_F(PlayerTest, SettingTheTempoWhilePlayingContinuesFromThePositionReached)
@@ -392,8 +400,12 @@ TEST_F(PlayerTest, NoTrackPlayingStopsAtTheFirstStepThroughTheDispatcher)
     EXPECT_EQ(m_stops, 1);
 }
 
-// Start, stop, pause and resume from this thread while the timer thread steps: run under
-// ThreadSanitizer to check that they never touch the shared state unguarded.
+// Start, stop, pause, resume and tempo changes from this thread while the timer thread steps.
+// Under ThreadSanitizer (make test-tsan-player) this checks that they never touch the shared
+// state unguarded; in every build it checks what a lost or torn update would break: the timer
+// thread steps in every round, the position it reports never runs backwards within a round
+// (tempo changes continue from the position reached), and a paused player holds its position
+// while the timer thread keeps running.
 TEST_F(PortTest, ThreadedPlayerSurvivesRacingControls)
 {
     TNoteData document;
@@ -408,23 +420,55 @@ TEST_F(PortTest, ThreadedPlayerSurvivesRacingControls)
     track.InsertEvent(0, tempo);
     TMidiOutputPort port { m_devices };
     port.SetActive(true);
+
+    std::mutex seen_mutex;
+    std::vector<std::int32_t> seen; // the positions reported in the current round
     std::atomic<int> steps { 0 };
     TNotePlayer player;
     player.SetTimerDelay(1);
     player.MidiOutputPort = &port;
     player.noteData = &document;
-    player.OnMidiPosMoving = [&](TNotePlayer&, std::int32_t) { ++steps; };
+    player.OnMidiPosMoving = [&](TNotePlayer&, std::int32_t position) {
+        std::lock_guard lock(seen_mutex);
+        seen.push_back(position);
+        ++steps;
+    };
+    // Waits until the timer thread has stepped after the count given; false after five seconds.
+    auto stepped_after = [&steps](int count) {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (steps.load() <= count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return steps.load() > count;
+    };
     for (int round = 0; round < 20; ++round) {
+        {
+            std::lock_guard lock(seen_mutex);
+            seen.clear();
+        }
+        // Each round starts at the score's own tempo. The score opens with a tempo entry, and a
+        // tempo entry that a late step reaches re-anchors at its own tick, which may correct the
+        // position that step reported downwards; with the tempo the entry sets already in force
+        // there is nothing to correct.
+        player.SetTempo(100);
         player.SetPlay(true);
+        ASSERT_TRUE(stepped_after(steps.load())) << "round " << round << ": the timer thread never stepped";
+        player.SetTempo(120 + round);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         player.SetPaused(true);
+        std::int32_t const held = player.playPos();
+        int const before_pause = steps.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        EXPECT_EQ(player.playPos(), held) << "round " << round << ": the position moved while paused";
+        EXPECT_EQ(steps.load(), before_pause) << "round " << round << ": a paused player stepped";
         player.SetPaused(false);
-        (void)player.playPos();
-        player.SetTempo(120 + round);
+        ASSERT_TRUE(stepped_after(steps.load())) << "round " << round << ": no step after resuming";
         player.SetPlay(false);
         port.Silence();
+        EXPECT_FALSE(player.Play());
+        std::lock_guard lock(seen_mutex);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "round " << round << ": the position ran backwards";
+        EXPECT_GE(seen.back(), held) << "round " << round;
     }
-    EXPECT_FALSE(player.Play());
 }
 
 } // namespace

@@ -255,7 +255,12 @@ std::int64_t TMidiGenerator::TieSpan(std::int32_t index, std::uint8_t step, int 
         m_state.Ties.Add(found.event, step, holder.VoiceId);
         TVoice const& measured = slot >= 0 ? work.Voice(slot) : holder;
         length = static_cast<std::int64_t>(event.StartTime) - start + dotted(measured.Duration, measured.Dots);
-        if (found.tie == 0)
+        // The chain goes on when the continuation voice holds any tied note on the step, not only
+        // the first one found there: a voice may hold the step twice (a unison), with only the
+        // second note tied on.
+        bool const tied_on = std::any_of(holder.notes().begin(), holder.notes().end(),
+            [step](TNote const& note) { return note.StaffStep == step && note.Tie != 0; });
+        if (!tied_on)
             break;
         current = found.event;
     }

@@ -216,9 +216,10 @@ void TNoteCvs::DrawChordEvent(std::int32_t track_index, std::int32_t index, std:
     }
     chord.kanHasSeconds = event.Kan >= 0 && event.Kan < static_cast<std::int32_t>(LineDoc.Kans.size())
         && LineDoc.Kans[static_cast<std::size_t>(event.Kan)].HasSeconds != 0;
+    // Graces are drawn at half size with half the head width and half the beams; their ledger
+    // lines keep the overhang of a full-size head, so that they stay as readable as the others.
     if (scale == ChordScale::Grace) {
         HeadWidth /= 2;
-        LedgerOverhang = HeadWidth < 4 ? 1 : HeadWidth / 4;
         LineDoc.GionBarH /= 2;
         LineDoc.GionBarHSpace /= 2;
         LineDoc.GiOnShortBarW /= 2;

@@ -52,7 +52,8 @@ bool IsLineOpening(std::uint8_t kind)
 }
 
 // The stem's start moves by the shape of the head it leaves: triangles and the hand are taller
-// than a round head, an x or an asterisk is entered at its corner.
+// than a round head, an x or an asterisk is entered at its corner. Graces draw only round and x
+// heads (any other shape is drawn round), so only their x head moves the stem.
 std::int32_t HeadStemAdjust(std::uint8_t kind, std::int32_t direction, std::int32_t s, bool grace)
 {
     if (grace && kind != 1)
@@ -284,7 +285,8 @@ void TNoteCvs::DrawStem(int v)
     Extremes const ex = ExtremesOf(voice);
     std::int32_t const yh = track.StaffTop + StepPx(38 - ex.high);
     std::int32_t const yl = track.StaffTop + StepPx(38 - ex.low);
-    std::int32_t const s = grace ? StepSize / 2 : StepSize;
+    // A whole staff step for graces as well, although their heads are half size.
+    std::int32_t const s = StepSize;
     std::int32_t const e_down = HeadStemAdjust(ex.highKind, 1, s, grace);
     std::int32_t const e_up = HeadStemAdjust(ex.lowKind, 2, s, grace);
 

@@ -111,8 +111,10 @@ void TNoteCvs::DrawArrivingTies(int v, TNote const& note, Point head)
         std::int32_t const x2 = chord.x;
         std::int32_t const barline = PreviousBarline(track, chord.index);
         std::int32_t x1 = barline >= 0 ? KanX(track.Event(barline)->Kan) + PtToPx(20) : x2 - PtToPx(20);
-        // A note close behind its barline still gets a visible tie that ends at its head.
-        x1 = std::min(x1, x2 - PtToPx(10));
+        // A note standing closer than 20 points behind its barline would get a tie that runs
+        // backwards (or has no length); it gets a short one that ends at its head instead.
+        if (x1 >= x2)
+            x1 = x2 - PtToPx(10);
         DrawTieCurve({ x1, yt }, { x2, yt }, side);
     }
 

@@ -121,7 +121,9 @@ void TNoteCvs::DrawBrace(std::int32_t x1, std::int32_t x2, std::int32_t top, std
     std::int32_t const w = (x2 - x1) / 3;
     std::int32_t const d = ((bottom - top) / 2) / 3;
     std::int32_t const m = top + 3 * d;
-    canvas->SetPen({ colour, 1, PenStyle::Solid });
+    // The outline takes the pen width of the page, as the staff does: printed with a wider pen,
+    // a thin outline would leave the brace lighter than the lines it joins.
+    canvas->SetPen({ colour, PenWidth, PenStyle::Solid });
     canvas->SetBrush({ colour, BrushStyle::Solid });
     std::array<Point, 7> const upper { { { x2, top }, { x1 - 3 * w, top + d }, { x2 + 2 * w, top + 2 * d }, { x1, m },
         { x2 + 3 * w, top + 2 * d }, { x1 - w, top + d }, { x2, top } } };
@@ -147,7 +149,7 @@ void TNoteCvs::DrawBracket(std::int32_t x1, std::int32_t x2, std::int32_t top, s
     std::int32_t const w = x2 - x1;
     std::int32_t const h = w / 2;
     std::int32_t const q = w / 4;
-    canvas->SetPen({ Black, 1, PenStyle::Solid });
+    canvas->SetPen({ Black, PenWidth, PenStyle::Solid });
     canvas->SetBrush({ Black, BrushStyle::Solid });
     canvas->Rectangle({ x1, top, x2, bottom });
     std::array<Point, 7> const hook { { { x1, top - h }, { x2, top - h }, { x2 + w, top - w },

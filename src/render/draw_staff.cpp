@@ -530,10 +530,15 @@ void TNoteCvs::DrawMultiRest(std::int32_t track_index, std::int32_t index, std::
     auto const payload = track.Event(index)->payload();
     std::uint8_t const style = payload_u8(payload, 4);
     std::int32_t const x1 = x + PtToPx(payload_i32(payload, 5));
+    // The rest ends at the kan of the barline that closes it, taken from that barline itself: at
+    // the line's end the closing barline is the track's last event, and the event position there
+    // answers the column after it, which would carry the bar past the line's final barline. A
+    // track that has no barline after the rest ends at its last event.
     std::int32_t next = index + 1;
     while (next < track.EventCount() && !IsBar(track.Event(next)->Kind))
         ++next;
-    std::int32_t const x2 = KanX(EventKan(track_index, next)) + PtToPx(payload_i32(payload, 9));
+    std::int32_t const closing = std::min(next, track.EventCount() - 1);
+    std::int32_t const x2 = KanX(track.Event(closing)->Kan) + PtToPx(payload_i32(payload, 9));
     std::int32_t const s = StepPx(1);
     std::int32_t const st = track.StaffTop;
     std::int32_t const sb = track.StaffBottom;

@@ -260,5 +260,39 @@ TEST(RenderLines, StaffLinesByCountAndStaffEndsByTheLastBarline)
     }
 }
 
+// A multi-measure rest that closes its line ends its bar at the line's final barline, inside the
+// line box, with its number centred over the bar.
+TEST(RenderLines, MultiMeasureRestAtTheLineEndStopsAtTheFinalBarline)
+{
+    ScoreBuilder sb;
+    sb.addTrack("").note("C5", Value::Whole).bar().multiRest(3).bar();
+    sb.lines({ 4 });
+    // Widths as an editor stores them: the closing barline's kan has a width of its own, which
+    // the rest must not run into.
+    for (auto& event : sb.document().Track(0)->events())
+        event.Width = event.Width == 0 ? 20 : event.Width;
+    LineFixture f(sb.document());
+    TNoteTrack const& track = f.Prepare(0);
+    ASSERT_EQ(track.Event(track.EventCount() - 1)->Kind, 20);
+    ASSERT_EQ(track.Event(track.EventCount() - 2)->Kind, kinds::MultiMeasureRest);
+    f.cvs.DrawLine();
+    std::int32_t const barline = f.cvs.KanX(track.Event(track.EventCount() - 1)->Kan);
+    std::int32_t const rest = f.cvs.KanX(track.Event(track.EventCount() - 2)->Kan);
+    std::vector<Rect> bars;
+    for (auto const& call : f.canvas.Calls()) {
+        if (call.op == CanvasOp::Rectangle)
+            bars.push_back({ call.points[0].x, call.points[0].y, call.points[1].x, call.points[1].y });
+    }
+    ASSERT_EQ(bars.size(), 3u);
+    EXPECT_EQ(bars[1].left, rest);
+    EXPECT_EQ(bars[1].right, barline);
+    EXPECT_EQ(bars[2].right, barline);
+    EXPECT_LE(barline, f.cvs.LineBox.right);
+    auto const number = std::find_if(f.canvas.Calls().begin(), f.canvas.Calls().end(),
+        [](auto const& call) { return call.op == CanvasOp::Text && call.text == "3"; });
+    ASSERT_NE(number, f.canvas.Calls().end());
+    EXPECT_EQ(number->points[0].x, rest + (barline - rest - number->width) / 2);
+}
+
 } // namespace
 } // namespace nv

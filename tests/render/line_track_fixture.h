@@ -1,0 +1,169 @@
+#pragma once
+
+// A line track of ten kans, 50 pixels each from x 100, on the recording canvas at 72 dpi and zoom
+// 100 (one staff step is 6 pixels, one point one pixel, the staff's top line at y 100), for the
+// tests of chords, rests and graces.
+
+#include "document/track_queries.h"
+#include "platform/native/recording_canvas.h"
+#include "render/note_cvs.h"
+#include "support/canvases.h"
+
+#include <ostream>
+#include <vector>
+
+namespace nv::test {
+
+using platform::CanvasOp;
+using platform::RecordingCanvas;
+
+constexpr std::int32_t Top = 100;
+constexpr std::int32_t Bottom = 148;
+constexpr std::int32_t LineLeft = 100;
+constexpr std::int32_t KanWidth = 50;
+
+// The cell top of a full-size glyph whose baseline sits on step s.
+constexpr std::int32_t StepY(std::int32_t s)
+{
+    return Top + 6 * (29 - s);
+}
+
+// The y of step s itself (a head's middle).
+constexpr std::int32_t StepLine(std::int32_t s)
+{
+    return Top + 6 * (38 - s);
+}
+
+constexpr std::int32_t KanX(std::int32_t k)
+{
+    return LineLeft + KanWidth * k;
+}
+
+// A sounding voice of normal size with its heads given highest first and 30-point stems.
+inline TVoice MakeVoice(std::uint16_t duration, std::vector<std::uint8_t> const& steps, std::uint8_t stem = 2)
+{
+    TVoice v;
+    v.Present = true;
+    v.Sounding = 1;
+    v.Duration = duration;
+    v.StemDirection = stem;
+    v.word12 = 30;
+    v.byte24 = 100;
+    v.NoteCount = static_cast<std::uint8_t>(steps.size());
+    for (std::size_t n = 0; n < steps.size(); ++n)
+        v.Notes[n].StaffStep = steps[n];
+    return v;
+}
+
+struct Glyph {
+    std::uint8_t code;
+    std::int32_t x;
+    std::int32_t y;
+    bool operator==(Glyph const&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, Glyph const& g)
+{
+    return os << "{0x" << std::hex << int(g.code) << std::dec << ", " << g.x << ", " << g.y << "}";
+}
+
+struct Segment {
+    Point from;
+    Point to;
+    bool operator==(Segment const&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, Segment const& s)
+{
+    return os << "(" << s.from.x << "," << s.from.y << ")-(" << s.to.x << "," << s.to.y << ")";
+}
+
+inline std::ostream& operator<<(std::ostream& os, Point const& p)
+{
+    return os << "(" << p.x << "," << p.y << ")";
+}
+
+// One line track of ten kans, 50 pixels each, from x 100.
+struct NotesFixture {
+    RecordingCanvas canvas { nv::test::Canvases() };
+    TNoteCvs cvs;
+    TNoteTrack* track { nullptr };
+    std::int32_t hw { 0 };
+    std::int32_t nextId { 1 };
+
+    NotesFixture()
+    {
+        cvs.canvas = &canvas;
+        track = &cvs.LineDoc.AddTrack();
+        track->StaffTop = Top;
+        track->StaffBottom = Bottom;
+        cvs.UseMusicFont();
+        cvs.StepSize = cvs.StepPx(1);
+        cvs.HeadWidth = canvas.TextWidth("C") - 1;
+        cvs.LedgerOverhang = cvs.HeadWidth < 4 ? 1 : cvs.HeadWidth / 4;
+        cvs.LineBox = { LineLeft, 0, LineLeft + 10 * KanWidth, 300 };
+        cvs.LineLeft = LineLeft;
+        cvs.LineDoc.Kans.assign(10, TKanObject { KanWidth, 0 });
+        hw = cvs.HeadWidth;
+    }
+
+    std::int32_t Add(std::uint8_t kind, std::int16_t kan, Bytes payload = {})
+    {
+        TNoteEvent e;
+        e.Kind = kind;
+        e.EventId = nextId++;
+        e.Kan = kan;
+        if (!payload.empty())
+            e.SetData(std::move(payload));
+        return track->InsertEvent(track->EventCount(), std::move(e));
+    }
+
+    std::int32_t AddChord(std::int16_t kan, std::vector<TVoice> const& voices, std::uint8_t kind = kinds::Chord)
+    {
+        TNoteWork work;
+        for (std::size_t v = 0; v < voices.size(); ++v)
+            work.Voice(static_cast<int>(v)) = voices[v];
+        return Add(kind, kan, work.Encode());
+    }
+
+    void Draw(std::int32_t index)
+    {
+        std::int32_t const x = KanX(track->Event(index)->Kan);
+        if (track->Event(index)->Kind == kinds::Chord)
+            cvs.DrawChord(0, index, x);
+        else
+            cvs.DrawGrace(0, index, x);
+    }
+
+    std::vector<Glyph> Glyphs() const
+    {
+        std::vector<Glyph> out;
+        for (auto const& call : canvas.Calls()) {
+            if (call.op == CanvasOp::Text && call.text.size() == 1)
+                out.push_back({ static_cast<std::uint8_t>(call.text[0]), call.points.at(0).x, call.points.at(0).y });
+        }
+        return out;
+    }
+
+    std::vector<Segment> Lines() const
+    {
+        std::vector<Segment> out;
+        for (auto const& call : canvas.Calls()) {
+            if (call.op == CanvasOp::Line)
+                out.push_back({ call.points.at(0), call.points.at(1) });
+        }
+        return out;
+    }
+
+    std::vector<std::vector<Point>> Shapes(CanvasOp op) const
+    {
+        std::vector<std::vector<Point>> out;
+        for (auto const& call : canvas.Calls()) {
+            if (call.op == op)
+                out.push_back(call.points);
+        }
+        return out;
+    }
+};
+
+} // namespace nv::test
