@@ -7,8 +7,9 @@ if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "NV_WEB needs em++: configure with emcmake")
 endif()
 
-# Scores raise exceptions when they cannot be read; the browser build keeps them.
-target_compile_options(nv_engine PUBLIC -fexceptions)
+# Scores raise exceptions when they cannot be read; the browser build keeps them, as WebAssembly
+# exceptions (smaller and faster than exceptions emulated through JavaScript).
+target_compile_options(nv_engine PUBLIC -fwasm-exceptions)
 
 set(NV_WEB_DIST ${CMAKE_BINARY_DIR}/dist)
 add_executable(nv_web_core
@@ -16,7 +17,7 @@ add_executable(nv_web_core
   ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/web_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/web_api.cpp)
 target_link_libraries(nv_web_core PRIVATE nv_engine)
-target_link_options(nv_web_core PRIVATE -fexceptions -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createNvCore
+target_link_options(nv_web_core PRIVATE -fwasm-exceptions -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createNvCore
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8)
 set_target_properties(nv_web_core PROPERTIES OUTPUT_NAME nv-core SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${NV_WEB_DIST})

@@ -332,7 +332,7 @@ await check("midi-output plays on a Web MIDI output with timestamps", async (pag
     // Each note goes out stamped with the time it is due, not the time it was handed over.
     assert(noteOns.every((m) => typeof m.time === "number" && m.time > 0), "a note was sent without its time");
     assert(noteOns.every((m, i) => i === 0 || m.time >= noteOns[i - 1].time), "the notes' times go backwards");
-    assert(noteOns.some((m) => m.time > m.sentAt), "no note was scheduled ahead");
+    assert(noteOns.some((m) => m.time > m.sentAt), `no note was scheduled ahead: ${JSON.stringify(noteOns.slice(0, 3))}`);
     const stopAt = sent.findIndex((m) => m.cleared);
     assert(stopAt > 0, "stop did not clear the output");
     assert(sent.slice(stopAt).some((m) => m.bytes && m.bytes[1] === 123), "no all-notes-off after stop");

@@ -70,6 +70,10 @@ async function registerFaces() {
         }
     }
     globalThis.nvFaceFallback = list.fallback;
+    // The fallback face is fetched at once, beside the core: a page drawn before a face it asks
+    // for has arrived is drawn with the fallback, and without it the browser would search the
+    // reader's system fonts for every Korean character of the page.
+    faces.get(faceKey(list.fallback, false, false))?.load().catch(() => null);
 }
 
 // Called by the canvas whenever it takes a font: starts fetching a face that is not there yet.
@@ -452,8 +456,11 @@ class NvViewer extends HTMLElement {
         this.core._nv_mouse(this.id_, kind, Math.round(event.offsetX), Math.round(event.offsetY));
     }
 
+    // Steps the player now, so that the notes due at the start go out at once, and then every
+    // 10 ms while it plays; the outputs place each message at its own time.
     startTicker() {
         clearInterval(this.ticker);
+        if (!this.core._nv_player_tick(this.id_)) return;
         this.ticker = setInterval(() => {
             if (!this.core._nv_player_tick(this.id_)) {
                 clearInterval(this.ticker);
