@@ -3,7 +3,7 @@ BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap build run test web test-asan test-tsan-player check-format format wasm-engine fuzz ci-extra bench fontsheet clean
+.PHONY: all bootstrap build run test web test-asan test-tsan-player check-format format wasm-engine fuzz ci-extra bench bench-web fontsheet clean
 
 all: build
 
@@ -75,6 +75,10 @@ fuzz: bootstrap
 
 bench: build
 	$(BUILD)/bench/nv_bench
+
+# The viewer in headless Chromium, timed by the page: first page, page turn, first note, onsets.
+bench-web: web
+	node bench/web/viewer_timing.mjs --nv $(BUILD)/nv --bundle build-web/dist --scores $(BUILD)/examples
 
 # Every glyph of the music font on staves, for a person to look at: $(BUILD)/font/fontsheet.png.
 fontsheet: build
