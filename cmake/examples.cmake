@@ -24,6 +24,7 @@ set(NV_EXAMPLE_NAMES
   drum_part
   page_decorations
   large_benchmark
+  clefs_and_signs
   version_1.00
   version_1.04
   version_1.07

@@ -1,14 +1,10 @@
-# Playback: the native MIDI devices below the output port (FluidSynth for port -1, the ALSA
-# sequencer for ports 0 and up), wired into the platform library that nv links.
+# Playback: the libraries of the native MIDI devices below the output port (FluidSynth for port
+# -1, the ALSA sequencer for ports 0 and up), whose sources the platform library lists.
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(NV_FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
 pkg_check_modules(NV_ALSA REQUIRED IMPORTED_TARGET alsa)
 
-target_sources(nv_platform_native PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/../src/platform/native/midi_fluidsynth.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/platform/native/midi_alsa.cpp
-)
 target_link_libraries(nv_platform_native PUBLIC PkgConfig::NV_FLUIDSYNTH PkgConfig::NV_ALSA)
 
 find_package(Threads REQUIRED)

@@ -16,6 +16,7 @@ void ChoralRepeats(score::ScoreBuilder& score);
 void DrumPart(score::ScoreBuilder& score);
 void PageDecorations(score::ScoreBuilder& score);
 void LargeBenchmark(score::ScoreBuilder& score);
+void ClefsAndSigns(score::ScoreBuilder& score);
 // The small score that is also written in the older format versions.
 void SmallScore(score::ScoreBuilder& score);
 

@@ -19,7 +19,10 @@ struct MelodyNote {
     char const* symbol; // chord symbol over this note, or nullptr
 };
 
-// Eight measures of 4/4; a bar follows every entry whose name is "|".
+// Eight measures of 4/4; a bar follows every entry whose name is "|". The chord symbols are
+// written as an editor stores them: a sharp or flat of a root or bass in braces ("C{#}", "B{b}"),
+// which draws it raised and smaller like a printed sign instead of a letter "b" or a "#" on the
+// baseline, and alterations in parentheses, which stand stacked over the chord's end.
 constexpr MelodyNote Melody[] = {
     { "E4", Value::Quarter, 0, "C" },
     { "E4", Value::Quarter, 0, nullptr },
@@ -36,18 +39,18 @@ constexpr MelodyNote Melody[] = {
     { "A4", Value::Quarter, 0, nullptr },
     { "|", Value::Quarter, 0, nullptr },
     { "G4", Value::Half, 1, "C/E" },
-    { nullptr, Value::Quarter, 0, "C#dim7" },
+    { nullptr, Value::Quarter, 0, "C{#}dim7" },
     { "|", Value::Quarter, 0, nullptr },
     { "A4", Value::Quarter, 0, "Fmaj7" },
     { "A4", Value::Quarter, 0, nullptr },
-    { "C5", Value::Quarter, 0, "F#m7b5" },
+    { "C5", Value::Quarter, 0, "F{#}m7(b5)" },
     { "A4", Value::Quarter, 0, nullptr },
     { "|", Value::Quarter, 0, nullptr },
     { "G4", Value::Quarter, 0, "C/G" },
     { "E4", Value::Quarter, 0, nullptr },
     { "G4", Value::Half, 0, "A7(b9)" },
     { "|", Value::Quarter, 0, nullptr },
-    { "F4", Value::Quarter, 0, "Bb/D" },
+    { "F4", Value::Quarter, 0, "B{b}/D" },
     { "E4", Value::Quarter, 0, nullptr },
     { "D4", Value::Quarter, 0, "G7sus4" },
     { "E4", Value::Quarter, 0, nullptr },

@@ -228,7 +228,11 @@ def build_glyphs(E):
     wave = E("scripts.trill_element").moved(0, 0.8)
     put(0xA5, "wavyLine", (wave + wave.moved(2.0), 4.0))
     put(0xA6, "wavyLineStart", (wave.moved(0.45), 2.45))
-    put(0xA7, "wavyLineSegment", (wave, 2.0))
+    # The short wave piece is the segment of an arpeggio's wavy line, which the viewer stacks one
+    # step apart from the top down: Emmentaler's vertical arpeggio element at half size repeats
+    # every step, so the stacked copies join into one upright wavy line.
+    arpeggio = E("scripts.arpeggio").scaled(0.5)
+    put(0xA7, "wavyLineSegment", (arpeggio, 1.0))
 
     put(0xA9, "fermataAbove", place(E("scripts.ufermata"), lo=0.0, hi=2.2, width=3.5, adv=3.6,
                                     center=True))

@@ -48,7 +48,6 @@ constexpr std::int32_t BreathTop = -60;
 // Lines and wedges, in points from the staff's top line.
 constexpr std::int32_t HairpinTop = 62;
 constexpr std::int32_t HairpinOpening = 10;
-constexpr std::int32_t OctaveLineTop = -36;
 constexpr std::int32_t OctaveHook = 10;
 
 constexpr std::int32_t NavigationGlyphTop = -68;
@@ -67,6 +66,9 @@ constexpr std::uint8_t PlaceOnNextEvent = 6;
 constexpr std::uint8_t StepAbove = 44;
 constexpr std::uint8_t StepBelow = 24;
 
+// How many staff steps higher a note stands under the clef than under the treble clef. The
+// octave clefs of the treble and bass name the sounding pitch, so a note sounding an octave below
+// the treble staff stands seven steps higher under the octave-down treble clef.
 std::int32_t clef_shift(Clef clef)
 {
     switch (clef) {
@@ -80,8 +82,24 @@ std::int32_t clef_shift(Clef clef)
         return 7;
     case Clef::BassOctaveDown:
         return 19;
+    case Clef::BaritoneF:
+    case Clef::BaritoneC:
+        return 10;
+    case Clef::FrenchViolin:
+        return -2;
+    case Clef::MezzoSoprano:
+        return 4;
+    case Clef::Soprano:
+        return 2;
+    case Clef::TrebleOctaveUp:
+        return -7;
+    case Clef::BassOctaveUp:
+        return 5;
     case Clef::Treble:
     case Clef::Percussion:
+    case Clef::PercussionBars:
+    case Clef::Tab:
+    case Clef::TrebleSecondForm:
         break;
     }
     return 0;
@@ -714,12 +732,12 @@ TrackBuilder& TrackBuilder::pedal(Pedal kind)
     return *this;
 }
 
-TrackBuilder& TrackBuilder::octaveLine(std::uint8_t style, std::int32_t chords)
+TrackBuilder& TrackBuilder::octaveLine(std::uint8_t style, std::int32_t chords, std::int32_t top)
 {
-    // The line runs above the staff and ends in a hook down to the staff; an empty font text
-    // draws the "8va" in the score's symbol font.
+    // The line runs from its text to a hook; an empty font text draws the "8va" in the score's
+    // symbol font.
     Bytes payload(OctaveLineSize, 0);
-    payload_set_i32(payload, 12, OctaveLineTop);
+    payload_set_i32(payload, 12, top);
     payload[16] = style;
     payload_set_i32(payload, 17, OctaveHook);
     payload_set_i32(payload, 21, chords);

@@ -34,7 +34,8 @@ enum class Value : std::uint16_t {
     ThirtySecond = 120,
 };
 
-// Clef event kinds, by where they put middle C.
+// Clef event kinds, by where they put middle C. The octave clefs name the sounding pitch: a note
+// written "C6" under TrebleOctaveUp stands where "C5" stands under Treble.
 enum class Clef : std::uint8_t {
     Treble = 3,
     Alto = 4,
@@ -43,6 +44,16 @@ enum class Clef : std::uint8_t {
     Percussion = 7,
     TrebleOctaveDown = 8,
     BassOctaveDown = 9,
+    BaritoneF = 10,
+    FrenchViolin = 11,
+    BaritoneC = 12,
+    MezzoSoprano = 13,
+    Soprano = 14,
+    PercussionBars = 15,
+    TrebleOctaveUp = 16,
+    BassOctaveUp = 17,
+    Tab = 18,
+    TrebleSecondForm = 19,
 };
 
 enum class Barline : std::uint8_t {
@@ -89,6 +100,62 @@ enum class Beam : std::uint8_t {
 enum class Hairpin : std::uint8_t {
     Crescendo = 36,
     Diminuendo = 37,
+};
+
+// Words written at a staff step: the expression words that go under the staff with the dynamics,
+// the expression texts and the tempo-change words that go over it.
+enum class Term : std::uint8_t {
+    Cresc = 34,
+    Decresc = 35,
+    Dim = 38,
+    Rfz = 39,
+    Sfz = 40,
+    AdLibitum = 66,
+    Animato = 67,
+    Cantabile = 68,
+    ConBrio = 69,
+    Dolce = 70,
+    Espressivo = 71,
+    Grazioso = 72,
+    Legato = 73,
+    Maestoso = 74,
+    Marcato = 75,
+    MenoMosso = 76,
+    PocoApoco = 77,
+    PiuMosso = 78,
+    Semplice = 79,
+    Simile = 80,
+    Solo = 81,
+    Sostenuto = 82,
+    SottoVoce = 83,
+    Staccato = 84,
+    Subito = 85,
+    Tenuto = 86,
+    Tutti = 87,
+    VoltaSubito = 88,
+    Accel = 92,
+    Allarg = 93,
+    Rall = 94,
+    Ritard = 95,
+    Rit = 96,
+    Rubato = 97,
+    String = 98,
+};
+
+// Which way a rolled chord is played: from its lowest note up, or from its highest note down
+// (drawn with an arrowhead at the foot of the wavy line).
+enum class Roll : std::uint8_t {
+    Up,
+    Down,
+};
+
+// The texts placed by offsets from their event, each in a font of its own. The four kinds differ
+// only in where their payload keeps its fields.
+enum class PlacedText : std::uint8_t {
+    Kind109 = 109,
+    Kind112 = 112,
+    Kind113 = 113,
+    Kind114 = 114,
 };
 
 enum class Pedal : std::uint8_t {
@@ -198,6 +265,12 @@ public:
     // Drum strokes played together on a percussion staff.
     TrackBuilder& hit(std::initializer_list<Drum> strokes, Value value);
     TrackBuilder& grace(std::initializer_list<std::string_view> names, GraceStyle style, Value value = Value::Eighth);
+    // A chord played rolled: the wavy line before it and the chord itself.
+    TrackBuilder& rolledChord(std::initializer_list<std::string_view> names, Value value, Roll direction = Roll::Up);
+    // Two chords that alternate for the value of the first (a fingered tremolo): the first chord,
+    // the tremolo beams with the given stroke count, and the second chord, which takes no time.
+    TrackBuilder& chordTremolo(std::initializer_list<std::string_view> first,
+        std::initializer_list<std::string_view> second, Value value, std::uint8_t strokes);
 
     // Changes to the chord written last (voice 0 unless voiceOf chose another).
     TrackBuilder& voiceOf(int voice);
@@ -217,6 +290,10 @@ public:
     TrackBuilder& dynamic(std::string_view text, std::int32_t velocity);
     TrackBuilder& fermata();
     TrackBuilder& breath();
+    // A breath mark or a fermata written as a sign of its own, between the chords, as over a
+    // barline or a general pause; step places the sign's foot.
+    TrackBuilder& breathSign(std::uint8_t step = 42);
+    TrackBuilder& fermataSign(bool above = true, std::uint8_t step = 44);
     // A note mark (articulation) of the given mark kind on the voice written last.
     TrackBuilder& noteMark(std::uint8_t kind);
     TrackBuilder& turn();
@@ -245,8 +322,16 @@ public:
     // A tempo mark; step places it (44 by default, three steps above the top line).
     TrackBuilder& tempo(std::int32_t bpm, std::uint8_t unit = 4, std::uint8_t step = 44);
     TrackBuilder& pedal(Pedal kind);
-    TrackBuilder& octaveLine(std::uint8_t style, std::int32_t chords);
+    // An octave line over the next chords; top places its text, in points from the staff's top
+    // line (styles 1 and 3, an octave down, hang their text from the foot of a short hook).
+    TrackBuilder& octaveLine(std::uint8_t style, std::int32_t chords, std::int32_t top = -36);
     TrackBuilder& text(std::string_view utf8, std::int8_t staff_step = 44);
+    // A word at a staff step; step 0 puts expression words under the staff and the other words
+    // over it.
+    TrackBuilder& term(Term kind, std::uint8_t step = 0);
+    // A text at an offset in points from its event and the staff's top line, in its own font.
+    TrackBuilder& placedText(PlacedText kind, std::string_view utf8, std::int32_t x, std::int32_t y,
+        std::string_view font_utf8 = "Times New Roman:11:0:0:2");
     TrackBuilder& programChange(std::uint8_t program);
     TrackBuilder& measureNumber(std::int32_t number);
 

@@ -122,6 +122,7 @@ TEST(Examples, EveryExampleSurvivesTheFileRoundTrip)
         { "drum_part", 1, 8 },
         { "page_decorations", 2, 11 }, // a rest of three measures among nine barlines
         { "large_benchmark", 24, 400 },
+        { "clefs_and_signs", 5, 8 },
         { "version_1.00", 1, 4 },
         { "version_1.11", 1, 4 },
     };
