@@ -36,7 +36,7 @@ void write_slur_value(BinaryWriter& writer, Extended const& value, bool integers
 
 } // namespace
 
-bool ReadAnnotationList(std::uint16_t tag, std::string const& version, BinaryReader& reader, TNoteTrack& track)
+bool ReadAnnotationList(std::uint16_t tag, FormatVersion const& version, BinaryReader& reader, TNoteTrack& track)
 {
     switch (tag) {
     case 3101: {
@@ -51,7 +51,7 @@ bool ReadAnnotationList(std::uint16_t tag, std::string const& version, BinaryRea
         return true;
     }
     case 3102: {
-        bool const integers = !version_older_than("1.09", version.c_str());
+        bool const integers = version.IsAtMost("1.09");
         std::int32_t const count = reader.read_i32();
         read_objects(reader, count, 2 * Int + 8 * (integers ? 4 : 10), track.Slurs, [&](TSlurObject& o) {
             o.StartEventId = reader.read_i32();
@@ -193,7 +193,7 @@ bool ReadAnnotationList(std::uint16_t tag, std::string const& version, BinaryRea
             o.Y = reader.read_i32();
             o.Text = reader.read_string();
         });
-        if (!version_older_than(version, "1.09"))
+        if (version.IsAtLeast("1.09"))
             verse.TrailingText = reader.read_string();
         return true;
     }
@@ -207,7 +207,7 @@ bool ReadAnnotationList(std::uint16_t tag, std::string const& version, BinaryRea
         list.int36 = reader.read_i32();
         list.int40 = reader.read_i32();
         TextToFont(reader.read_string(), list.Font);
-        bool const has_auto_number = !version_older_than(version, "1.05");
+        bool const has_auto_number = version.IsAtLeast("1.05");
         read_objects(reader, count, 5 * Int + (has_auto_number ? 1 : 0), list, [&](TMeasureNumberObject& o) {
             o.EventId = reader.read_i32();
             o.int8 = reader.read_i32();
@@ -228,7 +228,7 @@ bool ReadAnnotationList(std::uint16_t tag, std::string const& version, BinaryRea
 
 void WriteAnnotationLists(TNoteTrack const& track, BinaryWriter& writer, SectionWriteContext const& context)
 {
-    auto const& version = context.version;
+    FormatVersion const version { context.version };
 
     writer.write_tag(3101);
     writer.write_i32(track.Chords.Count());
@@ -240,7 +240,7 @@ void WriteAnnotationLists(TNoteTrack const& track, BinaryWriter& writer, Section
         writer.write_string(o.Text);
     }
 
-    bool const slur_integers = !version_older_than("1.09", version.c_str());
+    bool const slur_integers = version.IsAtMost("1.09");
     writer.write_tag(3102);
     writer.write_i32(track.Slurs.Count());
     for (auto const& o : track.Slurs) {
@@ -337,7 +337,7 @@ void WriteAnnotationLists(TNoteTrack const& track, BinaryWriter& writer, Section
         writer.write_string(o.Text);
     }
 
-    bool const trailing_text = !version_older_than(version, "1.09");
+    bool const trailing_text = version.IsAtLeast("1.09");
     for (std::int32_t v = 0; v < LyricVerseCount; ++v) {
         auto const& verse = track.Lyrics[static_cast<std::size_t>(v)];
         writer.write_tag(3110);
@@ -355,7 +355,7 @@ void WriteAnnotationLists(TNoteTrack const& track, BinaryWriter& writer, Section
     }
 
     auto const& numbers = track.MeasureNumbers;
-    bool const auto_number = !version_older_than(version, "1.05");
+    bool const auto_number = version.IsAtLeast("1.05");
     writer.write_tag(3112);
     writer.write_i32(numbers.Count());
     for (std::int32_t v :

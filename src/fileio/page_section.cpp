@@ -7,11 +7,11 @@ namespace {
 
 constexpr std::uint16_t PageEndTag = 2999;
 
-void read_lines(BinaryReader& reader, TPG_pageOBJ_List& pages, std::string const& version)
+void read_lines(BinaryReader& reader, TPG_pageOBJ_List& pages, FormatVersion const& version)
 {
-    bool const has_spacing = !version_older_than(version, "1.02");
-    bool const has_flags = !version_older_than(version, "1.04");
-    bool const hundredths = version_older_than(version, "1.08");
+    bool const has_spacing = version.IsAtLeast("1.02");
+    bool const has_flags = version.IsAtLeast("1.04");
+    bool const hundredths = version.IsOlderThan("1.08");
     std::int32_t const count = reader.read_i32();
     reader.check_count(count, 6 * 4 + 4);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -43,10 +43,10 @@ void read_lines(BinaryReader& reader, TPG_pageOBJ_List& pages, std::string const
     }
 }
 
-void read_texts(BinaryReader& reader, TPG_pageOBJ_List& pages, std::string const& version)
+void read_texts(BinaryReader& reader, TPG_pageOBJ_List& pages, FormatVersion const& version)
 {
-    bool const has_alignment = !version_older_than(version, "1.01");
-    bool const hundredths = version_older_than(version, "1.08");
+    bool const has_alignment = version.IsAtLeast("1.01");
+    bool const hundredths = version.IsOlderThan("1.08");
     std::int32_t const count = reader.read_i32();
     reader.check_count(count, 3 * 4 + 2 * 4);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -66,9 +66,9 @@ void read_texts(BinaryReader& reader, TPG_pageOBJ_List& pages, std::string const
 }
 
 void read_images(
-    BinaryReader& reader, TPG_pageOBJ_List& pages, std::string const& version, SectionReadContext const& context)
+    BinaryReader& reader, TPG_pageOBJ_List& pages, FormatVersion const& version, SectionReadContext const& context)
 {
-    bool const hundredths = version_older_than(version, "1.08");
+    bool const hundredths = version.IsOlderThan("1.08");
     std::int32_t const count = reader.read_i32();
     reader.check_count(count, 10 * 4 + 3 * 4);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -112,7 +112,7 @@ void read_shapes(BinaryReader& reader, TPG_pageOBJ_List& pages)
 void ReadPageSection(TNoteData& document, BinaryReader& reader, SectionReadContext const& context)
 {
     auto& pages = document.Pages;
-    std::string const& version = document.FormatVersion();
+    FormatVersion const version { document.FormatVersion() };
     while (true) {
         std::uint16_t const tag = reader.read_u16();
         switch (tag) {
@@ -139,7 +139,7 @@ void ReadPageSection(TNoteData& document, BinaryReader& reader, SectionReadConte
         case 2007:
         case 2008: {
             std::int32_t value = reader.read_i32();
-            if (version_older_than(version, "1.08"))
+            if (version.IsOlderThan("1.08"))
                 value = times_100(value);
             std::int32_t* margins[] = { &pages.marginTop, &pages.marginBottom, &pages.marginLeft, &pages.marginRight };
             *margins[tag - 2005] = value;
@@ -177,8 +177,8 @@ void ReadPageSection(TNoteData& document, BinaryReader& reader, SectionReadConte
 void WritePageSection(TNoteData const& document, BinaryWriter& writer, SectionWriteContext const& context)
 {
     auto const& pages = document.Pages;
-    auto const& version = context.version;
-    bool const hundredths = version_older_than(version, "1.08");
+    FormatVersion const version { context.version };
+    bool const hundredths = version.IsOlderThan("1.08");
     // Older layouts store page coordinates in hundredths of today's units.
     auto coordinate = [&](std::int32_t value) { return hundredths ? value / 100 : value; };
     auto integer_item = [&](std::uint16_t tag, std::int32_t value) {
@@ -208,9 +208,9 @@ void WritePageSection(TNoteData const& document, BinaryWriter& writer, SectionWr
                  coordinate(line.indentLeft), coordinate(line.indentRight) })
             writer.write_i32(v);
         writer.write_string(JoinStringList(line.hiddenTracks));
-        if (!version_older_than(version, "1.02"))
+        if (version.IsAtLeast("1.02"))
             writer.write_string(JoinStringList(line.trackSpacing));
-        if (!version_older_than(version, "1.04")) {
+        if (version.IsAtLeast("1.04")) {
             writer.write_u8(line.showClef);
             writer.write_u8(line.showKey);
             writer.write_u8(line.showTime);
@@ -220,7 +220,7 @@ void WritePageSection(TNoteData const& document, BinaryWriter& writer, SectionWr
     writer.write_tag(2110);
     writer.write_i32(pages.pageTexts.Count());
     for (auto const& text : pages.pageTexts) {
-        if (!version_older_than(version, "1.01"))
+        if (version.IsAtLeast("1.01"))
             writer.write_i32(text.Alignment);
         writer.write_i32(text.Page);
         writer.write_i32(coordinate(text.X));

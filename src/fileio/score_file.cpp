@@ -71,7 +71,7 @@ bool load_score_bytes(TNoteData& document, Bytes& file_bytes, TempCopyCheck temp
         document.FreeTracks();
         throw;
     }
-    if (fix_up == RestFixUp::ApplyUpTo111 && !version_older_than("1.11", document.FormatVersion().c_str()))
+    if (fix_up == RestFixUp::ApplyUpTo111 && FormatVersion(document.FormatVersion()).IsAtMost("1.11"))
         NormaliseGraces(document);
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "document/note_data.h"
 #include "fileio/binary_reader.h"
+#include "fileio/format_version.h"
 
 #include <functional>
 #include <memory>
@@ -30,12 +31,6 @@ struct SectionWriteContext {
     std::string version { "1.12" };
 };
 
-// Format versions are texts compared byte by byte.
-inline bool version_older_than(std::string const& version, char const* than)
-{
-    return version < std::string(than);
-}
-
 // Multiplies a stored coordinate by 100 as old files need, wrapping like 32-bit arithmetic
 // instead of overflowing.
 inline std::int32_t times_100(std::int32_t value)
@@ -48,7 +43,7 @@ void ReadSettingsSection(TNoteData& document, BinaryReader& reader);
 void ReadTrackSection(TNoteData& document, BinaryReader& reader, ChordCheck chords = ChordCheck::Check);
 void ReadTrackRecord(TNoteData const& document, BinaryReader& reader, TNoteTrack& track);
 // Reads the list item that follows tag; returns false when tag is not a list tag.
-bool ReadAnnotationList(std::uint16_t tag, std::string const& version, BinaryReader& reader, TNoteTrack& track);
+bool ReadAnnotationList(std::uint16_t tag, FormatVersion const& version, BinaryReader& reader, TNoteTrack& track);
 void ReadPageSection(TNoteData& document, BinaryReader& reader, SectionReadContext const& context);
 // All four sections in order.
 void ReadAllSections(TNoteData& document, BinaryReader& reader, SectionReadContext const& context);

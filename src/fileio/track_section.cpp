@@ -13,9 +13,9 @@ constexpr std::uint16_t TrackEndTag = 3999;
 constexpr std::size_t MinEventEntrySize = 1 + 2 + 4 + 4;
 
 // Brings an event payload of an older format version to the current layout.
-void convert_old_payload(TNoteEvent& event, std::string const& version)
+void convert_old_payload(TNoteEvent& event, FormatVersion const& version)
 {
-    if (event.Kind == kinds::Ending && !version_older_than("1.09", version.c_str())) {
+    if (event.Kind == kinds::Ending && version.IsAtMost("1.09")) {
         // Versions up to 1.09 store 28 bytes; the hide flag that follows reads as 0.
         Bytes grown(29, 0);
         for (std::size_t i = 0; i < 28 && i < event.Data.size(); ++i)
@@ -24,8 +24,8 @@ void convert_old_payload(TNoteEvent& event, std::string const& version)
     }
     if (event.Kind != kinds::Chord)
         return;
-    bool const up_to_102 = !version_older_than("1.02", version.c_str());
-    bool const before_107 = version_older_than(version, "1.07");
+    bool const up_to_102 = version.IsAtMost("1.02");
+    bool const before_107 = version.IsOlderThan("1.07");
     if (!up_to_102 && !before_107)
         return;
     TNoteWork work;
@@ -47,7 +47,7 @@ void convert_old_payload(TNoteEvent& event, std::string const& version)
     event.SetData(work.Encode());
 }
 
-void read_event_list(BinaryReader& reader, TNoteTrack& track, std::string const& version, ChordCheck chords)
+void read_event_list(BinaryReader& reader, TNoteTrack& track, FormatVersion const& version, ChordCheck chords)
 {
     std::int32_t const count = reader.read_i32();
     reader.check_count(count, MinEventEntrySize);
@@ -89,7 +89,7 @@ void EnsureOpeningBarline(TNoteTrack& track)
 
 void ReadTrackRecord(TNoteData const& document, BinaryReader& reader, TNoteTrack& track, ChordCheck chords)
 {
-    std::string const& version = document.FormatVersion();
+    FormatVersion const version { document.FormatVersion() };
     while (true) {
         std::uint16_t const tag = reader.read_u16();
         switch (tag) {
@@ -215,7 +215,7 @@ void WriteTrackRecord(TNoteTrack const& track, BinaryWriter& writer, SectionWrit
 
     writer.write_tag(EventListTag);
     writer.write_i32(track.EventCount());
-    bool const short_endings = !version_older_than("1.09", context.version.c_str());
+    bool const short_endings = FormatVersion(context.version).IsAtMost("1.09");
     for (auto const& event : track.events()) {
         writer.write_u8(event.Kind);
         writer.write_i16(event.Width);
