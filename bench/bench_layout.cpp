@@ -18,7 +18,7 @@ void build_score(nv::TNoteData& document)
         std::int32_t id = 1;
         auto barline = [&] {
             nv::TNoteEvent event;
-            event.Kind = nv::kinds::SingleBarline;
+            event.Kind = nv::EventKind::SingleBarline;
             event.EventId = id++;
             event.Width = 20;
             event.SetData(nv::Bytes(5, 0));
@@ -29,7 +29,7 @@ void build_score(nv::TNoteData& document)
         for (int m = 0; m < 1000; ++m) {
             for (int c = 0; c < 4; ++c) {
                 nv::TNoteEvent event;
-                event.Kind = nv::kinds::Chord;
+                event.Kind = nv::EventKind::Chord;
                 event.EventId = id++;
                 event.Width = 60;
                 work.Decode({});

@@ -67,10 +67,10 @@ void build_large_score(nv::TNoteData& document)
             event.EventId = id++;
             event.Width = 60;
             if (e % 5 == 0) {
-                event.Kind = nv::kinds::SingleBarline;
+                event.Kind = nv::EventKind::SingleBarline;
                 event.SetData(nv::Bytes(5, 0));
             } else {
-                event.Kind = nv::kinds::Chord;
+                event.Kind = nv::EventKind::Chord;
                 work.Decode({});
                 for (int v = 0; v < 2; ++v) {
                     auto& voice = work.Voice(v);

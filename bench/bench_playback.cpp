@@ -36,7 +36,7 @@ void large_score(TNoteData& document, std::int32_t measures)
         for (std::int32_t m = 0; m < measures; ++m) {
             if (m % 8 == 0) {
                 TNoteEvent start;
-                start.Kind = 55;
+                start.Kind = nv::EventKind::RepeatStart;
                 start.EventId = id++;
                 track.InsertEvent(track.EventCount(), start);
             }
@@ -51,15 +51,15 @@ void large_score(TNoteData& document, std::int32_t measures)
                 voice.Notes[0].StaffStep = static_cast<std::uint8_t>(30 + (m + q) % 7);
                 voice.Notes[1].StaffStep = static_cast<std::uint8_t>(34 + (m + q) % 5);
                 TNoteEvent chord;
-                chord.Kind = kinds::Chord;
+                chord.Kind = EventKind::Chord;
                 chord.EventId = id++;
                 chord.SetData(work.Encode());
                 track.InsertEvent(track.EventCount(), chord);
             }
             TNoteEvent bar;
-            bar.Kind = m % 8 == 7 ? 56 : kinds::SingleBarline;
+            bar.Kind = m % 8 == 7 ? EventKind::RepeatEnd : EventKind::SingleBarline;
             bar.EventId = id++;
-            if (bar.Kind == 56)
+            if (bar.Kind == nv::EventKind::RepeatEnd)
                 bar.SetData(Bytes(16, 0));
             track.InsertEvent(track.EventCount(), bar);
         }
@@ -200,7 +200,7 @@ void BM_OnsetError(benchmark::State& state)
         for (int n = 0; n < 200; ++n) {
             if (n == 100) {
                 TNoteEvent tempo;
-                tempo.Kind = kinds::TempoMark;
+                tempo.Kind = EventKind::TempoMark;
                 tempo.EventId = id++;
                 Bytes payload(271, 0);
                 payload[6] = 4;
@@ -217,7 +217,7 @@ void BM_OnsetError(benchmark::State& state)
             voice.NoteCount = 1;
             voice.Notes[0].StaffStep = static_cast<std::uint8_t>(30 + n % 8);
             TNoteEvent chord;
-            chord.Kind = kinds::Chord;
+            chord.Kind = EventKind::Chord;
             chord.EventId = id++;
             chord.SetData(work.Encode());
             track.InsertEvent(track.EventCount(), chord);

@@ -92,7 +92,7 @@ TEST(Document, KindCategoriesUseTheLowSevenBits)
              { 33, 0 }, { 36, 6 }, { 45, 7 }, { 58, 3 }, { 59, 16 }, { 64, 18 }, { 65, 2 }, { 88, 8 }, { 89, 9 },
              { 99, 26 }, { 101, 25 }, { 103, 11 }, { 104, 14 }, { 110, 2 }, { 111, 20 }, { 114, 23 }, { 115, 24 },
              { 116, 4 }, { 117, 0 }, { 129, 2 }, { 128 + 116, 4 } })
-        EXPECT_EQ(KindCategory(c.kind), c.category) << int(c.kind);
+        EXPECT_EQ(KindCategory(static_cast<EventKind>(c.kind)), c.category) << int(c.kind);
 }
 
 TEST(NoteWork, PayloadLengthFollowsPresentVoices)

@@ -4,6 +4,7 @@
 #include "layout/event_width.h"
 #include "layout/page_layout.h"
 #include "layout/tie_ins.h"
+#include "support/any_kind.h"
 #include "support/score_builder.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,13 @@ struct TrackWriter {
     TNoteTrack& track;
     std::int32_t id { 1 };
 
-    TrackWriter& add(std::uint8_t kind, Bytes payload = {})
+    TrackWriter& add(test::AnyKind kind, Bytes payload = {})
     {
         track.events().push_back(test::make_event(kind, id++, std::move(payload), 20));
         return *this;
     }
-    TrackWriter& barline(std::uint8_t kind = kinds::SingleBarline) { return add(kind, Bytes(5, 0)); }
-    TrackWriter& voices(std::uint8_t kind, std::vector<test::VoiceSpec> const& specs)
+    TrackWriter& barline(test::AnyKind kind = EventKind::SingleBarline) { return add(kind, Bytes(5, 0)); }
+    TrackWriter& voices(test::AnyKind kind, std::vector<test::VoiceSpec> const& specs)
     {
         std::int32_t const event_id = id++;
         Bytes payload = test::chord_payload(specs, id);
@@ -34,12 +35,12 @@ struct TrackWriter {
     }
     TrackWriter& chord(std::uint16_t duration, std::vector<test::NoteSpec> notes = { { 34 } })
     {
-        return voices(kinds::Chord, { { duration, std::move(notes) } });
+        return voices(EventKind::Chord, { { duration, std::move(notes) } });
     }
-    TrackWriter& rest(std::uint16_t duration) { return voices(kinds::Chord, { { duration, {} } }); }
+    TrackWriter& rest(std::uint16_t duration) { return voices(EventKind::Chord, { { duration, {} } }); }
     TrackWriter& grace(std::uint16_t duration, std::uint8_t style)
     {
-        return voices(kinds::Grace, { { duration, { { 34 } }, 0, style } });
+        return voices(EventKind::Grace, { { duration, { { 34 } }, 0, style } });
     }
     TrackWriter& time(std::int32_t numerator, std::int32_t denominator)
     {
@@ -58,7 +59,7 @@ struct TrackWriter {
     {
         Bytes payload(133, 0);
         payload_set_i32(payload, 13, count);
-        return add(kinds::MultiMeasureRest, std::move(payload));
+        return add(EventKind::MultiMeasureRest, std::move(payload));
     }
     TrackWriter& measure_repeat(std::uint8_t style)
     {
@@ -247,7 +248,7 @@ TEST(Pagination, LongRestsAreSplitAtLineEnds)
     SplitLongRests(document);
     std::vector<std::int32_t> rests;
     for (auto const& event : document.Track(0)->events()) {
-        if (event.Kind == kinds::MultiMeasureRest)
+        if (event.Kind == EventKind::MultiMeasureRest)
             rests.push_back(MultiRestCount(event));
     }
     // Measure 1 is a whole note; the rest covers 2..11; lines hold 1-4, 5-8, 9-12.
@@ -266,7 +267,7 @@ TEST(TrackQueries, MeasureLengthsBarlinesAndKeys)
     EXPECT_EQ(MeasureLengthAt(track, 8), 3840);
     EXPECT_EQ(KeyBefore(track, 2), 2);
     EXPECT_EQ(KeyBefore(track, 1), 0);
-    EXPECT_EQ(ClefAt(track, 3), 3);
+    EXPECT_EQ(ClefAt(track, 3), EventKind::TrebleClef);
     struct Case {
         std::int32_t index, n, expected;
     };
@@ -284,7 +285,7 @@ TEST(TrackQueries, CreatedEventsTakeTheNextIdentifier)
     TNoteTrack track;
     TrackWriter { track }.barline().chord(960, { { 30 }, { 31 } });
     EXPECT_EQ(track.LargestId(), 5);
-    std::int32_t const index = InsertTimeSignature(track, 1, 100, 3, 8);
+    std::int32_t const index = InsertTimeSignature(track, 1, EventKind::TimeSignature, 3, 8);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(track.Event(1)->EventId, 6);
     EXPECT_EQ(track.Event(1)->Kan, -1);
@@ -367,8 +368,8 @@ TEST(AlignKans, JumpingMatchesTheTickByTickWalk)
                     writer.add(static_cast<std::uint8_t>(pick(3, 19)));
                     break;
                 case 6:
-                    writer.voices(
-                        kinds::Chord, { { durations[pick(0, 5)], { { 30 } } }, { durations[pick(0, 5)], { { 36 } } } });
+                    writer.voices(EventKind::Chord,
+                        { { durations[pick(0, 5)], { { 30 } } }, { durations[pick(0, 5)], { { 36 } } } });
                     break;
                 case 7:
                     writer.time(pick(2, 6), 4);
@@ -453,7 +454,7 @@ TEST(SoundingKeys, PercussionTable)
     TrackWriter writer { track };
     writer.barline().chord(960, { { 35 } }).chord(960, { { 31 }, { 30 } });
     std::int32_t const marked_voice = writer.id + 1; // the event takes the first identifier
-    writer.voices(kinds::Chord, { { 960, { { 33 } } } });
+    writer.voices(EventKind::Chord, { { 960, { { 33 } } } });
     track.NoteMarks.AddCopy({ "", marked_voice, 0, 0, 23, 100 });
     TNoteWork work;
     work.Decode(track.Event(3)->payload());
@@ -518,8 +519,8 @@ TEST(EventWidth, MeasuresGlyphsOfTheMusicFont)
     document.ResetDocument();
     TrackWriter writer { document.AddTrack() };
     writer.barline().key(3).key(1).key(-2).key(2);
-    writer.voices(kinds::Chord, { { 960, { { 30 } } }, { 1920, { { 32 } } } });
-    writer.voices(kinds::Grace, { { 480, { { 30, 4 } }, 1, 1 } });
+    writer.voices(EventKind::Chord, { { 960, { { 30 } } }, { 1920, { { 32 } } } });
+    writer.voices(EventKind::Grace, { { 480, { { 30, 4 } }, 1, 1 } });
     writer.time(3, 4).add(5).add(58).add(110).measure_repeat(2);
     FixedWidthCanvas canvas;
     struct Case {

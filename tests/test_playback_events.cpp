@@ -9,6 +9,7 @@
 #include "playback/midi_file.h"
 #include "playback/midi_generation.h"
 #include "playback/performance.h"
+#include "support/any_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ public:
         m_track->Channel = 0;
     }
 
-    std::int32_t Chord(std::vector<V> const& voices, std::uint8_t kind = kinds::Chord)
+    std::int32_t Chord(std::vector<V> const& voices, test::AnyKind kind = EventKind::Chord)
     {
         TNoteWork work;
         work.Decode({});
@@ -72,7 +73,7 @@ public:
     }
     std::int32_t Quarter(std::uint8_t key) { return Chord({ V { 960, { N { key } } } }); }
 
-    std::int32_t Sign(std::uint8_t kind, Bytes payload = {})
+    std::int32_t Sign(test::AnyKind kind, Bytes payload = {})
     {
         TNoteEvent event;
         event.Kind = kind;
@@ -81,7 +82,7 @@ public:
             event.SetData(std::move(payload));
         return m_track->InsertEvent(m_track->EventCount(), std::move(event));
     }
-    std::int32_t RepeatEnd(std::int32_t count, std::uint8_t kind = 56)
+    std::int32_t RepeatEnd(std::int32_t count, test::AnyKind kind = 56)
     {
         Bytes payload(16, 0);
         payload[12] = static_cast<std::uint8_t>(count);
@@ -92,7 +93,7 @@ public:
         Bytes payload(25, 0);
         for (int pass : passes)
             payload[static_cast<std::size_t>(16 + pass)] = 1;
-        return Sign(kinds::Ending, payload);
+        return Sign(EventKind::Ending, payload);
     }
 
     std::int32_t EventId(std::int32_t index) const { return m_track->Event(index)->EventId; }
@@ -390,7 +391,7 @@ TEST(ChordNotes, TieChainFollowsAnyTiedNoteOfTheContinuationOnTheStep)
 TEST(ChordNotes, GraceOfStyleOneTakesAQuarterOfItsValueFromTheChord)
 {
     Score score;
-    score.Chord({ V { 480, { N { 50 } }, 0, 1 } }, kinds::Grace);
+    score.Chord({ V { 480, { N { 50 } }, 0, 1 } }, EventKind::Grace);
     score.Quarter(48);
     EXPECT_EQ(notes_of(score.Build()), (std::vector<Played> { { 0, 120, 50 }, { 120, 960, 48 } }));
 }
@@ -515,7 +516,7 @@ TEST(Audio, RenderedNotesStartWhenTheListSaysSo)
     score.Chord({ V { 960, {} } });
     score.Chord({ V { 480, { N { 48 } } } });
     score.Chord({ V { 1440, {} } });
-    score.Sign(kinds::TempoMark, tempo);
+    score.Sign(EventKind::TempoMark, tempo);
     score.Chord({ V { 480, { N { 55 } } } });
     score.Chord({ V { 1440, {} } });
     score.Chord({ V { 480, { N { 60 } } } });

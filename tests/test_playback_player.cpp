@@ -240,7 +240,7 @@ protected:
         track.Channel = 0;
         track.PlayNow = 1;
         TNoteEvent tempo;
-        tempo.Kind = kinds::TempoMark;
+        tempo.Kind = EventKind::TempoMark;
         tempo.EventId = 1;
         Bytes payload(271, 0);
         payload[6] = 4;
@@ -315,7 +315,7 @@ TEST_F(PlayerTest, MessagesCarryTheTimeTheyWereDue)
         voice.Notes[0].StaffStep = key;
         voice.Notes[0].SoundingKey = key;
         TNoteEvent chord;
-        chord.Kind = kinds::Chord;
+        chord.Kind = EventKind::Chord;
         chord.EventId = 200 + key;
         chord.StartTime = start;
         chord.SetData(work.Encode());
@@ -413,7 +413,7 @@ TEST_F(PortTest, ThreadedPlayerSurvivesRacingControls)
     track.Channel = 0;
     track.PlayNow = 1;
     TNoteEvent tempo;
-    tempo.Kind = kinds::TempoMark;
+    tempo.Kind = EventKind::TempoMark;
     tempo.EventId = 1;
     tempo.SetData(Bytes(271, 0));
     tempo.StartTime = 1'000'000;

@@ -263,7 +263,7 @@ TEST(Reader, OpeningFixUpStartsEveryTrackWithABarline)
     ASSERT_EQ(document.TrackCount(), 4);
     auto const& lone = *document.Track(0);
     ASSERT_EQ(lone.EventCount(), 1);
-    EXPECT_EQ(lone.Event(0)->Kind, 20);
+    EXPECT_EQ(lone.Event(0)->Kind, EventKind::SingleBarline);
     EXPECT_EQ(lone.Event(0)->Width, 20);
     EXPECT_EQ(lone.Event(0)->DataSize, 5);
     EXPECT_EQ(lone.Event(0)->EventId, 1);
@@ -274,9 +274,9 @@ TEST(Reader, OpeningFixUpStartsEveryTrackWithABarline)
     EXPECT_TRUE(document.Track(2)->Event(0)->Data.empty());
     auto const& repeat = *document.Track(3);
     ASSERT_EQ(repeat.EventCount(), 2);
-    EXPECT_EQ(repeat.Event(0)->Kind, 20);
+    EXPECT_EQ(repeat.Event(0)->Kind, EventKind::SingleBarline);
     EXPECT_EQ(repeat.Event(0)->EventId, 8);
-    EXPECT_EQ(repeat.Event(1)->Kind, 55);
+    EXPECT_EQ(repeat.Event(1)->Kind, EventKind::RepeatStart);
     // A negative DataSize is written back as it was read, with no payload bytes.
     Bytes again;
     document.WriteSections(again);
@@ -413,9 +413,9 @@ TEST(Reader, OlderVersionsAreConverted)
     auto& track = *original.Track(0);
     // Make the kept bytes that old versions reset visible.
     for (auto& event : track.events()) {
-        if (event.Kind == kinds::Ending)
+        if (event.Kind == EventKind::Ending)
             event.Data[28] = 1;
-        if (event.Kind == kinds::Chord) {
+        if (event.Kind == EventKind::Chord) {
             TNoteWork work;
             work.Decode(event.payload());
             work.Voice(0).byte24 = 5;
@@ -453,7 +453,7 @@ TEST(Reader, OlderVersionsAreConverted)
         auto const& t = *d.Track(0);
 
         auto const& ending = *t.Event(7);
-        ASSERT_EQ(ending.Kind, kinds::Ending);
+        ASSERT_EQ(ending.Kind, EventKind::Ending);
         EXPECT_EQ(ending.DataSize, 29);
         EXPECT_EQ(ending.Data[28], c.ending_short ? 0 : 1);
 
@@ -512,32 +512,32 @@ TEST(Reader, RestFixUpTurnsSecondKindGracesInFilesUpTo111)
     original.ResetDocument();
     auto& track = original.AddTrack();
     std::int32_t id = 2;
-    track.events().push_back(test::make_event(kinds::SingleBarline, 1, Bytes(5, 0), 20));
+    track.events().push_back(test::make_event(EventKind::SingleBarline, 1, Bytes(5, 0), 20));
     track.events().push_back(
-        test::make_event(kinds::Grace, 10, test::chord_payload({ { 240, { { 33 } }, 0, 5 } }, id)));
+        test::make_event(EventKind::Grace, 10, test::chord_payload({ { 240, { { 33 } }, 0, 5 } }, id)));
     track.events().push_back(
-        test::make_event(kinds::Grace, 11, test::chord_payload({ { 240, { { 33 } }, 0, 3 } }, id)));
+        test::make_event(EventKind::Grace, 11, test::chord_payload({ { 240, { { 33 } }, 0, 3 } }, id)));
 
     auto const dir = test::temp_dir();
     struct Case {
         char const* version;
         char const* name;
-        std::uint8_t kind;
+        EventKind kind;
     };
-    for (auto const& c :
-        { Case { "1.11", "a.nvd", 116 }, Case { "1.12", "b.nvd", 2 }, Case { "1.11", "c.nvdp", 116 } }) {
+    for (auto const& c : { Case { "1.11", "a.nvd", EventKind::GraceSecondKind },
+             Case { "1.12", "b.nvd", EventKind::Grace }, Case { "1.11", "c.nvdp", EventKind::GraceSecondKind } }) {
         auto const path = dir / c.name;
         SaveScoreFile(original, path.string(), c.version);
         TNoteData d;
         ASSERT_TRUE(d.LoadFromFile(path.string(), test::jpeg_decoder()));
         EXPECT_EQ(d.Track(0)->Event(1)->Kind, c.kind) << c.name;
-        EXPECT_EQ(d.Track(0)->Event(2)->Kind, kinds::Grace) << c.name;
+        EXPECT_EQ(d.Track(0)->Event(2)->Kind, EventKind::Grace) << c.name;
     }
     // The stream entry does not apply the fix-up.
     Bytes stream = EncodeScoreFile(original, "1.11");
     TNoteData d;
     ASSERT_TRUE(d.LoadFromStream(stream, "s.nvd", test::jpeg_decoder()));
-    EXPECT_EQ(d.Track(0)->Event(1)->Kind, kinds::Grace);
+    EXPECT_EQ(d.Track(0)->Event(1)->Kind, EventKind::Grace);
 }
 
 TEST(Reader, StringListsSplitAtAnyLineBreak)

@@ -57,7 +57,7 @@ TEST(ScoreJson, DumpEncodeDumpGivesTheSameJson)
     for (auto const& event : track["Events"]) {
         if (event["Kind"] == 1 && !chord)
             chord = &event;
-        EXPECT_EQ(event.contains("Voices"), IsChordKind(event["Kind"].get<std::uint8_t>()));
+        EXPECT_EQ(event.contains("Voices"), IsChordKind(static_cast<EventKind>(event["Kind"].get<std::uint8_t>())));
     }
     ASSERT_NE(chord, nullptr);
     auto const& voices = (*chord)["Voices"];

@@ -123,6 +123,14 @@ void read_value(Node const& node, T& out) requires std::is_integral_v<T>
     out = static_cast<T>(value);
 }
 
+// An event kind is its stored byte, any of 0 to 255.
+void read_value(Node const& node, EventKind& out)
+{
+    std::uint8_t byte = 0;
+    read_value(node, byte);
+    out = static_cast<EventKind>(byte);
+}
+
 void read_value(Node const& node, Extended& out)
 {
     if (!node.value().is_number())
@@ -162,6 +170,11 @@ Json write_value(T value) requires std::is_integral_v<T>
     return static_cast<std::int64_t>(value);
 }
 
+Json write_value(EventKind kind)
+{
+    return write_value(KindByte(kind));
+}
+
 Json write_value(Extended const& value)
 {
     return value.to_double();
@@ -177,7 +190,7 @@ Json write_value(std::string const& text)
 // to write and to read, so that the two directions cannot drift apart.
 
 template<typename T>
-using Member = std::variant<std::int32_t T::*, std::int16_t T::*, std::uint16_t T::*, std::uint8_t T::*,
+using Member = std::variant<std::int32_t T::*, std::int16_t T::*, std::uint16_t T::*, std::uint8_t T::*, EventKind T::*,
     std::string T::*, Extended T::*>;
 
 template<typename T>

@@ -178,10 +178,10 @@ TrackBuilder::TrackBuilder(ScoreBuilder& score, TNoteTrack& track)
     , m_track(track)
 {
     // Every track opens with a single barline, which the first measure follows.
-    append(static_cast<std::uint8_t>(Barline::Single), Bytes(BarlineSize, 0));
+    append(EventKind::SingleBarline, Bytes(BarlineSize, 0));
 }
 
-TNoteEvent& TrackBuilder::append(std::uint8_t kind, Bytes payload)
+TNoteEvent& TrackBuilder::append(EventKind kind, Bytes payload)
 {
     TNoteEvent event;
     event.Kind = kind;
@@ -243,7 +243,7 @@ TrackBuilder& TrackBuilder::spacing(std::int32_t above, std::int32_t below)
 TrackBuilder& TrackBuilder::clef(Clef kind)
 {
     m_clef = kind;
-    append(static_cast<std::uint8_t>(kind));
+    append(static_cast<EventKind>(kind));
     return *this;
 }
 
@@ -251,7 +251,7 @@ TrackBuilder& TrackBuilder::key(std::int32_t sharps_or_flats)
 {
     Bytes payload(KeySize, 0);
     payload_set_i32(payload, 5, sharps_or_flats);
-    append(99, std::move(payload));
+    append(EventKind::KeySignature, std::move(payload));
     return *this;
 }
 
@@ -260,7 +260,7 @@ TrackBuilder& TrackBuilder::time(std::int32_t numerator, std::int32_t denominato
     Bytes payload(TimeSize, 0);
     payload_set_i32(payload, 5, denominator);
     payload_set_i32(payload, 9, numerator);
-    append(100, std::move(payload));
+    append(EventKind::TimeSignature, std::move(payload));
     return *this;
 }
 
@@ -269,7 +269,7 @@ TrackBuilder& TrackBuilder::commonTime()
     Bytes payload(TimeSize, 0);
     payload_set_i32(payload, 5, 4);
     payload_set_i32(payload, 9, 4);
-    append(101, std::move(payload));
+    append(EventKind::CommonTime, std::move(payload));
     return *this;
 }
 
@@ -278,11 +278,11 @@ TrackBuilder& TrackBuilder::cutTime()
     Bytes payload(TimeSize, 0);
     payload_set_i32(payload, 5, 2);
     payload_set_i32(payload, 9, 2);
-    append(102, std::move(payload));
+    append(EventKind::CutTime, std::move(payload));
     return *this;
 }
 
-TrackBuilder& TrackBuilder::addChord(std::uint8_t kind, std::vector<VoiceNotes> const& written)
+TrackBuilder& TrackBuilder::addChord(EventKind kind, std::vector<VoiceNotes> const& written)
 {
     if (written.empty() || written.size() > static_cast<std::size_t>(VoiceCount))
         throw std::invalid_argument("a chord holds one to four voices");
@@ -324,7 +324,7 @@ TrackBuilder& TrackBuilder::addChord(std::uint8_t kind, std::vector<VoiceNotes> 
 
 TrackBuilder& TrackBuilder::note(std::string_view name, Value value, std::uint8_t dots)
 {
-    return addChord(kinds::Chord, { { { std::string(name) }, value, dots } });
+    return addChord(EventKind::Chord, { { { std::string(name) }, value, dots } });
 }
 
 TrackBuilder& TrackBuilder::chord(std::initializer_list<std::string_view> names, Value value, std::uint8_t dots)
@@ -332,12 +332,12 @@ TrackBuilder& TrackBuilder::chord(std::initializer_list<std::string_view> names,
     VoiceNotes voice { {}, value, dots };
     for (auto name : names)
         voice.notes.emplace_back(name);
-    return addChord(kinds::Chord, { voice });
+    return addChord(EventKind::Chord, { voice });
 }
 
 TrackBuilder& TrackBuilder::rest(Value value, std::uint8_t dots)
 {
-    return addChord(kinds::Chord, { { {}, value, dots } });
+    return addChord(EventKind::Chord, { { {}, value, dots } });
 }
 
 TrackBuilder& TrackBuilder::measureRest()
@@ -383,19 +383,19 @@ TrackBuilder& TrackBuilder::phrase(std::string_view text)
                 from = plus + 1;
             }
         }
-        addChord(kinds::Chord, { voice });
+        addChord(EventKind::Chord, { voice });
     }
     return *this;
 }
 
 TrackBuilder& TrackBuilder::voices(std::vector<VoiceNotes> const& written)
 {
-    return addChord(kinds::Chord, written);
+    return addChord(EventKind::Chord, written);
 }
 
 TrackBuilder& TrackBuilder::hit(std::initializer_list<Drum> strokes, Value value)
 {
-    addChord(kinds::Chord, { { {}, value, 0 } });
+    addChord(EventKind::Chord, { { {}, value, 0 } });
     auto& voice = m_work.Voice(0);
     voice.Sounding = 1;
     voice.NoteCount = 0;
@@ -412,7 +412,7 @@ TrackBuilder& TrackBuilder::hit(std::initializer_list<Drum> strokes, Value value
 TrackBuilder& TrackBuilder::grace(std::initializer_list<std::string_view> names, GraceStyle style, Value value)
 {
     // Graces of the first three styles are one event kind, those of the last three another.
-    std::uint8_t const kind = static_cast<std::uint8_t>(style) <= 3 ? kinds::Grace : kinds::GraceSecondKind;
+    EventKind const kind = static_cast<std::uint8_t>(style) <= 3 ? EventKind::Grace : EventKind::GraceSecondKind;
     VoiceNotes voice { {}, value, 0 };
     for (auto name : names)
         voice.notes.emplace_back(name);
@@ -603,13 +603,14 @@ TrackBuilder& TrackBuilder::slurTo()
 
 TrackBuilder& TrackBuilder::bar(Barline kind)
 {
-    append(static_cast<std::uint8_t>(kind), Bytes(BarlineSize, 0));
+    append(static_cast<EventKind>(kind), Bytes(BarlineSize, 0));
     return *this;
 }
 
 TrackBuilder& TrackBuilder::repeatStart(RepeatStyle style)
 {
-    append(style == RepeatStyle::First ? 55 : 57, Bytes(BarlineSize, 0));
+    append(style == RepeatStyle::First ? EventKind::RepeatStart : EventKind::RepeatStartSecondStyle,
+        Bytes(BarlineSize, 0));
     return *this;
 }
 
@@ -617,7 +618,7 @@ TrackBuilder& TrackBuilder::repeatEnd(std::int32_t times, RepeatStyle style)
 {
     Bytes payload(RepeatEndSize, 0);
     payload_set_i32(payload, 12, times);
-    append(style == RepeatStyle::First ? 56 : 58, std::move(payload));
+    append(style == RepeatStyle::First ? EventKind::RepeatEnd : EventKind::RepeatEndSecondStyle, std::move(payload));
     return *this;
 }
 
@@ -632,7 +633,7 @@ TrackBuilder& TrackBuilder::ending(std::initializer_list<int> passes, std::uint8
     }
     payload[25] = 12; // hook height
     payload[27] = measures;
-    append(kinds::Ending, std::move(payload));
+    append(EventKind::Ending, std::move(payload));
     return *this;
 }
 
@@ -663,7 +664,7 @@ TrackBuilder& TrackBuilder::navigation(Navigation mark, std::int32_t raise)
     Bytes payload(NavigationSize, 0);
     payload_set_i32(payload, 4, -7 * letters);
     payload_set_i32(payload, 8, (glyph ? NavigationGlyphTop : NavigationWordsTop) - raise);
-    append(static_cast<std::uint8_t>(mark), std::move(payload));
+    append(static_cast<EventKind>(mark), std::move(payload));
     return *this;
 }
 
@@ -675,7 +676,7 @@ TrackBuilder& TrackBuilder::measureRepeat(std::uint8_t sign)
     payload[5] = 37;
     // The sign stands for a whole measure and gets the room of one, as an editor gives it; its
     // measured width would be only the glyph's.
-    append(65, std::move(payload)).Width = MeasureWidth;
+    append(EventKind::MeasureRepeat, std::move(payload)).Width = MeasureWidth;
     return *this;
 }
 
@@ -684,19 +685,19 @@ TrackBuilder& TrackBuilder::multiRest(std::int32_t measures)
     Bytes payload(MultiRestSize, 0);
     payload_set_i32(payload, 13, measures);
     // A multi-measure rest measures nothing on its own; it gets the room of a measure.
-    append(kinds::MultiMeasureRest, std::move(payload)).Width = MeasureWidth;
+    append(EventKind::MultiMeasureRest, std::move(payload)).Width = MeasureWidth;
     return *this;
 }
 
 TrackBuilder& TrackBuilder::dynamicSign(std::uint8_t kind)
 {
-    if (kind < 25 || kind > 32)
+    if (!IsDynamicWordKind(static_cast<EventKind>(kind)))
         throw std::invalid_argument("dynamic signs are kinds 25 to 32");
     // Centred under the chord that follows the sign.
     Bytes payload(DynamicSignSize, 0);
     payload[4] = PlaceOnNextEvent;
     payload[5] = StepBelow;
-    append(kind, std::move(payload));
+    append(static_cast<EventKind>(kind), std::move(payload));
     return *this;
 }
 
@@ -708,7 +709,7 @@ TrackBuilder& TrackBuilder::hairpin(Hairpin kind, std::int32_t events)
     payload_set_i32(payload, 13, HairpinTop);
     payload_set_i32(payload, 17, events);
     payload_set_i32(payload, 21, HairpinOpening);
-    append(static_cast<std::uint8_t>(kind), std::move(payload));
+    append(static_cast<EventKind>(kind), std::move(payload));
     return *this;
 }
 
@@ -718,7 +719,7 @@ TrackBuilder& TrackBuilder::tempo(std::int32_t bpm, std::uint8_t unit, std::uint
     payload[5] = step;
     payload[6] = unit;
     payload_set_i32(payload, 7, bpm);
-    append(kinds::TempoMark, std::move(payload));
+    append(EventKind::TempoMark, std::move(payload));
     return *this;
 }
 
@@ -728,7 +729,7 @@ TrackBuilder& TrackBuilder::pedal(Pedal kind)
     Bytes payload(PedalSize, 0);
     payload[4] = StepBelow;
     payload[5] = PlaceAtAnchor;
-    append(static_cast<std::uint8_t>(kind), std::move(payload));
+    append(static_cast<EventKind>(kind), std::move(payload));
     return *this;
 }
 
@@ -741,7 +742,7 @@ TrackBuilder& TrackBuilder::octaveLine(std::uint8_t style, std::int32_t chords, 
     payload[16] = style;
     payload_set_i32(payload, 17, OctaveHook);
     payload_set_i32(payload, 21, chords);
-    append(111, std::move(payload));
+    append(EventKind::OctaveLine, std::move(payload));
     return *this;
 }
 
@@ -758,7 +759,7 @@ TrackBuilder& TrackBuilder::text(std::string_view utf8, std::int8_t staff_step)
     std::copy(font.begin(), font.end(), payload.begin() + TextFontOffset);
     payload_set_i32(payload, TextLengthOffset, static_cast<std::int32_t>(words.size()));
     std::copy(words.begin(), words.end(), payload.begin() + TextOffset);
-    append(107, std::move(payload));
+    append(EventKind::TextBlock, std::move(payload));
     return *this;
 }
 
@@ -766,7 +767,7 @@ TrackBuilder& TrackBuilder::programChange(std::uint8_t program)
 {
     Bytes payload(ProgramChangeSize, 0);
     payload[20] = program;
-    append(115, std::move(payload));
+    append(EventKind::ProgramChange, std::move(payload));
     return *this;
 }
 

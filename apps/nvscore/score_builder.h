@@ -37,31 +37,31 @@ enum class Value : std::uint16_t {
 // Clef event kinds, by where they put middle C. The octave clefs name the sounding pitch: a note
 // written "C6" under TrebleOctaveUp stands where "C5" stands under Treble.
 enum class Clef : std::uint8_t {
-    Treble = 3,
-    Alto = 4,
-    Tenor = 5,
-    Bass = 6,
-    Percussion = 7,
-    TrebleOctaveDown = 8,
-    BassOctaveDown = 9,
-    BaritoneF = 10,
-    FrenchViolin = 11,
-    BaritoneC = 12,
-    MezzoSoprano = 13,
-    Soprano = 14,
-    PercussionBars = 15,
-    TrebleOctaveUp = 16,
-    BassOctaveUp = 17,
-    Tab = 18,
-    TrebleSecondForm = 19,
+    Treble = KindByte(EventKind::TrebleClef),
+    Alto = KindByte(EventKind::AltoClef),
+    Tenor = KindByte(EventKind::TenorClef),
+    Bass = KindByte(EventKind::BassClef),
+    Percussion = KindByte(EventKind::PercussionClef),
+    TrebleOctaveDown = KindByte(EventKind::TrebleOctaveDownClef),
+    BassOctaveDown = KindByte(EventKind::BassOctaveDownClef),
+    BaritoneF = KindByte(EventKind::BaritoneFClef),
+    FrenchViolin = KindByte(EventKind::FrenchViolinClef),
+    BaritoneC = KindByte(EventKind::BaritoneCClef),
+    MezzoSoprano = KindByte(EventKind::MezzoSopranoClef),
+    Soprano = KindByte(EventKind::SopranoClef),
+    PercussionBars = KindByte(EventKind::PercussionBarsClef),
+    TrebleOctaveUp = KindByte(EventKind::TrebleOctaveUpClef),
+    BassOctaveUp = KindByte(EventKind::BassOctaveUpClef),
+    Tab = KindByte(EventKind::TabClef),
+    TrebleSecondForm = KindByte(EventKind::TrebleSecondFormClef),
 };
 
 enum class Barline : std::uint8_t {
-    Single = 20,
-    Kind21 = 21,
-    Kind22 = 22,
-    Kind23 = 23,
-    Kind24 = 24,
+    Single = KindByte(EventKind::SingleBarline),
+    Kind21 = KindByte(EventKind::DoubleBarline),
+    Kind22 = KindByte(EventKind::HeavyLightBarline),
+    Kind23 = KindByte(EventKind::FinalBarline),
+    Kind24 = KindByte(EventKind::InvisibleBarline),
 };
 
 enum class RepeatStyle : std::uint8_t {
@@ -70,16 +70,16 @@ enum class RepeatStyle : std::uint8_t {
 };
 
 enum class Navigation : std::uint8_t {
-    Coda = 41,
-    Segno = 42,
-    DaCapo = 43,
-    DalSegno = 44,
-    DalSegno2 = 47,
-    Fine = 48,
-    DaCapoAlCoda = 51,
-    DaCapoAlFine = 52,
-    DalSegnoAlCoda = 53,
-    DalSegnoAlFine = 54,
+    Coda = KindByte(EventKind::Coda),
+    Segno = KindByte(EventKind::Segno),
+    DaCapo = KindByte(EventKind::DaCapo),
+    DalSegno = KindByte(EventKind::DalSegno),
+    DalSegno2 = KindByte(EventKind::DalSegnoSegno),
+    Fine = KindByte(EventKind::Fine),
+    DaCapoAlCoda = KindByte(EventKind::DaCapoAlCoda),
+    DaCapoAlFine = KindByte(EventKind::DaCapoAlFine),
+    DalSegnoAlCoda = KindByte(EventKind::DalSegnoAlCoda),
+    DalSegnoAlFine = KindByte(EventKind::DalSegnoAlFine),
 };
 
 // Stem direction as stored: 1 down (stem on the left of the heads), 2 up; 0 draws no stem.
@@ -98,48 +98,48 @@ enum class Beam : std::uint8_t {
 };
 
 enum class Hairpin : std::uint8_t {
-    Crescendo = 36,
-    Diminuendo = 37,
+    Crescendo = KindByte(EventKind::CrescendoHairpin),
+    Diminuendo = KindByte(EventKind::DecrescendoHairpin),
 };
 
 // Words written at a staff step: the expression words that go under the staff with the dynamics,
 // the expression texts and the tempo-change words that go over it.
 enum class Term : std::uint8_t {
-    Cresc = 34,
-    Decresc = 35,
-    Dim = 38,
-    Rfz = 39,
-    Sfz = 40,
-    AdLibitum = 66,
-    Animato = 67,
-    Cantabile = 68,
-    ConBrio = 69,
-    Dolce = 70,
-    Espressivo = 71,
-    Grazioso = 72,
-    Legato = 73,
-    Maestoso = 74,
-    Marcato = 75,
-    MenoMosso = 76,
-    PocoApoco = 77,
-    PiuMosso = 78,
-    Semplice = 79,
-    Simile = 80,
-    Solo = 81,
-    Sostenuto = 82,
-    SottoVoce = 83,
-    Staccato = 84,
-    Subito = 85,
-    Tenuto = 86,
-    Tutti = 87,
-    VoltaSubito = 88,
-    Accel = 92,
-    Allarg = 93,
-    Rall = 94,
-    Ritard = 95,
-    Rit = 96,
-    Rubato = 97,
-    String = 98,
+    Cresc = KindByte(EventKind::CrescWord),
+    Decresc = KindByte(EventKind::DecrescWord),
+    Dim = KindByte(EventKind::DimWord),
+    Rfz = KindByte(EventKind::RfzWord),
+    Sfz = KindByte(EventKind::SfzWord),
+    AdLibitum = KindByte(EventKind::FirstExpressionText),
+    Animato,
+    Cantabile,
+    ConBrio,
+    Dolce,
+    Espressivo,
+    Grazioso,
+    Legato,
+    Maestoso,
+    Marcato,
+    MenoMosso,
+    PocoApoco,
+    PiuMosso,
+    Semplice,
+    Simile,
+    Solo,
+    Sostenuto,
+    SottoVoce,
+    Staccato,
+    Subito,
+    Tenuto,
+    Tutti,
+    VoltaSubito,
+    Accel = KindByte(EventKind::FirstTempoWord),
+    Allarg,
+    Rall,
+    Ritard,
+    Rit,
+    Rubato,
+    String,
 };
 
 // Which way a rolled chord is played: from its lowest note up, or from its highest note down
@@ -152,15 +152,15 @@ enum class Roll : std::uint8_t {
 // The texts placed by offsets from their event, each in a font of its own. The four kinds differ
 // only in where their payload keeps its fields.
 enum class PlacedText : std::uint8_t {
-    Kind109 = 109,
-    Kind112 = 112,
-    Kind113 = 113,
-    Kind114 = 114,
+    Kind109 = KindByte(EventKind::TextSign),
+    Kind112 = KindByte(EventKind::TextSign112),
+    Kind113 = KindByte(EventKind::TextSign113),
+    Kind114 = KindByte(EventKind::TextSign114),
 };
 
 enum class Pedal : std::uint8_t {
-    Down = 105,
-    Up = 106,
+    Down = KindByte(EventKind::PedalDown),
+    Up = KindByte(EventKind::PedalUp),
 };
 
 enum class GraceStyle : std::uint8_t {
@@ -339,8 +339,8 @@ public:
 
 private:
     std::int32_t nextId() { return m_next_id++; }
-    TNoteEvent& append(std::uint8_t kind, Bytes payload = {});
-    TrackBuilder& addChord(std::uint8_t kind, std::vector<VoiceNotes> const& written);
+    TNoteEvent& append(EventKind kind, Bytes payload = {});
+    TrackBuilder& addChord(EventKind kind, std::vector<VoiceNotes> const& written);
     // The last chord's decoded payload; changes are written back by store().
     TNoteWork& lastChord();
     void store();

@@ -23,10 +23,8 @@ constexpr std::size_t TempoWordSize = 8;
 constexpr std::size_t BreathSignSize = 8;
 constexpr std::size_t FermataSignSize = 8;
 
-constexpr std::uint8_t RollKind = 63;
-constexpr std::uint8_t ChordTremoloKind = 64;
-constexpr std::uint8_t BreathSignKind = 90;
-constexpr std::uint8_t FermataSignKind = 91;
+static_assert(static_cast<EventKind>(Term::VoltaSubito) == EventKind::LastExpressionText);
+static_assert(static_cast<EventKind>(Term::String) == EventKind::LastTempoWord);
 
 // Placements of a sign's text against its neighbours: its left edge at the sign, or centred on
 // the chord that follows.
@@ -99,12 +97,12 @@ TrackBuilder& TrackBuilder::rolledChord(std::initializer_list<std::string_view> 
     payload[4] = direction == Roll::Down ? 1 : 0;
     payload[5] = static_cast<std::uint8_t>(*high + RollOverhang);
     payload[6] = static_cast<std::uint8_t>(*high - *low + 2 * RollOverhang);
-    append(RollKind, std::move(payload));
+    append(EventKind::RolledChord, std::move(payload));
 
     VoiceNotes voice { {}, value, 0 };
     for (auto name : sorted)
         voice.notes.emplace_back(name);
-    return addChord(kinds::Chord, { voice });
+    return addChord(EventKind::Chord, { voice });
 }
 
 TrackBuilder& TrackBuilder::chordTremolo(std::initializer_list<std::string_view> first,
@@ -123,7 +121,7 @@ TrackBuilder& TrackBuilder::chordTremolo(std::initializer_list<std::string_view>
     payload[5] = strokes;
     payload[6] = beam_step;
     payload[7] = beam_step;
-    append(ChordTremoloKind, std::move(payload));
+    append(EventKind::TwoChordTremolo, std::move(payload));
     return chord(second, value);
 }
 
@@ -131,7 +129,7 @@ TrackBuilder& TrackBuilder::breathSign(std::uint8_t step)
 {
     Bytes payload(BreathSignSize, 0);
     payload[6] = step;
-    append(BreathSignKind, std::move(payload));
+    append(EventKind::BreathMark, std::move(payload));
     return *this;
 }
 
@@ -141,15 +139,15 @@ TrackBuilder& TrackBuilder::fermataSign(bool above, std::uint8_t step)
     payload[4] = PlaceAtAnchor;
     payload[5] = above ? 1 : 0;
     payload[6] = step;
-    append(FermataSignKind, std::move(payload));
+    append(EventKind::Fermata, std::move(payload));
     return *this;
 }
 
 TrackBuilder& TrackBuilder::term(Term kind, std::uint8_t step)
 {
-    auto const k = static_cast<std::uint8_t>(kind);
-    bool const expression_word = k <= static_cast<std::uint8_t>(Term::Sfz);
-    bool const tempo_word = k >= static_cast<std::uint8_t>(Term::Accel);
+    auto const k = static_cast<EventKind>(kind);
+    bool const expression_word = IsExpressionWordKind(k);
+    bool const tempo_word = IsTempoWordKind(k);
     if (step == 0)
         step = expression_word ? StepBelow : StepAbove;
     // Expression words are centred under the chord that follows, like the dynamics; the words
@@ -176,7 +174,7 @@ TrackBuilder& TrackBuilder::placedText(
     std::copy(font.begin(), font.end(), payload.begin() + static_cast<std::ptrdiff_t>(layout.fontLength + 4));
     payload_set_i32(payload, layout.text - 4, static_cast<std::int32_t>(words.size()));
     std::copy(words.begin(), words.end(), payload.begin() + static_cast<std::ptrdiff_t>(layout.text));
-    append(static_cast<std::uint8_t>(kind), std::move(payload));
+    append(static_cast<EventKind>(kind), std::move(payload));
     return *this;
 }
 

@@ -5,6 +5,7 @@
 
 #include "document/annotations.h"
 #include "document/bytes.h"
+#include "document/event_kind.h"
 
 #include <array>
 #include <cstdint>
@@ -15,29 +16,12 @@
 
 namespace nv {
 
-// Event kinds that other code names; the full table with categories is in note_track.cpp.
-namespace kinds {
-inline constexpr std::uint8_t Empty = 0;
-inline constexpr std::uint8_t Chord = 1;
-inline constexpr std::uint8_t Grace = 2;
-inline constexpr std::uint8_t SingleBarline = 20;
-inline constexpr std::uint8_t Ending = 59;
-inline constexpr std::uint8_t TempoMark = 89;
-inline constexpr std::uint8_t MultiMeasureRest = 110;
-inline constexpr std::uint8_t GraceSecondKind = 116;
-} // namespace kinds
-
-// The alignment category of an event kind; kind 128 + n has the category of kind n.
-std::uint8_t KindCategory(std::uint8_t kind);
-bool IsChordKind(std::uint8_t kind);
-bool IsBarlineKind(std::uint8_t kind);
-
 struct TNoteEvent {
     std::int16_t Width { 0 };
     std::int32_t EventId { -1 };
     std::int32_t StartTime { 0 };
     std::int16_t Kan { -1 };
-    std::uint8_t Kind { 0 };
+    EventKind Kind { EventKind::Empty };
     // The stored size; a value below 1 means there is no payload. Data holds exactly DataSize
     // bytes when DataSize is positive.
     std::int32_t DataSize { 0 };

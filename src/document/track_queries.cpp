@@ -9,13 +9,6 @@ namespace nv {
 
 namespace {
 
-constexpr std::uint8_t MeasureRepeatKind = 65;
-constexpr std::uint8_t TwoChordTremoloKind = 64;
-constexpr std::uint8_t KeySignatureKind = 99;
-constexpr std::uint8_t TimeSignatureKind = 100;
-constexpr std::uint8_t CommonTimeKind = 101;
-constexpr std::uint8_t CutTimeKind = 102;
-
 // Chord queries run over every chord of a score; one decoding record per thread is reused
 // instead of building a new one for every question. No query holds on to it across another.
 TNoteWork& decoded(TNoteEvent const& event, NoteEntries entries)
@@ -40,21 +33,11 @@ std::int32_t clamp32(std::int64_t value)
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-bool is_repeat_end(std::uint8_t kind)
-{
-    return kind == 56 || kind == 58;
-}
-
 } // namespace
-
-bool IsGraceKind(std::uint8_t kind)
-{
-    return kind == kinds::Grace || kind == kinds::GraceSecondKind;
-}
 
 bool IsSoundingChord(TNoteEvent const& event, Graces graces, int voice)
 {
-    if (event.Kind != kinds::Chord && !(graces == Graces::Included && IsGraceKind(event.Kind)))
+    if (event.Kind != EventKind::Chord && !(graces == Graces::Included && IsGraceKind(event.Kind)))
         return false;
     TNoteWork const& work = decoded(event, NoteEntries::Skip);
     if (voice != AnyVoice)
@@ -68,9 +51,9 @@ bool IsSoundingChord(TNoteEvent const& event, Graces graces, int voice)
 
 std::int32_t MeasureLengthAfter(TNoteEvent const& event, std::int32_t length_before)
 {
-    if (event.Kind == CommonTimeKind || event.Kind == CutTimeKind)
+    if (event.Kind == EventKind::CommonTime || event.Kind == EventKind::CutTime)
         return WholeNote;
-    if (event.Kind != TimeSignatureKind)
+    if (event.Kind != EventKind::TimeSignature)
         return length_before;
     std::int32_t const denominator = payload_i32(event.payload(), 5);
     std::int32_t const numerator = payload_i32(event.payload(), 9);
@@ -114,14 +97,14 @@ std::int32_t SummedChordDurations(TNoteTrack const& track, std::int32_t first, s
     for (std::int32_t i = first; i <= last; ++i) {
         auto const& event = *track.Event(i);
         length = MeasureLengthAfter(event, length);
-        if (event.Kind == kinds::Empty) {
+        if (event.Kind == EventKind::Empty) {
             sum = 0;
             continue;
         }
-        if (event.Kind != kinds::Chord)
+        if (event.Kind != EventKind::Chord)
             continue;
         auto const* before = track.Event(i - 1);
-        if (before && before->Kind == TwoChordTremoloKind)
+        if (before && before->Kind == EventKind::TwoChordTremolo)
             continue;
         sum += chord_duration_at(event, length);
     }
@@ -145,11 +128,11 @@ std::int32_t EventDuration(TNoteTrack const& track, std::int32_t index, std::int
     if (!event)
         return 0;
     switch (event->Kind) {
-    case kinds::Chord:
+    case EventKind::Chord:
         return chord_duration_at(*event, measure_length);
-    case MeasureRepeatKind:
+    case EventKind::MeasureRepeat:
         return measure_repeat_duration(track, index);
-    case kinds::MultiMeasureRest:
+    case EventKind::MultiMeasureRest:
         return static_cast<std::int32_t>(
             static_cast<std::uint32_t>(measure_length) * static_cast<std::uint32_t>(MultiRestCount(*event)));
     default:
@@ -166,7 +149,7 @@ std::array<std::int32_t, VoiceCount> EventVoiceDurations(
     TNoteTrack const& track, std::int32_t index, std::int32_t measure_length)
 {
     auto const& event = *track.Event(index);
-    if (event.Kind == kinds::Chord)
+    if (event.Kind == EventKind::Chord)
         return decoded(event, NoteEntries::Skip).VoiceDurations(measure_length);
     return { EventDuration(track, index, measure_length), 0, 0, 0 };
 }
@@ -194,7 +177,7 @@ std::int32_t TrackMeasureCount(TNoteTrack const& track)
     for (auto const& event : track.events()) {
         if (IsBarlineKind(event.Kind))
             count += 1;
-        else if (event.Kind == kinds::MultiMeasureRest)
+        else if (event.Kind == EventKind::MultiMeasureRest)
             count += static_cast<std::int64_t>(MultiRestCount(event)) - 1;
     }
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(count - 1, 0, INT32_MAX));
@@ -232,7 +215,7 @@ std::int32_t PreviousSoundingChord(TNoteTrack const& track, std::int32_t index, 
 
 static NoteLocation find_step(TNoteEvent const& event, std::int32_t index, std::uint8_t step, int voice)
 {
-    if (event.Kind != kinds::Chord && !IsGraceKind(event.Kind))
+    if (event.Kind != EventKind::Chord && !IsGraceKind(event.Kind))
         return {};
     TNoteWork const& work = decoded(event, NoteEntries::Read);
     for (int v = 0; v < VoiceCount; ++v) {
@@ -273,7 +256,7 @@ std::int32_t VoiceValue(TNoteTrack const& track, std::int32_t index, int voice, 
 {
     std::int32_t const missing = field == VoiceField::Byte14 ? 0 : -1;
     auto const* event = track.Event(index);
-    if (!event || voice < 0 || voice >= VoiceCount || (event->Kind != kinds::Chord && !IsGraceKind(event->Kind)))
+    if (!event || voice < 0 || voice >= VoiceCount || (event->Kind != EventKind::Chord && !IsGraceKind(event->Kind)))
         return missing;
     TNoteWork const& work = decoded(*event, NoteEntries::Skip);
     auto const& slot = work.Voice(voice);
@@ -304,7 +287,7 @@ std::int32_t NextTupletEnd(TNoteTrack const& track, std::int32_t index, int voic
         return -1;
     for (std::int32_t i = std::max(index + 1, 0); i < track.EventCount(); ++i) {
         auto const& event = *track.Event(i);
-        if (event.Kind != kinds::Chord && !IsGraceKind(event.Kind))
+        if (event.Kind != EventKind::Chord && !IsGraceKind(event.Kind))
             continue;
         auto const& slot = decoded(event, NoteEntries::Skip).Voice(voice);
         if (slot.Present && slot.TupletPosition == 3)
@@ -316,7 +299,7 @@ std::int32_t NextTupletEnd(TNoteTrack const& track, std::int32_t index, int voic
 bool HasStepsApart(TNoteTrack const& track, std::int32_t index, int voice)
 {
     auto const* event = track.Event(index);
-    if (!event || (event->Kind != kinds::Chord && !IsGraceKind(event->Kind)))
+    if (!event || (event->Kind != EventKind::Chord && !IsGraceKind(event->Kind)))
         return false;
     TNoteWork const& work = decoded(*event, NoteEntries::Read);
     if (voice == AnyVoice)
@@ -337,20 +320,20 @@ std::int32_t KeyBefore(TNoteTrack const& track, std::int32_t index)
 {
     for (std::int32_t i = std::min(index, track.EventCount()) - 1; i >= 0; --i) {
         auto const& event = *track.Event(i);
-        if (event.Kind == KeySignatureKind)
+        if (event.Kind == EventKind::KeySignature)
             return payload_i32(event.payload(), 5);
     }
     return 0;
 }
 
-std::int32_t ClefAt(TNoteTrack const& track, std::int32_t index)
+EventKind ClefAt(TNoteTrack const& track, std::int32_t index)
 {
     for (std::int32_t i = std::min(index, track.EventCount() - 1); i >= 0; --i) {
-        std::uint8_t const kind = track.Event(i)->Kind;
-        if (kind >= 3 && kind <= 19)
+        EventKind const kind = track.Event(i)->Kind;
+        if (IsClefKind(kind))
             return kind;
     }
-    return 3;
+    return EventKind::TrebleClef;
 }
 
 std::int32_t NearestBarline(TNoteTrack const& track, std::int32_t index, std::int32_t n)
@@ -382,7 +365,7 @@ std::int32_t GraceGroupDuration(TNoteTrack const& track, std::int32_t index)
     for (std::int32_t i = std::max(index, 0); i < track.EventCount(); ++i) {
         auto const& event = *track.Event(i);
         length = MeasureLengthAfter(event, length);
-        if (event.Kind == 104 || event.Kind == 108)
+        if (event.Kind == EventKind::Spacer || event.Kind == EventKind::Sign108)
             continue;
         if (!IsGraceKind(event.Kind))
             break;
@@ -394,7 +377,7 @@ std::int32_t GraceGroupDuration(TNoteTrack const& track, std::int32_t index)
 bool ChordHasTiedStep(TNoteTrack const& track, std::int32_t index, std::uint8_t step)
 {
     auto const* event = track.Event(index);
-    if (!event || event->Kind != kinds::Chord)
+    if (!event || event->Kind != EventKind::Chord)
         return false;
     TNoteWork const& work = decoded(*event, NoteEntries::Read);
     for (int v = 0; v < VoiceCount; ++v) {
@@ -412,7 +395,7 @@ bool ChordHasTiedStep(TNoteTrack const& track, std::int32_t index, std::uint8_t 
 std::int32_t NextRepeatEnd(TNoteTrack const& track, std::int32_t index)
 {
     for (std::int32_t i = std::max(index + 1, 0); i < track.EventCount(); ++i) {
-        if (is_repeat_end(track.Event(i)->Kind))
+        if (IsRepeatEndKind(track.Event(i)->Kind))
             return i;
     }
     return -1;
@@ -436,9 +419,9 @@ std::int32_t EndingFlagAt(TNoteTrack const& track, std::int32_t index)
 {
     for (std::int32_t i = std::min(index, track.EventCount() - 1); i >= 0; --i) {
         auto const& event = *track.Event(i);
-        if (is_repeat_end(event.Kind))
+        if (IsRepeatEndKind(event.Kind))
             return -1;
-        if (event.Kind != kinds::Ending)
+        if (event.Kind != EventKind::Ending)
             continue;
         for (std::int32_t flag = 0; flag < 8; ++flag) {
             if (EndingHasPass(event, flag + 1))
@@ -453,14 +436,14 @@ std::int32_t NearestEndingWithPass(TNoteTrack const& track, std::int32_t index, 
 {
     for (std::int32_t i = std::min(index, track.EventCount() - 1); i >= 0; --i) {
         auto const& event = *track.Event(i);
-        if (event.Kind == kinds::Ending && EndingHasPass(event, pass))
+        if (event.Kind == EventKind::Ending && EndingHasPass(event, pass))
             return i;
     }
     return -1;
 }
 
 static std::int32_t insert_new(
-    TNoteTrack& track, std::int32_t index, std::uint8_t kind, Bytes payload, std::optional<std::int32_t> id = {})
+    TNoteTrack& track, std::int32_t index, EventKind kind, Bytes payload, std::optional<std::int32_t> id = {})
 {
     TNoteEvent event;
     event.Kind = kind;
@@ -472,17 +455,17 @@ static std::int32_t insert_new(
     return track.InsertEvent(index, std::move(event));
 }
 
-std::int32_t InsertPlainEvent(TNoteTrack& track, std::int32_t index, std::uint8_t kind)
+std::int32_t InsertPlainEvent(TNoteTrack& track, std::int32_t index, EventKind kind)
 {
     return insert_new(track, index, kind, {});
 }
 
-std::int32_t InsertBarline(TNoteTrack& track, std::int32_t index, std::uint8_t kind, std::optional<std::int32_t> id)
+std::int32_t InsertBarline(TNoteTrack& track, std::int32_t index, EventKind kind, std::optional<std::int32_t> id)
 {
     return insert_new(track, index, kind, Bytes(5, 0), id);
 }
 
-std::int32_t InsertSevenByteEvent(TNoteTrack& track, std::int32_t index, std::uint8_t kind)
+std::int32_t InsertSevenByteEvent(TNoteTrack& track, std::int32_t index, EventKind kind)
 {
     return insert_new(track, index, kind, Bytes(7, 0));
 }
@@ -491,11 +474,11 @@ std::int32_t InsertKeySignature(TNoteTrack& track, std::int32_t index, std::int3
 {
     Bytes payload(11, 0);
     payload_set_i32(payload, 5, key);
-    return insert_new(track, index, KeySignatureKind, std::move(payload));
+    return insert_new(track, index, EventKind::KeySignature, std::move(payload));
 }
 
 std::int32_t InsertTimeSignature(
-    TNoteTrack& track, std::int32_t index, std::uint8_t kind, std::int32_t numerator, std::int32_t denominator)
+    TNoteTrack& track, std::int32_t index, EventKind kind, std::int32_t numerator, std::int32_t denominator)
 {
     Bytes payload(13, 0);
     payload_set_i32(payload, 5, denominator);
@@ -507,7 +490,7 @@ std::int32_t InsertMultiMeasureRest(TNoteTrack& track, std::int32_t index, std::
 {
     Bytes payload(133, 0);
     payload_set_i32(payload, 13, count);
-    return insert_new(track, index, kinds::MultiMeasureRest, std::move(payload));
+    return insert_new(track, index, EventKind::MultiMeasureRest, std::move(payload));
 }
 
 } // namespace nv

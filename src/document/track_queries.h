@@ -22,7 +22,6 @@ inline constexpr int AnyVoice = -1;
 
 inline constexpr std::int32_t WholeNote = 3840;
 
-bool IsGraceKind(std::uint8_t kind);
 // A chord (or grace, when allowed) with a present voice that is not a rest; with a voice slot,
 // that voice must be such a voice.
 bool IsSoundingChord(TNoteEvent const& event, Graces graces, int voice = AnyVoice);
@@ -79,7 +78,8 @@ bool HasStepsApart(TNoteTrack const& track, std::int32_t index, int voice = AnyV
 
 std::int32_t IndexOfEventId(TNoteTrack const& track, std::int32_t id);
 std::int32_t KeyBefore(TNoteTrack const& track, std::int32_t index);
-std::int32_t ClefAt(TNoteTrack const& track, std::int32_t index);
+// The clef in force at index; treble when none comes before it.
+EventKind ClefAt(TNoteTrack const& track, std::int32_t index);
 // n > 0: the n-th barline after index; n < 0: the |n|-th at or before it; n = 0: index itself.
 // Past the end gives the last index, before the start 0, and a negative index -1.
 std::int32_t NearestBarline(TNoteTrack const& track, std::int32_t index, std::int32_t n);
@@ -97,14 +97,13 @@ std::int32_t NearestEndingWithPass(TNoteTrack const& track, std::int32_t index, 
 
 // Event creation: the new event gets the largest identifier of the track + 1 and Kan -1, and is
 // inserted at index (appended when index is out of range). Each returns the new event's index.
-std::int32_t InsertPlainEvent(TNoteTrack& track, std::int32_t index, std::uint8_t kind);
+std::int32_t InsertPlainEvent(TNoteTrack& track, std::int32_t index, EventKind kind);
 // A barline numbered with the track's next identifier, or with id when the caller counts them.
-std::int32_t InsertBarline(
-    TNoteTrack& track, std::int32_t index, std::uint8_t kind, std::optional<std::int32_t> id = {});
-std::int32_t InsertSevenByteEvent(TNoteTrack& track, std::int32_t index, std::uint8_t kind);
+std::int32_t InsertBarline(TNoteTrack& track, std::int32_t index, EventKind kind, std::optional<std::int32_t> id = {});
+std::int32_t InsertSevenByteEvent(TNoteTrack& track, std::int32_t index, EventKind kind);
 std::int32_t InsertKeySignature(TNoteTrack& track, std::int32_t index, std::int32_t key);
 std::int32_t InsertTimeSignature(
-    TNoteTrack& track, std::int32_t index, std::uint8_t kind, std::int32_t numerator, std::int32_t denominator);
+    TNoteTrack& track, std::int32_t index, EventKind kind, std::int32_t numerator, std::int32_t denominator);
 std::int32_t InsertMultiMeasureRest(TNoteTrack& track, std::int32_t index, std::int32_t count);
 
 } // namespace nv

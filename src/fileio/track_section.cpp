@@ -15,14 +15,14 @@ constexpr std::size_t MinEventEntrySize = 1 + 2 + 4 + 4;
 // Brings an event payload of an older format version to the current layout.
 void convert_old_payload(TNoteEvent& event, FormatVersion const& version)
 {
-    if (event.Kind == kinds::Ending && version.IsAtMost("1.09")) {
+    if (event.Kind == EventKind::Ending && version.IsAtMost("1.09")) {
         // Versions up to 1.09 store 28 bytes; the hide flag that follows reads as 0.
         Bytes grown(29, 0);
         for (std::size_t i = 0; i < 28 && i < event.Data.size(); ++i)
             grown[i] = event.Data[i];
         event.SetData(std::move(grown));
     }
-    if (event.Kind != kinds::Chord)
+    if (event.Kind != EventKind::Chord)
         return;
     bool const up_to_102 = version.IsAtMost("1.02");
     bool const before_107 = version.IsOlderThan("1.07");
@@ -55,7 +55,7 @@ void read_event_list(BinaryReader& reader, TNoteTrack& track, FormatVersion cons
     TNoteWork work;
     for (std::int32_t i = 0; i < count; ++i) {
         auto& event = *track.Event(track.AppendEvent());
-        event.Kind = reader.read_u8();
+        event.Kind = static_cast<EventKind>(reader.read_u8());
         event.Width = reader.read_i16();
         event.EventId = reader.read_i32();
         event.DataSize = reader.read_i32();
@@ -75,9 +75,9 @@ void read_event_list(BinaryReader& reader, TNoteTrack& track, FormatVersion cons
 void EnsureOpeningBarline(TNoteTrack& track)
 {
     auto const* first = track.Event(0);
-    if (!first || first->Kind != kinds::SingleBarline) {
+    if (!first || first->Kind != EventKind::SingleBarline) {
         TNoteEvent barline;
-        barline.Kind = kinds::SingleBarline;
+        barline.Kind = EventKind::SingleBarline;
         barline.SetData(Bytes(5, 0));
         barline.EventId = track.NextId();
         track.InsertEvent(0, std::move(barline));
@@ -217,10 +217,10 @@ void WriteTrackRecord(TNoteTrack const& track, BinaryWriter& writer, SectionWrit
     writer.write_i32(track.EventCount());
     bool const short_endings = FormatVersion(context.version).IsAtMost("1.09");
     for (auto const& event : track.events()) {
-        writer.write_u8(event.Kind);
+        writer.write_u8(KindByte(event.Kind));
         writer.write_i16(event.Width);
         writer.write_i32(event.EventId);
-        if (short_endings && event.Kind == kinds::Ending && event.DataSize > 28) {
+        if (short_endings && event.Kind == EventKind::Ending && event.DataSize > 28) {
             writer.write_i32(28);
             writer.write_bytes(std::span(event.Data).first(28));
             continue;

@@ -145,20 +145,20 @@ std::int32_t EventWidth(TNoteData const& document, Canvas& canvas, std::int32_t 
     if (!event)
         return 0;
     GlyphWidths w(canvas);
-    std::uint8_t const kind = event->Kind;
+    EventKind const kind = event->Kind;
     switch (kind) {
-    case kinds::Chord: {
+    case EventKind::Chord: {
         TNoteWork work;
         work.Decode(event->payload());
         return chord_width(w, work);
     }
-    case kinds::Grace:
-    case kinds::GraceSecondKind: {
+    case EventKind::Grace:
+    case EventKind::GraceSecondKind: {
         TNoteWork work;
         work.Decode(event->payload());
         return grace_width(w, work);
     }
-    case 65:
+    case EventKind::MeasureRepeat:
         switch (payload_u8(event->payload(), 4)) {
         case 1:
             return w('\xb7');
@@ -171,32 +171,33 @@ std::int32_t EventWidth(TNoteData const& document, Canvas& canvas, std::int32_t 
         default:
             return 0;
         }
-    case 99: {
+    case EventKind::KeySignature: {
         std::int32_t const key = payload_i32(event->payload(), 5);
         return key_signature_width(w, KeyBefore(*track, event_index), key);
     }
-    case 100:
+    case EventKind::TimeSignature:
         return w('4') + 10;
-    case 101:
+    case EventKind::CommonTime:
         return w(':') + 10;
-    case 102:
+    case EventKind::CutTime:
         return w(';') + 10;
     default:
         break;
     }
-    if (kind == 0 || kind == 33 || kind == 49 || kind == 110 || kind >= 117)
+    if (kind == EventKind::Empty || kind == EventKind::NotUsed33 || kind == EventKind::Navigation49
+        || kind == EventKind::MultiMeasureRest || KindByte(kind) >= KindByte(EventKind::FirstUnused))
         return 0;
-    if (kind >= 3 && kind <= 19)
+    if (IsClefKind(kind))
         return 35;
-    if (kind == 20 || kind == 24)
+    if (kind == EventKind::SingleBarline || kind == EventKind::InvisibleBarline)
         return 20;
-    if (kind == 21)
+    if (kind == EventKind::DoubleBarline)
         return 26;
-    if (kind == 22 || kind == 23 || kind == 55)
+    if (kind == EventKind::HeavyLightBarline || kind == EventKind::FinalBarline || kind == EventKind::RepeatStart)
         return 30;
-    if (kind >= 56 && kind <= 58)
+    if (KindInRange(kind, EventKind::RepeatEnd, EventKind::RepeatEndSecondStyle))
         return 40;
-    if (kind == 63 || kind == 64)
+    if (kind == EventKind::RolledChord || kind == EventKind::TwoChordTremolo)
         return 20;
     // Dynamics, expression words, navigation marks, endings, signs, texts: 10.
     return 10;

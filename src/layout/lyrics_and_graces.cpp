@@ -15,7 +15,8 @@ void DistributeLyrics(TNoteTrack& track)
         verse.TrailingText.clear();
 
         auto const* first = track.Event(0);
-        std::int32_t chord = first && first->Kind == kinds::Chord ? 0 : NextSoundingChord(track, 0, Graces::Excluded);
+        std::int32_t chord
+            = first && first->Kind == EventKind::Chord ? 0 : NextSoundingChord(track, 0, Graces::Excluded);
         std::string_view rest = text;
         while (!rest.empty()) {
             if (chord < 0) {
@@ -45,7 +46,7 @@ void NormaliseGraces(TNoteData& document)
     TNoteWork work;
     for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
         for (auto& event : document.Track(t)->events()) {
-            if (event.Kind != kinds::Grace)
+            if (event.Kind != EventKind::Grace)
                 continue;
             work.Decode(event.payload());
             bool second_kind = false;
@@ -56,7 +57,7 @@ void NormaliseGraces(TNoteData& document)
             }
             if (!second_kind)
                 continue;
-            event.Kind = kinds::GraceSecondKind;
+            event.Kind = EventKind::GraceSecondKind;
             event.SetData(work.Encode());
         }
     }

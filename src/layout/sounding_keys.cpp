@@ -8,7 +8,6 @@ namespace nv {
 
 namespace {
 
-constexpr std::uint8_t KeySignatureKind = 99;
 // Keys of a five-line staff span staff steps 0 to 70 after the clef offset.
 constexpr int KeyTableSize = 71;
 
@@ -168,11 +167,11 @@ void ComputeSoundingKeys(TNoteTrack& track)
 
     for (std::int32_t i = 0; i < track.EventCount(); ++i) {
         auto& event = *track.Event(i);
-        if (event.Kind >= 3 && event.Kind <= 19) {
-            clef_offset = ClefOffsets[event.Kind - 3];
+        if (IsClefKind(event.Kind)) {
+            clef_offset = ClefOffsets[KindByte(event.Kind) - KindByte(EventKind::TrebleClef)];
             continue;
         }
-        if (event.Kind == KeySignatureKind) {
+        if (event.Kind == EventKind::KeySignature) {
             auto const pattern = key_pattern(payload_i32(event.payload(), 5));
             for (int n = 0; n < KeyTableSize; ++n)
                 key_table[static_cast<std::size_t>(n)] = pattern[static_cast<std::size_t>(n % 7)];
@@ -184,7 +183,7 @@ void ComputeSoundingKeys(TNoteTrack& track)
             written.clear();
             continue;
         }
-        if (event.Kind != kinds::Chord && !IsGraceKind(event.Kind))
+        if (event.Kind != EventKind::Chord && !IsGraceKind(event.Kind))
             continue;
 
         work.Decode(event.payload());

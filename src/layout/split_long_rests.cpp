@@ -15,7 +15,7 @@ std::int64_t measure_step(TNoteEvent const& event)
 {
     if (IsBarlineKind(event.Kind))
         return 1;
-    if (event.Kind == kinds::MultiMeasureRest)
+    if (event.Kind == EventKind::MultiMeasureRest)
         return static_cast<std::int64_t>(MultiRestCount(event)) - 1;
     return 0;
 }
@@ -135,7 +135,7 @@ void split_track(TNoteTrack& track, TPG_lineOBJ_List const& lines)
                 ++i;
                 continue;
             }
-            if (event.Kind != kinds::MultiMeasureRest) {
+            if (event.Kind != EventKind::MultiMeasureRest) {
                 ++i;
                 continue;
             }
@@ -148,7 +148,7 @@ void split_track(TNoteTrack& track, TPG_lineOBJ_List const& lines)
                 payload_set_i32(remainder.Data, 13, static_cast<std::int32_t>(measure - end));
                 remainder.Width = SplitRestWidth;
                 remainder.Kan = -1;
-                std::int32_t const barline = InsertBarline(track, i + 1, kinds::SingleBarline, next_id());
+                std::int32_t const barline = InsertBarline(track, i + 1, EventKind::SingleBarline, next_id());
                 remainder.EventId = next_id();
                 track.InsertEvent(barline + 1, std::move(remainder));
                 scanner.InsertedAfter(i);

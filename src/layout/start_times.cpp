@@ -9,9 +9,6 @@ namespace nv {
 
 namespace {
 
-constexpr std::uint8_t TwoChordTremoloKind = 64;
-constexpr std::uint8_t MeasureRepeatKind = 65;
-
 // The style of a grace chord: that of the last voice slot whose style is set.
 std::uint8_t grace_style(TNoteWork const& work)
 {
@@ -42,7 +39,7 @@ void ComputeStartTimes(TNoteData const& document, TNoteTrack& track)
         measure_length = MeasureLengthAfter(event, measure_length);
         event.StartTime = store(t);
 
-        if (event.Kind == kinds::Chord) {
+        if (event.Kind == EventKind::Chord) {
             if (skip) {
                 // The second chord of a two-chord tremolo sounds within the first one's time.
                 skip = false;
@@ -106,11 +103,11 @@ void ComputeStartTimes(TNoteData const& document, TNoteTrack& track)
                     t += b;
                 }
             }
-        } else if (event.Kind == TwoChordTremoloKind) {
+        } else if (event.Kind == EventKind::TwoChordTremolo) {
             skip = true;
-        } else if (event.Kind == MeasureRepeatKind) {
+        } else if (event.Kind == EventKind::MeasureRepeat) {
             t += EventDuration(track, i, measure_length);
-        } else if (event.Kind == kinds::MultiMeasureRest) {
+        } else if (event.Kind == EventKind::MultiMeasureRest) {
             t += static_cast<std::int64_t>(measure_length) * MultiRestCount(event);
         }
     }

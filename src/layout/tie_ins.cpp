@@ -25,21 +25,21 @@ void MarkTieIns(TNoteTrack& track)
     TNoteWork work;
     for (std::int32_t i = 0; i < track.EventCount(); ++i) {
         auto& event = *track.Event(i);
-        std::uint8_t const kind = event.Kind;
-        if ((kind >= 20 && kind <= 24) || kind == 55 || kind == 57) {
+        EventKind const kind = event.Kind;
+        if (IsBarlineKind(kind) && !IsRepeatEndKind(kind)) {
             mark = -1;
             continue;
         }
-        if (kind == 56 || kind == 58) {
+        if (IsRepeatEndKind(kind)) {
             mark = i - 1;
             continue;
         }
-        if (kind == kinds::Ending) {
+        if (kind == EventKind::Ending) {
             std::int32_t const first_pass = EndingFlagAt(track, i) + 1;
             mark = NearestEndingWithPass(track, i, first_pass - 1);
             continue;
         }
-        if (kind != kinds::Chord)
+        if (kind != EventKind::Chord)
             continue;
 
         work.Decode(event.payload());

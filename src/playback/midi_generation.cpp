@@ -20,8 +20,6 @@ constexpr std::uint8_t VolumeController = 7;
 constexpr std::uint8_t SustainController = 64;
 constexpr std::uint8_t ReverbController = 91;
 constexpr std::uint8_t ChorusController = 93;
-constexpr std::uint8_t TwoChordTremoloKind = 64;
-constexpr std::uint8_t MeasureRepeatKind = 65;
 constexpr std::int32_t OrnamentNote = 120;
 constexpr std::int32_t TrillNote = 184;
 constexpr std::int32_t RollStep = 120;
@@ -322,17 +320,17 @@ std::int32_t TMidiGenerator::Chord(std::int32_t index, std::int32_t offset)
     std::int32_t partner = -1;
     std::int32_t sign = -1;
     for (std::int32_t j = index + 1; j < m_track->EventCount(); ++j) {
-        std::uint8_t const kind = m_track->Event(j)->Kind;
-        if (kind == kinds::Chord || IsBarlineKind(kind))
+        EventKind const kind = m_track->Event(j)->Kind;
+        if (kind == EventKind::Chord || IsBarlineKind(kind))
             break;
-        if (kind == TwoChordTremoloKind) {
+        if (kind == EventKind::TwoChordTremolo) {
             sign = j;
             break;
         }
     }
     if (sign >= 0) {
         for (std::int32_t j = sign + 1; j < m_track->EventCount(); ++j) {
-            if (m_track->Event(j)->Kind == kinds::Chord) {
+            if (m_track->Event(j)->Kind == EventKind::Chord) {
                 partner = j;
                 break;
             }
@@ -436,9 +434,9 @@ std::int32_t TMidiGenerator::Chord(std::int32_t index, std::int32_t offset)
                 continue;
 
             std::int64_t length = written_length(voice);
-            if (event.Kind == kinds::Chord) {
+            if (event.Kind == EventKind::Chord) {
                 length -= debt;
-            } else if (event.Kind == kinds::Grace) {
+            } else if (event.Kind == EventKind::Grace) {
                 if (note_style == 1 || note_style == 3)
                     length /= 4;
             } else if (note_style == 4 || note_style == 6) {
@@ -478,9 +476,9 @@ std::int32_t TMidiGenerator::Chord(std::int32_t index, std::int32_t offset)
 
     // The grace debt: the time the graces before a chord took from it, as the start times
     // count it once per grace event.
-    if (event.Kind == kinds::Chord) {
+    if (event.Kind == EventKind::Chord) {
         m_grace_debt = 0;
-    } else if (event.Kind == kinds::Grace) {
+    } else if (event.Kind == EventKind::Grace) {
         std::uint8_t const style = last_grace_style(work);
         std::int64_t const duration = work.ChordDuration(MeasureLengthAt(*m_track, index));
         if (style == 1 || style == 3)
@@ -550,7 +548,7 @@ void TMidiGenerator::MeasureRepeat(std::int32_t index, std::int32_t offset)
             std::int32_t const start_barline = barline_at_or_before(*m_track, end_barline - 1);
             first = start_barline + 1;
             last = end_barline - 1;
-            if (m_track->Event(first)->Kind != MeasureRepeatKind)
+            if (m_track->Event(first)->Kind != EventKind::MeasureRepeat)
                 break;
             end_barline = start_barline;
         }
@@ -562,7 +560,7 @@ void TMidiGenerator::MeasureRepeat(std::int32_t index, std::int32_t offset)
     TNoteWork work;
     for (std::int32_t i = std::max(first, 0); i <= last && i < m_track->EventCount(); ++i) {
         auto const& event = *m_track->Event(i);
-        if (event.Kind != kinds::Chord && !IsGraceKind(event.Kind))
+        if (event.Kind != EventKind::Chord && !IsGraceKind(event.Kind))
             continue;
         work.Decode(event.payload());
         std::int64_t const start = static_cast<std::int64_t>(event.StartTime) + shift + offset;

@@ -9,30 +9,6 @@ namespace nv::playback {
 
 namespace {
 
-namespace signs {
-constexpr std::uint8_t Barline21 = 21;
-constexpr std::uint8_t Coda = 41;
-constexpr std::uint8_t Segno = 42;
-constexpr std::uint8_t DaCapo = 43;
-constexpr std::uint8_t DalSegno = 44;
-constexpr std::uint8_t DalSegno2 = 47;
-constexpr std::uint8_t Fine = 48;
-constexpr std::uint8_t DaCapoAlCoda = 51;
-constexpr std::uint8_t DaCapoAlFine = 52;
-constexpr std::uint8_t DalSegnoAlCoda = 53;
-constexpr std::uint8_t DalSegnoAlFine = 54;
-constexpr std::uint8_t RepeatStart = 55;
-constexpr std::uint8_t RepeatEnd = 56;
-constexpr std::uint8_t RepeatStart2 = 57;
-constexpr std::uint8_t RepeatEnd2 = 58;
-constexpr std::uint8_t RolledChord = 63;
-constexpr std::uint8_t MeasureRepeat = 65;
-constexpr std::uint8_t PedalDown = 105;
-constexpr std::uint8_t PedalUp = 106;
-constexpr std::uint8_t OctaveLine = 111;
-constexpr std::uint8_t ProgramChange = 115;
-} // namespace signs
-
 constexpr std::size_t EntriesPerEvent = 5;
 
 std::int32_t wrapping_add(std::int32_t a, std::int64_t b)
@@ -95,12 +71,12 @@ void TTrackWalk::Run()
         m_generator.ApplyFermataRule(m, m_offset, fermata);
         auto const& event = *m_track.Event(m);
         switch (event.Kind) {
-        case kinds::Chord:
-        case kinds::Grace:
-        case kinds::GraceSecondKind:
+        case EventKind::Chord:
+        case EventKind::Grace:
+        case EventKind::GraceSecondKind:
             m_track.Cursor = m_generator.Chord(m, m_offset);
             break;
-        case signs::Barline21:
+        case EventKind::DoubleBarline:
             if ((m_state.DalSegnoState == Type_DalSegnoState::tss_DS
                     || m_state.DacapoState != Type_DacapoState::tds_none)
                 && m_track.Fermatas.IndexOfOwner(event.EventId) >= 0) {
@@ -111,24 +87,24 @@ void TTrackWalk::Run()
                 m_track.Cursor = m + 1;
             }
             break;
-        case signs::Coda:
+        case EventKind::Coda:
             Coda(m);
             break;
-        case signs::DaCapo:
+        case EventKind::DaCapo:
             DaCapo(m, Type_DacapoState::tds_DC);
             break;
-        case signs::DaCapoAlCoda:
+        case EventKind::DaCapoAlCoda:
             DaCapo(m, Type_DacapoState::tds_DCalCoda);
             break;
-        case signs::DaCapoAlFine:
+        case EventKind::DaCapoAlFine:
             DaCapo(m, Type_DacapoState::tds_DCalFine);
             break;
-        case signs::DalSegno:
-        case signs::DalSegnoAlCoda:
-        case signs::DalSegnoAlFine:
+        case EventKind::DalSegno:
+        case EventKind::DalSegnoAlCoda:
+        case EventKind::DalSegnoAlFine:
             DalSegno(m);
             break;
-        case signs::Fine:
+        case EventKind::Fine:
             if (m_state.DalSegnoState == Type_DalSegnoState::tss_DS
                 || m_state.DacapoState != Type_DacapoState::tds_none) {
                 m_state.DalSegnoState = Type_DalSegnoState::tss_none;
@@ -138,37 +114,37 @@ void TTrackWalk::Run()
                 m_track.Cursor = m + 1;
             }
             break;
-        case signs::RepeatEnd:
-        case signs::RepeatEnd2:
+        case EventKind::RepeatEnd:
+        case EventKind::RepeatEndSecondStyle:
             RepeatEnd(m);
             break;
-        case kinds::Ending:
+        case EventKind::Ending:
             Ending(m);
             break;
-        case signs::RolledChord:
+        case EventKind::RolledChord:
             m_track.Cursor = m_generator.RolledChord(m, m_offset);
             break;
-        case signs::MeasureRepeat:
+        case EventKind::MeasureRepeat:
             m_generator.MeasureRepeat(m, m_offset);
             m_track.Cursor = m + 1;
             break;
-        case kinds::TempoMark:
+        case EventKind::TempoMark:
             m_generator.TempoMark(m, m_offset);
             m_track.Cursor = m + 1;
             break;
-        case signs::PedalDown:
+        case EventKind::PedalDown:
             m_generator.Pedal(m, m_offset, 127);
             m_track.Cursor = m + 1;
             break;
-        case signs::PedalUp:
+        case EventKind::PedalUp:
             m_generator.Pedal(m, m_offset, 0);
             m_track.Cursor = m + 1;
             break;
-        case signs::OctaveLine:
+        case EventKind::OctaveLine:
             m_generator.OctaveLine(m);
             m_track.Cursor = m + 1;
             break;
-        case signs::ProgramChange:
+        case EventKind::ProgramChange:
             m_generator.ProgramChange(m, m_offset);
             m_track.Cursor = m + 1;
             break;
@@ -198,9 +174,9 @@ bool TTrackWalk::CountPass(std::int32_t index)
 
 std::int32_t TTrackWalk::RepeatTarget(std::int32_t index) const
 {
-    bool const second_style = m_track.Event(index)->Kind == signs::RepeatEnd2;
-    std::uint8_t const start_kind = second_style ? signs::RepeatStart2 : signs::RepeatStart;
-    std::uint8_t const end_kind = second_style ? signs::RepeatEnd2 : signs::RepeatEnd;
+    bool const second_style = m_track.Event(index)->Kind == EventKind::RepeatEndSecondStyle;
+    EventKind const start_kind = second_style ? EventKind::RepeatStartSecondStyle : EventKind::RepeatStart;
+    EventKind const end_kind = second_style ? EventKind::RepeatEndSecondStyle : EventKind::RepeatEnd;
     std::int32_t nesting = 0;
     for (std::int32_t i = index - 1; i >= 0; --i) {
         auto const& event = *m_track.Event(i);
@@ -211,7 +187,7 @@ std::int32_t TTrackWalk::RepeatTarget(std::int32_t index) const
                 nesting += 1;
         } else if (event.Kind == end_kind) {
             nesting -= 1;
-        } else if (event.Kind == kinds::Ending) {
+        } else if (event.Kind == EventKind::Ending) {
             // An ending that the coming pass does not take sends the search on from the ending
             // before it that the pass does take.
             std::int32_t resume = -1;
@@ -245,10 +221,10 @@ void TTrackWalk::Ending(std::int32_t index)
         return;
     }
     for (std::int32_t q = index + 1; q < m_track.EventCount(); ++q) {
-        std::uint8_t const kind = m_track.Event(q)->Kind;
-        if (kind == signs::RepeatEnd || kind == signs::RepeatEnd2) {
+        EventKind const kind = m_track.Event(q)->Kind;
+        if (kind == EventKind::RepeatEnd || kind == EventKind::RepeatEndSecondStyle) {
             CountPass(q);
-        } else if (kind == kinds::Ending) {
+        } else if (kind == EventKind::Ending) {
             m_track.Cursor = q;
             MoveOffset(index, q);
             return;
@@ -267,14 +243,15 @@ void TTrackWalk::Coda(std::int32_t index)
     }
     std::int32_t const count = m_track.EventCount();
     for (std::int32_t q = index + 1; q < count; ++q) {
-        std::uint8_t const kind = m_track.Event(q)->Kind;
-        if (kind == signs::DaCapo || kind == signs::DaCapoAlCoda || kind == signs::DaCapoAlFine) {
+        EventKind const kind = m_track.Event(q)->Kind;
+        if (kind == EventKind::DaCapo || kind == EventKind::DaCapoAlCoda || kind == EventKind::DaCapoAlFine) {
             m_state.DacapoState = Type_DacapoState::tds_none;
-        } else if (kind == signs::DalSegno || kind == signs::DalSegnoAlCoda || kind == signs::DalSegnoAlFine) {
+        } else if (kind == EventKind::DalSegno || kind == EventKind::DalSegnoAlCoda
+            || kind == EventKind::DalSegnoAlFine) {
             m_state.DalSegnoState = Type_DalSegnoState::tss_none;
-        } else if (kind == signs::DalSegno2) {
+        } else if (kind == EventKind::DalSegnoSegno) {
             m_state.DalSegno2State = Type_DalSegno2State::tss2_none;
-        } else if (kind == signs::Coda) {
+        } else if (kind == EventKind::Coda) {
             std::int32_t const target = q + 1 < count ? q + 1 : q;
             m_track.Cursor = q + 1;
             MoveOffset(index, target);
@@ -307,7 +284,7 @@ void TTrackWalk::DalSegno(std::int32_t index)
         return;
     }
     for (std::int32_t q = index - 1; q >= 0; --q) {
-        if (m_track.Event(q)->Kind == signs::Segno) {
+        if (m_track.Event(q)->Kind == EventKind::Segno) {
             m_state.DalSegnoState = Type_DalSegnoState::tss_DS;
             m_track.Cursor = q + 1;
             MoveOffset(index, q);

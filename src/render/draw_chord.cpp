@@ -16,16 +16,6 @@ namespace {
 // The staff step of a rest written without a head.
 constexpr std::int32_t DefaultRestStep = 35;
 
-bool IsChordLike(std::uint8_t kind)
-{
-    return kind == kinds::Chord || kind == kinds::Grace || kind == kinds::GraceSecondKind;
-}
-
-bool IsBar(std::uint8_t kind)
-{
-    return (kind >= 20 && kind <= 24) || (kind >= 55 && kind <= 58);
-}
-
 // Highest and lowest step of a voice's heads; the stored order is highest first, but damaged
 // or hand-written payloads may not keep it, and every placement below needs the true extremes.
 struct StepRange {
@@ -162,7 +152,7 @@ std::optional<TNoteWork> TNoteCvs::ChordAt(std::int32_t event) const
     if (!track || event < 0 || event >= track->EventCount())
         return std::nullopt;
     TNoteEvent const& e = *track->Event(event);
-    if (!IsChordLike(e.Kind))
+    if (!IsChordKind(e.Kind))
         return std::nullopt;
     TNoteWork work;
     work.Decode(e.payload());
@@ -198,7 +188,7 @@ void TNoteCvs::DrawChordEvent(std::int32_t track_index, std::int32_t index, std:
     if (!canvas || !track || index < 0 || index >= track->EventCount())
         return;
     TNoteEvent const& event = *track->Event(index);
-    if (!IsChordLike(event.Kind))
+    if (!IsChordKind(event.Kind))
         return;
     ChordStateGuard guard(*canvas, *this);
     chord.track = track_index;
@@ -455,7 +445,7 @@ void TNoteCvs::DrawRest(int v)
             // A whole-measure rest stands in the middle of its measure, whatever its kan.
             std::int32_t before = -1;
             for (std::int32_t i = chord.index - 1; i >= 0; --i) {
-                if (IsBar(track.Event(i)->Kind)) {
+                if (IsBarlineKind(track.Event(i)->Kind)) {
                     before = i;
                     break;
                 }
@@ -468,13 +458,13 @@ void TNoteCvs::DrawRest(int v)
             // A clef, key or time signature at the start of the measure keeps its room; the
             // rest is centred in what is left.
             for (std::int32_t i = std::max(before, 0); i < chord.index; ++i) {
-                std::uint8_t const kind = track.Event(i)->Kind;
-                if ((kind >= 3 && kind <= 19) || (kind >= 99 && kind <= 102))
+                EventKind const kind = track.Event(i)->Kind;
+                if (IsClefKind(kind) || kind == EventKind::KeySignature || IsTimeSignatureKind(kind))
                     left = std::max(left, KanX(track.Event(i)->Kan + 1));
             }
             std::int32_t right = -1;
             for (std::int32_t i = chord.index + 1; i < track.EventCount(); ++i) {
-                if (IsBar(track.Event(i)->Kind)) {
+                if (IsBarlineKind(track.Event(i)->Kind)) {
                     right = KanX(track.Event(i)->Kan);
                     break;
                 }

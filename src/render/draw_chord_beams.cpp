@@ -12,11 +12,6 @@ namespace {
 
 enum class Search : std::uint8_t { Backward, Forward };
 
-bool IsGrace(std::uint8_t kind)
-{
-    return kind == kinds::Grace || kind == kinds::GraceSecondKind;
-}
-
 // The nearest beam note before or after event `from` for a voice with the given stem direction.
 // Graces beam only with graces next to them; chords look past graces, fermata signs, pedal marks
 // and chords in which the voice rests or is absent. Any other event ends the group, and so does a
@@ -29,9 +24,9 @@ std::int32_t SearchBeamNote(TNoteTrack const& track, std::int32_t from, int voic
     TNoteWork work;
     for (std::int32_t i = from + delta; i >= 0 && i < track.EventCount(); i += delta) {
         TNoteEvent const& e = *track.Event(i);
-        bool const candidate = graces ? IsGrace(e.Kind) : e.Kind == kinds::Chord;
+        bool const candidate = graces ? IsGraceKind(e.Kind) : e.Kind == EventKind::Chord;
         if (!candidate) {
-            if (!graces && (IsGrace(e.Kind) || e.Kind == 91 || e.Kind == 105 || e.Kind == 106))
+            if (!graces && (IsGraceKind(e.Kind) || e.Kind == EventKind::Fermata || IsPedalKind(e.Kind)))
                 continue;
             return -1;
         }
@@ -46,9 +41,11 @@ std::int32_t SearchBeamNote(TNoteTrack const& track, std::int32_t from, int voic
     return -1;
 }
 
-bool IsLineOpening(std::uint8_t kind)
+// What a line starts with before its first note: the spacer, clef, key and time signature.
+bool IsLineOpening(EventKind kind)
 {
-    return kind == 104 || (kind >= 3 && kind <= 19) || kind == 99 || (kind >= 100 && kind <= 102);
+    return kind == EventKind::Spacer || IsClefKind(kind) || kind == EventKind::KeySignature
+        || IsTimeSignatureKind(kind);
 }
 
 // The stem's start moves by the shape of the head it leaves: triangles and the hand are taller
@@ -253,8 +250,8 @@ std::int32_t TNoteCvs::PreviousBeamCountOnEarlierLine(std::int32_t event, int vo
     if (!track || !Document || event < 0 || event >= track->EventCount())
         return 0;
     for (std::int32_t i = event - 1; i >= 0; --i) {
-        std::uint8_t const kind = track->Event(i)->Kind;
-        if (!IsLineOpening(kind) && kind != 91 && kind != 105 && kind != 106)
+        EventKind const kind = track->Event(i)->Kind;
+        if (!IsLineOpening(kind) && kind != EventKind::Fermata && !IsPedalKind(kind))
             return 0;
     }
     auto const* source = Document->Track(chord.track);

@@ -11,16 +11,6 @@ namespace nv {
 
 namespace {
 
-bool IsChordLike(std::uint8_t kind)
-{
-    return kind == kinds::Chord || kind == kinds::Grace || kind == kinds::GraceSecondKind;
-}
-
-bool IsRepeatEnd(std::uint8_t kind)
-{
-    return kind == 56 || kind == 58;
-}
-
 // Tie 1 is above, 2 below; 3 (and any value this version does not know) follows the stem:
 // above for stems down, below otherwise.
 TNoteCvs::TieSide SideOf(std::uint8_t tie, std::uint8_t stem_direction)
@@ -77,9 +67,9 @@ void TNoteCvs::DrawTie(int v, TNote const& note, Point head)
     TNoteWork work;
     for (std::int32_t i = chord.index + 1; i < track.EventCount() && end < 0; ++i) {
         TNoteEvent const& e = *track.Event(i);
-        if (IsRepeatEnd(e.Kind)) {
+        if (IsRepeatEndKind(e.Kind)) {
             end = i;
-        } else if (IsChordLike(e.Kind)) {
+        } else if (IsChordKind(e.Kind)) {
             work.Decode(e.payload());
             for (int w = 0; w < VoiceCount && end < 0; ++w) {
                 if (HasNoteOnStep(work.Voice(w), note.StaffStep))
@@ -123,14 +113,14 @@ void TNoteCvs::DrawArrivingTies(int v, TNote const& note, Point head)
     if (!Document)
         return;
     std::int32_t first = 0;
-    while (first < track.EventCount() && !IsChordLike(track.Event(first)->Kind))
+    while (first < track.EventCount() && !IsChordKind(track.Event(first)->Kind))
         ++first;
     if (first >= track.EventCount() || first > chord.index)
         return;
     TNoteWork work;
     for (std::int32_t i = first; i < chord.index; ++i) {
         TNoteEvent const& e = *track.Event(i);
-        if (!IsChordLike(e.Kind))
+        if (!IsChordKind(e.Kind))
             continue;
         work.Decode(e.payload());
         if (HasNoteOnStep(work.Voice(v), note.StaffStep))
@@ -145,9 +135,9 @@ void TNoteCvs::DrawArrivingTies(int v, TNote const& note, Point head)
     for (std::int32_t i = at - 1; i >= 0; --i) {
         TNoteEvent const& e = *source->Event(i);
         // A tie before a repeat end ends at that barline; it does not reach this line.
-        if (IsRepeatEnd(e.Kind))
+        if (IsRepeatEndKind(e.Kind))
             return;
-        if (!IsChordLike(e.Kind))
+        if (!IsChordKind(e.Kind))
             continue;
         work.Decode(e.payload());
         TVoice const& slot = work.Voice(v);

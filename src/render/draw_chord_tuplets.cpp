@@ -12,11 +12,6 @@ namespace nv {
 
 namespace {
 
-bool IsGrace(std::uint8_t kind)
-{
-    return kind == kinds::Grace || kind == kinds::GraceSecondKind;
-}
-
 // What the bracket needs of one chord of the group.
 struct TupletMember {
     std::int32_t kanX { 0 };
@@ -50,7 +45,7 @@ void TNoteCvs::DrawTupletBracket(int v)
     TNoteWork work;
     for (std::int32_t i = chord.index; i <= end; ++i) {
         TNoteEvent const& e = *track.Event(i);
-        if (grace ? !IsGrace(e.Kind) : e.Kind != kinds::Chord)
+        if (grace ? !IsGraceKind(e.Kind) : e.Kind != EventKind::Chord)
             continue;
         work.Decode(e.payload());
         TVoice const& slot = work.Voice(v);

@@ -19,14 +19,14 @@ struct ClefGlyph {
     std::int32_t offset; // staff steps from the top line to the cell top
 };
 
-ClefGlyph ClefOf(std::uint8_t kind)
+ClefGlyph ClefOf(EventKind kind)
 {
     static constexpr std::array<ClefGlyph, 17> table { { { 0x87, -3 }, { 0x89, -5 }, { 0x89, -7 }, { 0x88, -7 },
         { 0x8E, -5 }, { 0x8A, -3 }, { 0x8B, -7 }, { 0x88, -5 }, { 0x87, -1 }, { 0x89, -9 }, { 0x89, -3 }, { 0x89, -1 },
         { 0x90, -5 }, { 0x8C, -3 }, { 0x8D, -7 }, { 0x8F, -5 }, { 0x87, -3 } } };
-    if (kind < 3 || kind > 19)
+    if (!IsClefKind(kind))
         return { 0, 0 };
-    return table[static_cast<std::size_t>(kind - 3)];
+    return table[static_cast<std::size_t>(KindByte(kind) - KindByte(EventKind::TrebleClef))];
 }
 
 struct AccidentalStart {
@@ -34,26 +34,26 @@ struct AccidentalStart {
     std::int32_t sharp;
 };
 
-AccidentalStart FirstAccidentalSteps(std::int32_t clef)
+AccidentalStart FirstAccidentalSteps(EventKind clef)
 {
     switch (clef) {
-    case 4:
+    case EventKind::AltoClef:
         return { 33, 37 };
-    case 5:
+    case EventKind::TenorClef:
         return { 35, 32 };
-    case 6:
-    case 9:
-    case 11:
-    case 17:
+    case EventKind::BassClef:
+    case EventKind::BassOctaveDownClef:
+    case EventKind::FrenchViolinClef:
+    case EventKind::BassOctaveUpClef:
         return { 32, 36 };
-    case 10:
-    case 12:
+    case EventKind::BaritoneFClef:
+    case EventKind::BaritoneCClef:
         return { 37, 34 };
-    case 13:
+    case EventKind::MezzoSopranoClef:
         return { 38, 35 };
-    case 14:
+    case EventKind::SopranoClef:
         return { 36, 33 };
-    case 18:
+    case EventKind::TabClef:
         return { 30, 38 };
     default:
         return { 34, 38 };
@@ -112,9 +112,14 @@ std::int32_t NextSharpStep(std::int32_t s, Bounds b)
     return next;
 }
 
-bool IsBar(std::uint8_t kind)
+// The kinds the symbol drawer draws; navigation mark 49 is passed over.
+bool IsDrawnSymbolKind(EventKind kind)
 {
-    return (kind >= 20 && kind <= 24) || (kind >= 55 && kind <= 58);
+    return IsDynamicWordKind(kind) || IsExpressionWordKind(kind) || IsHairpinKind(kind)
+        || (IsNavigationKind(kind) && kind != EventKind::Navigation49) || kind == EventKind::Ending
+        || kind == EventKind::RolledChord || kind == EventKind::TwoChordTremolo || IsExpressionTextKind(kind)
+        || kind == EventKind::TempoMark || kind == EventKind::BreathMark || kind == EventKind::Fermata
+        || IsTempoWordKind(kind) || IsPedalKind(kind) || kind == EventKind::OctaveLine;
 }
 
 std::vector<std::string> SplitLines(std::string const& text)
@@ -187,17 +192,17 @@ void TNoteCvs::DrawStaff(std::int32_t area_index, std::int32_t track_index, std:
         TNoteEvent const& last = *track.Event(track.EventCount() - 1);
         end = KanX(last.Kan);
         switch (last.Kind) {
-        case 21:
+        case EventKind::DoubleBarline:
             end += PtToPx(6);
             break;
-        case 22:
-        case 23:
-        case 55:
-        case 56:
+        case EventKind::HeavyLightBarline:
+        case EventKind::FinalBarline:
+        case EventKind::RepeatStart:
+        case EventKind::RepeatEnd:
             end += PtToPx(12);
             break;
-        case 57:
-        case 58:
+        case EventKind::RepeatStartSecondStyle:
+        case EventKind::RepeatEndSecondStyle:
             end += PtToPx(16);
             break;
         default:
@@ -251,32 +256,31 @@ void TNoteCvs::DrawEvent(
 {
     TNoteTrack& track = *LineDoc.Track(track_index);
     TNoteEvent const& event = *track.Event(index);
-    std::uint8_t const kind = event.Kind;
-    if (kind == kinds::Chord) {
+    EventKind const kind = event.Kind;
+    if (kind == EventKind::Chord) {
         DrawChord(track_index, index, x);
         DrawSlurs(track_index, index, x);
         DrawChordSymbols(track_index, index, x);
         DrawLyrics(track_index, index, x);
         DrawChordMarks(track_index, index, x);
-    } else if (kind == kinds::Grace || kind == kinds::GraceSecondKind) {
+    } else if (IsGraceKind(kind)) {
         DrawGrace(track_index, index, x);
         DrawSlurs(track_index, index, x);
-    } else if (kind >= 3 && kind <= 19) {
+    } else if (IsClefKind(kind)) {
         DrawClef(track, event, x);
-    } else if (IsBar(kind)) {
+    } else if (IsBarlineKind(kind)) {
         DrawBarline(track_index, index, x, top, bottom);
-    } else if (kind == 99) {
+    } else if (kind == EventKind::KeySignature) {
         DrawKeySignature(track, index, x);
-    } else if (kind >= 100 && kind <= 102) {
+    } else if (IsTimeSignatureKind(kind)) {
         DrawTimeSignature(track, event, x);
-    } else if (kind == 65) {
+    } else if (kind == EventKind::MeasureRepeat) {
         DrawMeasureRepeat(track, event, x);
-    } else if (kind == kinds::MultiMeasureRest) {
+    } else if (kind == EventKind::MultiMeasureRest) {
         DrawMultiRest(track_index, index, x);
-    } else if (kind == 107 || kind == 109 || (kind >= 112 && kind <= 114)) {
+    } else if (IsFontTextKind(kind)) {
         DrawPlacedText(track_index, index, x);
-    } else if ((kind >= 25 && kind <= 54 && kind != 33 && kind != 49) || kind == 59 || kind == 63 || kind == 64
-        || (kind >= 66 && kind <= 98) || kind == 105 || kind == 106 || kind == 111) {
+    } else if (IsDrawnSymbolKind(kind)) {
         DrawSymbolEvent(track_index, index, x);
     }
 }
@@ -430,13 +434,13 @@ void TNoteCvs::DrawTimeSignature(TNoteTrack& track, TNoteEvent const& event, std
 {
     if (track.OnPreviousStaff)
         return;
-    if (event.Kind == 100) {
+    if (event.Kind == EventKind::TimeSignature) {
         std::int32_t const denominator = payload_i32(event.payload(), 5);
         std::int32_t const numerator = payload_i32(event.payload(), 9);
         canvas->TextOut(x, track.StaffTop + StepPx(-7), std::to_string(numerator));
         canvas->TextOut(x, track.StaffTop + StepPx(-3), std::to_string(denominator));
     } else {
-        Glyph(x, track.StaffTop + StepPx(-3), event.Kind == 101 ? 0x3A : 0x3B);
+        Glyph(x, track.StaffTop + StepPx(-3), event.Kind == EventKind::CommonTime ? 0x3A : 0x3B);
     }
 }
 
@@ -458,10 +462,10 @@ void TNoteCvs::DrawBarline(
     std::int32_t track_index, std::int32_t index, std::int32_t x, std::int32_t area_top, std::int32_t area_bottom)
 {
     TNoteTrack& track = *LineDoc.Track(track_index);
-    std::uint8_t const kind = track.Event(index)->Kind;
-    if (kind == 24)
+    EventKind const kind = track.Event(index)->Kind;
+    if (kind == EventKind::InvisibleBarline)
         return;
-    if ((kind == 22 || kind == 23) && track.OnPreviousStaff)
+    if ((kind == EventKind::HeavyLightBarline || kind == EventKind::FinalBarline) && track.OnPreviousStaff)
         return;
     std::int32_t top = track.StaffTop;
     std::int32_t bottom = track.StaffBottom;
@@ -473,37 +477,37 @@ void TNoteCvs::DrawBarline(
     }
     std::int32_t const dots_y = track.StaffTop + StepPx(-5);
     switch (kind) {
-    case 20:
+    case EventKind::SingleBarline:
         ThinStroke(x, top, bottom);
         break;
-    case 21:
+    case EventKind::DoubleBarline:
         ThinStroke(x, top, bottom);
         ThinStroke(x + PtToPx(6), top, bottom);
         break;
-    case 22:
+    case EventKind::HeavyLightBarline:
         ThickStroke(x, x + PtToPx(8) + PenWidth, top, bottom);
         ThinStroke(x + PtToPx(12), top, bottom);
         break;
-    case 23:
+    case EventKind::FinalBarline:
         ThinStroke(x, top, bottom);
         ThickStroke(x + PtToPx(4), x + PtToPx(12) + PenWidth, top, bottom);
         break;
-    case 55:
+    case EventKind::RepeatStart:
         ThinStroke(x, top, bottom);
         ThinStroke(x + PtToPx(6), top, bottom);
         Glyph(x + PtToPx(9), dots_y, 0x91);
         break;
-    case 56:
+    case EventKind::RepeatEnd:
         Glyph(x, dots_y, 0x91);
         ThinStroke(x + PtToPx(9), top, bottom);
         ThinStroke(x + PtToPx(15), top, bottom);
         break;
-    case 57:
+    case EventKind::RepeatStartSecondStyle:
         ThickStroke(x, x + PtToPx(6) + PenWidth, top, bottom);
         ThinStroke(x + PtToPx(9), top, bottom);
         Glyph(x + PtToPx(15), dots_y, 0x91);
         break;
-    case 58:
+    case EventKind::RepeatEndSecondStyle:
         Glyph(x, dots_y, 0x91);
         ThinStroke(x + PtToPx(9), top, bottom);
         ThickStroke(x + PtToPx(12), x + PtToPx(18) + PenWidth, top, bottom);
@@ -535,7 +539,7 @@ void TNoteCvs::DrawMultiRest(std::int32_t track_index, std::int32_t index, std::
     // answers the column after it, which would carry the bar past the line's final barline. A
     // track that has no barline after the rest ends at its last event.
     std::int32_t next = index + 1;
-    while (next < track.EventCount() && !IsBar(track.Event(next)->Kind))
+    while (next < track.EventCount() && !IsBarlineKind(track.Event(next)->Kind))
         ++next;
     std::int32_t const closing = std::min(next, track.EventCount() - 1);
     std::int32_t const x2 = KanX(track.Event(closing)->Kan) + PtToPx(payload_i32(payload, 9));

@@ -14,13 +14,13 @@ namespace nv {
 
 namespace {
 
-bool IsTextTermKind(std::uint8_t kind)
+// Dynamic words, expression words and texts, and tempo-change words: written out as words.
+bool IsTextTermKind(EventKind kind)
 {
-    return (kind >= 25 && kind <= 32) || kind == 34 || kind == 35 || (kind >= 38 && kind <= 40)
-        || (kind >= 66 && kind <= 88) || (kind >= 92 && kind <= 98);
+    return IsDynamicWordKind(kind) || IsExpressionWordKind(kind) || IsExpressionTextKind(kind) || IsTempoWordKind(kind);
 }
 
-char const* TextTermOf(std::uint8_t kind)
+char const* TextTermOf(EventKind kind)
 {
     static constexpr std::array<char const*, 16> dynamics { "fff", "ff", "f", "mf", "mp", "p", "pp", "ppp", "--",
         "Cresc.", "Decresc.", "--", "--", "Dim.", "rfz.", "sfz." };
@@ -29,12 +29,13 @@ char const* TextTermOf(std::uint8_t kind)
         "Simile", "Solo", "Sostenuto", "SottoVoce", "Staccato", "Subito", "Tenuto", "Tutti", "VoltaSubito" };
     static constexpr std::array<char const*, 7> tempos { "accel.", "allarg.", "rall.", "ritard.", "rit.", "rubato",
         "string." };
-    if (kind >= 25 && kind <= 40)
-        return dynamics[kind - 25];
-    if (kind >= 66 && kind <= 88)
-        return expressions[kind - 66];
-    if (kind >= 92 && kind <= 98)
-        return tempos[kind - 92];
+    std::uint8_t const byte = KindByte(kind);
+    if (KindInRange(kind, EventKind::DynamicFff, EventKind::SfzWord))
+        return dynamics[byte - KindByte(EventKind::DynamicFff)];
+    if (IsExpressionTextKind(kind))
+        return expressions[byte - KindByte(EventKind::FirstExpressionText)];
+    if (IsTempoWordKind(kind))
+        return tempos[byte - KindByte(EventKind::FirstTempoWord)];
     return "--";
 }
 
@@ -51,26 +52,26 @@ void TNoteCvs::DrawSymbolEvent(std::int32_t track, std::int32_t index, std::int3
     auto const* event = LineDoc.Track(track) ? LineDoc.Track(track)->Event(index) : nullptr;
     if (!event)
         return;
-    std::uint8_t const kind = event->Kind;
+    EventKind const kind = event->Kind;
     // Every symbol starts from the music font, whatever the drawer before it left behind.
     UseMusicFont();
     if (IsTextTermKind(kind))
         DrawTextTerm(track, index, x);
-    else if (kind == 36 || kind == 37)
+    else if (IsHairpinKind(kind))
         DrawHairpin(track, index, x);
-    else if (kind >= 41 && kind <= 54)
+    else if (IsNavigationKind(kind))
         DrawJumpMark(track, index, x);
-    else if (kind == kinds::Ending)
+    else if (kind == EventKind::Ending)
         DrawVolta(track, index, x);
-    else if (kind == 63)
+    else if (kind == EventKind::RolledChord)
         DrawArpeggio(track, index, x);
-    else if (kind == 64)
+    else if (kind == EventKind::TwoChordTremolo)
         DrawTwoNoteTremolo(track, index, x);
-    else if (kind == kinds::TempoMark)
+    else if (kind == EventKind::TempoMark)
         DrawTempoMark(track, index, x);
-    else if (kind == 90 || kind == 91 || kind == 105 || kind == 106)
+    else if (kind == EventKind::BreathMark || kind == EventKind::Fermata || IsPedalKind(kind))
         DrawPlacedGlyph(track, index, x);
-    else if (kind == 111)
+    else if (kind == EventKind::OctaveLine)
         DrawOctaveLine(track, index, x);
 }
 
@@ -158,7 +159,7 @@ void TNoteCvs::DrawTextTerm(std::int32_t track, std::int32_t index, std::int32_t
     TNoteEvent const& event = *LineDoc.Track(track)->Event(index);
     auto const payload = event.payload();
     std::int32_t const placement = payload_u8(payload, 4);
-    std::int32_t const step = StepAt(payload, event.Kind >= 92 ? 6 : 5);
+    std::int32_t const step = StepAt(payload, IsTempoWordKind(event.Kind) ? 6 : 5);
     Point const anchor = SymbolAnchor(track, x, step);
     MarkDiamond(anchor);
 
@@ -185,10 +186,10 @@ void TNoteCvs::DrawJumpMark(std::int32_t track, std::int32_t index, std::int32_t
     std::int32_t const px = x + PtToPx(payload_i32(payload, 4));
     std::int32_t const py = LineDoc.Track(track)->StaffTop + PtToPx(payload_i32(payload, 8));
     switch (event.Kind) {
-    case 41:
+    case EventKind::Coda:
         Glyph(px, py, 0xB0);
         return;
-    case 42:
+    case EventKind::Segno:
         Glyph(px, py, 0xAF);
         return;
     default:
@@ -196,25 +197,25 @@ void TNoteCvs::DrawJumpMark(std::int32_t track, std::int32_t index, std::int32_t
     }
     char const* text = nullptr;
     switch (event.Kind) {
-    case 43:
+    case EventKind::DaCapo:
         text = "D.C.";
         break;
-    case 44:
+    case EventKind::DalSegno:
         text = "D.S.";
         break;
-    case 48:
+    case EventKind::Fine:
         text = "FINE";
         break;
-    case 51:
+    case EventKind::DaCapoAlCoda:
         text = "D.C. al Coda";
         break;
-    case 52:
+    case EventKind::DaCapoAlFine:
         text = "D.C. al Fine";
         break;
-    case 53:
+    case EventKind::DalSegnoAlCoda:
         text = "D.S. al Coda";
         break;
-    case 54:
+    case EventKind::DalSegnoAlFine:
         text = "D.S. al Fine";
         break;
     default:
@@ -235,11 +236,11 @@ void TNoteCvs::DrawPlacedGlyph(std::int32_t track, std::int32_t index, std::int3
     std::uint8_t code = 0;
     std::int32_t w = 0;
     switch (event.Kind) {
-    case 90:
+    case EventKind::BreathMark:
         step = StepAt(payload, 6);
         code = 0xAD;
         break;
-    case 91:
+    case EventKind::Fermata:
         step = StepAt(payload, 6);
         placement = payload_u8(payload, 4);
         code = payload_u8(payload, 5) != 0 ? 0xA9 : 0xAA;
@@ -248,7 +249,7 @@ void TNoteCvs::DrawPlacedGlyph(std::int32_t track, std::int32_t index, std::int3
     default:
         step = StepAt(payload, 4);
         placement = payload_u8(payload, 5);
-        code = event.Kind == 105 ? 0xAB : 0xAC;
+        code = event.Kind == EventKind::PedalDown ? 0xAB : 0xAC;
         w = canvas->TextWidth(std::string(1, static_cast<char>(code)));
         break;
     }

@@ -24,7 +24,7 @@ void TNoteCvs::DrawHairpin(std::int32_t track, std::int32_t index, std::int32_t 
     std::int32_t const end = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(static_cast<std::int64_t>(index) + span, 0, std::max(0, t.EventCount() - 1)));
     std::int32_t const xe = EventKanX(track, end) + PtToPx(payload_i32(payload, 9));
-    if (event.Kind == 36) {
+    if (event.Kind == EventKind::CrescendoHairpin) {
         canvas->MoveTo(xe, yt);
         canvas->LineTo(xs, ym);
         canvas->LineTo(xe, yt + e);

@@ -21,8 +21,8 @@ struct SlurCurve {
 std::int32_t FirstChordOrGrace(TNoteTrack const& track)
 {
     for (std::int32_t i = 0; i < track.EventCount(); ++i) {
-        std::uint8_t const kind = track.Event(i)->Kind;
-        if (kind == kinds::Chord || IsGraceKind(kind))
+        EventKind const kind = track.Event(i)->Kind;
+        if (kind == EventKind::Chord || IsGraceKind(kind))
             return i;
     }
     return -1;

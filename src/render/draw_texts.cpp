@@ -30,14 +30,14 @@ struct PlacedLayout {
     std::size_t text;
 };
 
-PlacedLayout PlacedLayoutOf(std::uint8_t kind)
+PlacedLayout PlacedLayoutOf(EventKind kind)
 {
     switch (kind) {
-    case 109:
+    case EventKind::TextSign:
         return { 16, 120 };
-    case 114:
+    case EventKind::TextSign114:
         return { 55, 159 };
-    default: // 112 and 113
+    default: // TextSign112 and TextSign113
         return { 51, 155 };
     }
 }
@@ -116,7 +116,7 @@ void TNoteCvs::DrawPlacedText(std::int32_t track_index, std::int32_t index, std:
     TNoteEvent const& event = *track.Event(index);
     // The staff walk hands all positioned texts here; the text block at a staff step has its own
     // placement.
-    if (event.Kind == 107) {
+    if (event.Kind == EventKind::TextBlock) {
         DrawTextBlock(track_index, index, x, track.StaffTop);
         return;
     }

@@ -9,14 +9,10 @@ namespace nv {
 
 namespace {
 
-bool IsNumberedBarline(std::uint8_t kind)
+// Every barline but the invisible one.
+bool IsNumberedBarline(EventKind kind)
 {
-    return (kind >= 20 && kind <= 23) || (kind >= 55 && kind <= 58);
-}
-
-bool IsChordOrGrace(std::uint8_t kind)
-{
-    return kind == kinds::Chord || kind == kinds::Grace || kind == kinds::GraceSecondKind;
+    return IsBarlineKind(kind) && kind != EventKind::InvisibleBarline;
 }
 
 bool NumberShown(TMeasureNumberObject const& number)
@@ -99,17 +95,17 @@ void TNoteCvs::DrawMeasureNumber(std::int32_t track_index, std::int32_t index, s
         // The number is centred over the whole barline, whose width depends on its kind.
         std::int32_t half = 0;
         switch (event.Kind) {
-        case 21:
+        case EventKind::DoubleBarline:
             half = PtToPx(6) / 2;
             break;
-        case 22:
-        case 23:
-        case 55:
-        case 56:
+        case EventKind::HeavyLightBarline:
+        case EventKind::FinalBarline:
+        case EventKind::RepeatStart:
+        case EventKind::RepeatEnd:
             half = PtToPx(12) / 2;
             break;
-        case 57:
-        case 58:
+        case EventKind::RepeatStartSecondStyle:
+        case EventKind::RepeatEndSecondStyle:
             half = PtToPx(16) / 2;
             break;
         default:
@@ -129,10 +125,10 @@ void TNoteCvs::DrawLineStartNumber(std::int32_t track_index, std::int32_t x)
     std::int32_t key = -1;
     std::int32_t barline = -1;
     for (std::int32_t i = 0; i < track.EventCount(); ++i) {
-        std::uint8_t const kind = track.Event(i)->Kind;
-        if (IsChordOrGrace(kind)) {
+        EventKind const kind = track.Event(i)->Kind;
+        if (IsChordKind(kind)) {
             content = i;
-        } else if (kind == 99 && key < 0) {
+        } else if (kind == EventKind::KeySignature && key < 0) {
             key = i;
         } else if (IsNumberedBarline(kind)) {
             barline = i;

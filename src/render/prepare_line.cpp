@@ -16,30 +16,10 @@ namespace nv {
 
 namespace {
 
-bool IsClef(std::uint8_t kind)
-{
-    return kind >= 3 && kind <= 19;
-}
-bool IsKey(std::uint8_t kind)
-{
-    return kind == 99;
-}
-bool IsTime(std::uint8_t kind)
-{
-    return kind >= 100 && kind <= 102;
-}
-bool IsBar(std::uint8_t kind)
-{
-    return (kind >= 20 && kind <= 24) || (kind >= 55 && kind <= 58);
-}
 // Barlines that open a line where they stand: a thick-thin or repeat-start barline.
-bool IsOpeningBar(std::uint8_t kind)
+bool IsOpeningBar(EventKind kind)
 {
-    return kind == 22 || kind == 55 || kind == 57;
-}
-bool IsChordOrGrace(std::uint8_t kind)
-{
-    return kind == kinds::Chord || kind == kinds::Grace || kind == kinds::GraceSecondKind;
+    return kind == EventKind::HeavyLightBarline || IsRepeatStartKind(kind);
 }
 
 struct EventRange {
@@ -58,17 +38,17 @@ EventRange LineRange(TNoteTrack const& track, std::int32_t f, std::int32_t n)
     std::int32_t i = 0;
     for (; i < count; ++i) {
         auto const& e = events[static_cast<std::size_t>(i)];
-        if (IsBar(e.Kind)) {
+        if (IsBarlineKind(e.Kind)) {
             ++measures;
             if (measures >= f) {
                 range.start = i;
                 break;
             }
-        } else if (e.Kind == kinds::MultiMeasureRest) {
+        } else if (e.Kind == EventKind::MultiMeasureRest) {
             measures += MultiRestCount(e) - 1;
             if (measures >= f) {
                 std::int32_t j = i + 1;
-                while (j < count && !IsBar(events[static_cast<std::size_t>(j)].Kind))
+                while (j < count && !IsBarlineKind(events[static_cast<std::size_t>(j)].Kind))
                     ++j;
                 range.start = std::min(j, count - 1);
                 i = range.start;
@@ -86,12 +66,12 @@ EventRange LineRange(TNoteTrack const& track, std::int32_t f, std::int32_t n)
     }
     for (std::int32_t j = range.start + 1; j < count; ++j) {
         auto const& e = events[static_cast<std::size_t>(j)];
-        if (IsBar(e.Kind)) {
+        if (IsBarlineKind(e.Kind)) {
             ++measures;
-        } else if (e.Kind == kinds::MultiMeasureRest) {
+        } else if (e.Kind == EventKind::MultiMeasureRest) {
             measures += MultiRestCount(e);
             std::int32_t k = j + 1;
-            while (k < count && !IsBar(events[static_cast<std::size_t>(k)].Kind))
+            while (k < count && !IsBarlineKind(events[static_cast<std::size_t>(k)].Kind))
                 ++k;
             j = std::min(k, count - 1);
         } else {
@@ -109,10 +89,10 @@ EventRange LineRange(TNoteTrack const& track, std::int32_t f, std::int32_t n)
 std::int32_t FirstContent(TNoteTrack const& track, EventRange range)
 {
     for (std::int32_t i = range.start; i <= range.end; ++i) {
-        std::uint8_t const kind = track.Event(i)->Kind;
-        if (IsChordOrGrace(kind) || IsOpeningBar(kind))
+        EventKind const kind = track.Event(i)->Kind;
+        if (IsChordKind(kind) || IsOpeningBar(kind))
             return i;
-        if (i > range.start && IsBar(kind))
+        if (i > range.start && IsBarlineKind(kind))
             return i;
     }
     return range.end + 1;
@@ -202,7 +182,7 @@ void TNoteCvs::PrepareLine(std::int32_t line_index)
 
         // The measure length in force at the line's first chord sets the line track's default.
         std::int32_t first_chord = range.start;
-        while (first_chord < source.EventCount() && source.Event(first_chord)->Kind != kinds::Chord)
+        while (first_chord < source.EventCount() && source.Event(first_chord)->Kind != EventKind::Chord)
             ++first_chord;
         lt.DefaultMeasureLength = MeasureLengthAt(source, std::min(first_chord, source.EventCount() - 1));
 
@@ -212,11 +192,11 @@ void TNoteCvs::PrepareLine(std::int32_t line_index)
         TNoteEvent const* time = nullptr;
         for (std::int32_t i = 0; i < content && i < source.EventCount(); ++i) {
             TNoteEvent const* e = source.Event(i);
-            if (IsClef(e->Kind))
+            if (IsClefKind(e->Kind))
                 clef = e;
-            else if (IsKey(e->Kind))
+            else if (e->Kind == EventKind::KeySignature)
                 key = e;
-            else if (IsTime(e->Kind))
+            else if (IsTimeSignatureKind(e->Kind))
                 time = e;
         }
 
@@ -236,17 +216,17 @@ void TNoteCvs::PrepareLine(std::int32_t line_index)
             }
         };
         {
-            std::int32_t const index = InsertSevenByteEvent(lt, 0, 104);
+            std::int32_t const index = InsertSevenByteEvent(lt, 0, EventKind::Spacer);
             lt.Event(index)->Width = static_cast<std::int16_t>(measured(index));
         }
         if (line.showTime)
-            insert_copy(time, [&] { return InsertTimeSignature(lt, 0, 101, 4, 4); });
+            insert_copy(time, [&] { return InsertTimeSignature(lt, 0, EventKind::CommonTime, 4, 4); });
         if (line.showKey)
             insert_copy(key, [&] { return InsertKeySignature(lt, 0, 0); });
         if (line.showClef)
-            insert_copy(clef, [&] { return InsertPlainEvent(lt, 0, 3); });
+            insert_copy(clef, [&] { return InsertPlainEvent(lt, 0, EventKind::TrebleClef); });
         {
-            std::int32_t const index = InsertSevenByteEvent(lt, 0, 104);
+            std::int32_t const index = InsertSevenByteEvent(lt, 0, EventKind::Spacer);
             lt.Event(index)->Width = static_cast<std::int16_t>(measured(index));
         }
 
@@ -256,14 +236,15 @@ void TNoteCvs::PrepareLine(std::int32_t line_index)
         for (std::int32_t i = range.start; i <= range.end; ++i) {
             TNoteEvent const& e = *source.Event(i);
             if (i < content) {
-                std::uint8_t const k = e.Kind;
-                if (IsClef(k) || IsKey(k) || IsTime(k) || (IsBar(k) && !IsOpeningBar(k)))
+                EventKind const k = e.Kind;
+                if (IsClefKind(k) || k == EventKind::KeySignature || IsTimeSignatureKind(k)
+                    || (IsBarlineKind(k) && !IsOpeningBar(k)))
                     continue;
             }
             lt.InsertEvent(lt.EventCount(), e);
             // A repeat start is shown at the start of the next line, not at the end of this one.
-            if (i == range.end && i != range.start && (e.Kind == 55 || e.Kind == 57))
-                lt.Event(lt.EventCount() - 1)->Kind = kinds::SingleBarline;
+            if (i == range.end && i != range.start && IsRepeatStartKind(e.Kind))
+                lt.Event(lt.EventCount() - 1)->Kind = EventKind::SingleBarline;
         }
 
         GiveOpeningOwnIds(lt, opening);
@@ -281,7 +262,7 @@ void TNoteCvs::PrepareLine(std::int32_t line_index)
             to.TrailingText = from.TrailingText;
             for (auto const& lyric : from) {
                 auto const at = events_of_line.find(lyric.EventId);
-                if (at != events_of_line.end() && lt.Event(at->second)->Kind == kinds::Chord)
+                if (at != events_of_line.end() && lt.Event(at->second)->Kind == EventKind::Chord)
                     to.AddCopy(lyric);
             }
         }
@@ -318,7 +299,7 @@ void TNoteCvs::MeasureKans()
             if (e.Kan != k)
                 continue;
             width = std::min<std::int32_t>(width, e.Width);
-            if (IsChordOrGrace(e.Kind) && HasStepsApart(track, cursor, AnyVoice))
+            if (IsChordKind(e.Kind) && HasStepsApart(track, cursor, AnyVoice))
                 kan.HasSeconds = 1;
             ++cursor;
         }
@@ -338,9 +319,10 @@ void TNoteCvs::FitKans(std::int32_t width)
         bool after_chord = false;
         for (std::int32_t i = 0; i < track.EventCount(); ++i) {
             TNoteEvent const& e = *track.Event(i);
-            if (IsChordOrGrace(e.Kind))
+            if (IsChordKind(e.Kind))
                 after_chord = true;
-            if (!(IsClef(e.Kind) || IsKey(e.Kind) || IsTime(e.Kind)) || e.Kan < 0 || e.Kan >= count - 1)
+            if (!(IsClefKind(e.Kind) || e.Kind == EventKind::KeySignature || IsTimeSignatureKind(e.Kind)) || e.Kan < 0
+                || e.Kan >= count - 1)
                 continue;
             fixed[static_cast<std::size_t>(e.Kan)] = true;
             if (after_chord && canvas) {

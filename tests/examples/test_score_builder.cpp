@@ -53,7 +53,7 @@ TEST(ScoreBuilder, PhraseWritesChordsRestsAndBars)
     // The opening barline, four chords, a bar, a whole rest and a bar.
     std::vector<std::uint8_t> kinds;
     for (auto const& event : events)
-        kinds.push_back(event.Kind);
+        kinds.push_back(KindByte(event.Kind));
     EXPECT_EQ(kinds, (std::vector<std::uint8_t> { 20, 1, 1, 1, 1, 20, 1, 20 }));
     TNoteWork work;
     work.Decode(events[2].payload());
@@ -75,7 +75,7 @@ TEST(ScoreBuilder, IdentifiersRiseThroughEventsVoicesAndNotes)
     for (auto const& event : t.track().events()) {
         EXPECT_GT(event.EventId, last);
         last = event.EventId;
-        if (event.Kind != kinds::Chord)
+        if (event.Kind != EventKind::Chord)
             continue;
         work.Decode(event.payload());
         for (auto const& note : work.Voice(0).notes()) {

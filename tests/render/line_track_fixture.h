@@ -7,6 +7,7 @@
 #include "document/track_queries.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
+#include "support/any_kind.h"
 #include "support/canvases.h"
 
 #include <ostream>
@@ -107,7 +108,7 @@ struct NotesFixture {
         hw = cvs.HeadWidth;
     }
 
-    std::int32_t Add(std::uint8_t kind, std::int16_t kan, Bytes payload = {})
+    std::int32_t Add(test::AnyKind kind, std::int16_t kan, Bytes payload = {})
     {
         TNoteEvent e;
         e.Kind = kind;
@@ -118,7 +119,7 @@ struct NotesFixture {
         return track->InsertEvent(track->EventCount(), std::move(e));
     }
 
-    std::int32_t AddChord(std::int16_t kan, std::vector<TVoice> const& voices, std::uint8_t kind = kinds::Chord)
+    std::int32_t AddChord(std::int16_t kan, std::vector<TVoice> const& voices, test::AnyKind kind = EventKind::Chord)
     {
         TNoteWork work;
         for (std::size_t v = 0; v < voices.size(); ++v)
@@ -129,7 +130,7 @@ struct NotesFixture {
     void Draw(std::int32_t index)
     {
         std::int32_t const x = KanX(track->Event(index)->Kan);
-        if (track->Event(index)->Kind == kinds::Chord)
+        if (track->Event(index)->Kind == EventKind::Chord)
             cvs.DrawChord(0, index, x);
         else
             cvs.DrawGrace(0, index, x);

@@ -4,6 +4,7 @@
 #include "document/track_queries.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
+#include "support/any_kind.h"
 #include "support/canvases.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST(RenderStaff, KeyChangesCancelAndDrawInTrebleClef)
     };
     for (auto const& c : cases) {
         StaffFixture f;
-        InsertPlainEvent(*f.track, 0, 3);
+        InsertPlainEvent(*f.track, 0, EventKind::TrebleClef);
         InsertKeySignature(*f.track, 1, c.from);
         std::int32_t const index = InsertKeySignature(*f.track, 2, c.to);
         f.cvs.DrawKeySignature(*f.track, index, 200);
@@ -99,7 +100,7 @@ TEST(RenderStaff, KeyChangesCancelAndDrawInTrebleClef)
 TEST(RenderStaff, ClefsSitOnTheirLines)
 {
     struct ClefCase {
-        std::uint8_t kind;
+        test::AnyKind kind;
         std::uint8_t glyph;
         std::int32_t y;
     };
@@ -130,8 +131,8 @@ TEST(RenderStaff, BraceBarlinesJoinTheAreasUnlessSeparate)
         lower.GroupKind = 2;
         lower.StaffTop = 214;
         lower.StaffBottom = 262;
-        InsertBarline(*f.track, 0, 20);
-        InsertBarline(lower, 0, 20);
+        InsertBarline(*f.track, 0, EventKind::SingleBarline);
+        InsertBarline(lower, 0, EventKind::SingleBarline);
         f.cvs.DrawBarline(0, 0, 300, 40, 160);
         f.cvs.DrawBarline(1, 0, 300, 160, 280);
         auto const& calls = f.canvas.Calls();
@@ -159,7 +160,7 @@ TEST(RenderFrame, FitKansStretchesTheFreeKansToTheLineWidth)
 TEST(RenderFrame, FitKansWithOnlyFixedKansKeepsTheirWidths)
 {
     StaffFixture f;
-    InsertPlainEvent(*f.track, 0, 3);
+    InsertPlainEvent(*f.track, 0, EventKind::TrebleClef);
     InsertKeySignature(*f.track, 1, 0);
     f.track->Event(0)->Kan = 0;
     f.track->Event(1)->Kan = 1;

@@ -330,7 +330,7 @@ TEST(RenderHeads, GraceLedgerLinesAndStemEnds)
         NotesFixture f;
         TVoice v = MakeVoice(480, { c.step }, c.stem);
         v.Notes[0].HeadKind = c.headKind;
-        f.Draw(f.AddChord(2, { v }, kinds::Grace));
+        f.Draw(f.AddChord(2, { v }, EventKind::Grace));
         std::int32_t const x0 = KanX(2);
         std::int32_t const half = f.hw / 2;
         std::int32_t const overhang = f.cvs.LedgerOverhang;

@@ -6,6 +6,7 @@
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
 #include "score_builder.h"
+#include "support/any_kind.h"
 #include "support/canvases.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ struct LineFixture {
     {
         std::vector<std::uint8_t> kinds;
         for (auto const& event : track.events())
-            kinds.push_back(event.Kind);
+            kinds.push_back(KindByte(event.Kind));
         return kinds;
     }
 };
@@ -118,7 +119,7 @@ TEST(RenderLines, LyricsStayWithTheirChordsBehindTheOpening)
         track.Event(i)->EventId = i + 1;
     std::vector<std::int32_t> chords;
     for (std::int32_t i = 0; i < track.EventCount(); ++i) {
-        if (track.Event(i)->Kind == 1) {
+        if (track.Event(i)->Kind == EventKind::Chord) {
             chords.push_back(track.Event(i)->EventId);
             track.Lyrics[0].AddCopy({ track.Event(i)->EventId, 0, 0, "la" });
         }
@@ -132,7 +133,7 @@ TEST(RenderLines, LyricsStayWithTheirChordsBehindTheOpening)
     for (auto const& lyric : lt.Lyrics[0]) {
         std::int32_t const at = IndexOfEventId(lt, lyric.EventId);
         ASSERT_GE(at, 0);
-        EXPECT_EQ(lt.Event(at)->Kind, 1);
+        EXPECT_EQ(lt.Event(at)->Kind, EventKind::Chord);
         with_lyrics.push_back(lyric.EventId);
     }
     EXPECT_EQ(with_lyrics, chords);
@@ -221,7 +222,7 @@ TEST(RenderLines, StaffLinesByCountAndStaffEndsByTheLastBarline)
 {
     struct Case {
         std::uint8_t staffLines;
-        std::uint8_t lastKind;
+        test::AnyKind lastKind;
         std::vector<std::int32_t> ys;
         std::int32_t end;
     };
@@ -245,7 +246,7 @@ TEST(RenderLines, StaffLinesByCountAndStaffEndsByTheLastBarline)
         auto& track = cvs.LineDoc.AddTrack();
         track.StaffLines = c.staffLines;
         track.SpaceAbove = 0;
-        InsertPlainEvent(track, 0, 3);
+        InsertPlainEvent(track, 0, EventKind::TrebleClef);
         InsertBarline(track, 1, c.lastKind);
         track.Event(0)->Kan = 0;
         track.Event(1)->Kan = 1;
@@ -273,8 +274,8 @@ TEST(RenderLines, MultiMeasureRestAtTheLineEndStopsAtTheFinalBarline)
         event.Width = event.Width == 0 ? 20 : event.Width;
     LineFixture f(sb.document());
     TNoteTrack const& track = f.Prepare(0);
-    ASSERT_EQ(track.Event(track.EventCount() - 1)->Kind, 20);
-    ASSERT_EQ(track.Event(track.EventCount() - 2)->Kind, kinds::MultiMeasureRest);
+    ASSERT_EQ(track.Event(track.EventCount() - 1)->Kind, EventKind::SingleBarline);
+    ASSERT_EQ(track.Event(track.EventCount() - 2)->Kind, EventKind::MultiMeasureRest);
     f.cvs.DrawLine();
     std::int32_t const barline = f.cvs.KanX(track.Event(track.EventCount() - 1)->Kan);
     std::int32_t const rest = f.cvs.KanX(track.Event(track.EventCount() - 2)->Kan);

@@ -313,7 +313,7 @@ TEST(RenderNotes, GroupContinuedFromTheLineBeforeBeamsFromTheLineStart)
     work.Voice(0) = MakeVoice(480, { 34 }, 2);
     work.Voice(0).byte14 = 2;
     TNoteEvent opening;
-    opening.Kind = kinds::Chord;
+    opening.Kind = EventKind::Chord;
     opening.EventId = 60;
     opening.SetData(work.Encode());
     source.InsertEvent(0, opening);
@@ -403,12 +403,12 @@ TEST(RenderNotes, TieArrivesFromTheLineBeforeThroughTheScore)
     work.Voice(0) = MakeVoice(960, { 34 }, 2);
     work.Voice(0).Notes[0].Tie = 1;
     TNoteEvent tied;
-    tied.Kind = kinds::Chord;
+    tied.Kind = EventKind::Chord;
     tied.EventId = 50;
     tied.SetData(work.Encode());
     source.InsertEvent(0, tied);
     TNoteEvent bar;
-    bar.Kind = 20;
+    bar.Kind = EventKind::SingleBarline;
     bar.EventId = 51;
     bar.SetData(Bytes(5, 0));
     source.InsertEvent(1, bar);
@@ -513,7 +513,7 @@ TEST(RenderNotes, GracesAreHalfSizeWithTheSlashForSomeStyles)
         NotesFixture f;
         TVoice v = MakeVoice(480, { 34 }, 2);
         v.GraceStyle = c.style;
-        std::int32_t const i = f.AddChord(2, { v }, c.style >= 4 ? kinds::GraceSecondKind : kinds::Grace);
+        std::int32_t const i = f.AddChord(2, { v }, c.style >= 4 ? EventKind::GraceSecondKind : EventKind::Grace);
         f.Draw(i);
         std::int32_t const half = f.hw / 2;
         std::int32_t const x0 = KanX(2);

@@ -4,6 +4,7 @@
 // one pixel, the staff's top line at y 100.
 
 #include "line_track_fixture.h"
+#include "support/any_kind.h"
 
 #include "document/payload.h"
 
@@ -104,7 +105,7 @@ TEST(RenderStaffSigns, MultiMeasureRestRunsToItsClosingBarline)
         payload_set_i32(payload, 5, c.startOffset);
         payload_set_i32(payload, 9, c.endOffset);
         payload_set_i32(payload, 13, 12);
-        std::int32_t const rest = f.Add(kinds::MultiMeasureRest, 1, payload);
+        std::int32_t const rest = f.Add(EventKind::MultiMeasureRest, 1, payload);
         f.Add(20, 3, Bytes(5, 0));
         if (!c.lineEnd)
             f.AddChord(4, { MakeVoice(960, { 34 }) });
@@ -121,7 +122,7 @@ TEST(RenderStaffSigns, MultiMeasureRestRunsToItsClosingBarline)
 TEST(RenderStaffSigns, TimeSignaturesStandOnTheStaff)
 {
     struct Case {
-        std::uint8_t kind;
+        test::AnyKind kind;
         std::int32_t numerator;
         std::int32_t denominator;
         bool onPreviousStaff;
@@ -147,7 +148,7 @@ TEST(RenderStaffSigns, TimeSignaturesStandOnTheStaff)
 TEST(RenderStaffSigns, BarlinesWithTheirStrokesAndRepeatDots)
 {
     struct Case {
-        std::uint8_t kind;
+        test::AnyKind kind;
         std::int32_t penWidth;
         std::vector<std::string> drawn;
     };
@@ -333,7 +334,7 @@ TEST(RenderStaffSigns, TrackNamesStandLeftOfTheLine)
 TEST(RenderStaffSigns, EveryClefWithAKeyChangeFromTwoSharpsToTwoFlats)
 {
     struct Case {
-        std::uint8_t clef;
+        test::AnyKind clef;
         std::uint8_t glyph;
         std::int32_t clefY;
         std::int32_t sharps[2]; // the steps of the first two sharps, cancelled by naturals

@@ -6,6 +6,7 @@
 #include "document/payload.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
+#include "support/any_kind.h"
 #include "support/canvases.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ struct SymbolFixture {
     }
 
     // Appends an event of the kind with a zeroed payload of the size, in kan; returns its index.
-    std::int32_t Add(std::uint8_t kind, std::size_t size, std::int16_t kan, std::int32_t id = -1)
+    std::int32_t Add(test::AnyKind kind, std::size_t size, std::int16_t kan, std::int32_t id = -1)
     {
         TNoteEvent event;
         event.Kind = kind;
@@ -67,7 +68,7 @@ struct SymbolFixture {
         voice.Notes[0].NoteId = nextId++;
         voice.Notes[0].StaffStep = 34;
         TNoteEvent event;
-        event.Kind = kinds::Chord;
+        event.Kind = EventKind::Chord;
         event.Kan = kan;
         event.EventId = id;
         event.SetData(work.Encode());
@@ -194,7 +195,7 @@ TEST(RenderSymbols, VoltaBracketsAndTheirPassLabels)
     };
     for (auto const& c : cases) {
         SymbolFixture f;
-        std::int32_t const index = f.Add(kinds::Ending, 29, 1);
+        std::int32_t const index = f.Add(EventKind::Ending, 29, 1);
         f.Add(20, 5, 3);
         f.Add(20, 5, 6);
         f.Add(104, 7, 8);
@@ -316,7 +317,7 @@ TEST(RenderSymbols, TempoMarksShowTheirBeatUnit)
     };
     for (auto const& c : cases) {
         SymbolFixture f;
-        std::int32_t const index = f.Add(kinds::TempoMark, 271, 1);
+        std::int32_t const index = f.Add(EventKind::TempoMark, 271, 1);
         auto p = f.Payload(index);
         p[5] = 40; // y = 100 + 6 * (33 - 40) = 58
         p[6] = c.unit;
@@ -465,7 +466,7 @@ TEST(RenderSymbols, ASlurOverAWholeLineIsDrawnOnIt)
     auto& full = whole.AddTrack();
     for (std::int32_t id : { 5, 10, 11, 20 }) {
         TNoteEvent event;
-        event.Kind = kinds::Chord;
+        event.Kind = EventKind::Chord;
         event.EventId = id;
         full.events().push_back(event);
     }

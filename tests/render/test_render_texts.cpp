@@ -7,6 +7,7 @@
 #include "document/track_queries.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
+#include "support/any_kind.h"
 #include "support/canvases.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ Bytes ChordPayload(std::vector<std::uint8_t> const& steps)
 
 std::int32_t AddChord(TNoteTrack& track, std::vector<std::uint8_t> const& steps = { 34 })
 {
-    std::int32_t const index = InsertPlainEvent(track, track.EventCount(), kinds::Chord);
+    std::int32_t const index = InsertPlainEvent(track, track.EventCount(), EventKind::Chord);
     track.Event(index)->SetData(ChordPayload(steps));
     return index;
 }
@@ -315,7 +316,7 @@ TEST(RenderLyrics, EmptyVersesKeepTheirRows)
 TEST(RenderMeasureNumbers, NumbersCentreOverTheBarlineInTheirFrames)
 {
     struct NumberCase {
-        std::uint8_t kind;
+        test::AnyKind kind;
         std::int32_t number;
         std::int32_t frame;
         std::string text;
@@ -377,7 +378,7 @@ TEST(RenderMeasureNumbers, HiddenOrMissingNumbersDrawNothing)
 {
     for (int hidden = 0; hidden < 3; ++hidden) {
         TextFixture f;
-        std::int32_t const bar = InsertBarline(*f.track, 0, 20);
+        std::int32_t const bar = InsertBarline(*f.track, 0, EventKind::SingleBarline);
         auto& list = f.track->MeasureNumbers;
         if (hidden < 2) {
             auto& number = list.Item(list.AddNew());
@@ -394,28 +395,29 @@ TEST(RenderMeasureNumbers, HiddenOrMissingNumbersDrawNothing)
 TEST(RenderMeasureNumbers, LineStartNumberShowsTheMeasureThatOpensTheLine)
 {
     struct StartCase {
-        std::uint8_t content; // the event of the line's first measure
+        EventKind content; // the event of the line's first measure
         std::int32_t afterKey; // list integer 36
         std::int32_t numbers; // measure number objects before the line's first barline's one
         bool drawn;
     };
     StartCase const cases[] = {
-        { kinds::Chord, 0, 2, true },
-        { kinds::Grace, 1, 2, true },
-        { kinds::MultiMeasureRest, 0, 2, false },
-        { kinds::Chord, 0, 0, false },
+        { EventKind::Chord, 0, 2, true },
+        { EventKind::Grace, 1, 2, true },
+        { EventKind::MultiMeasureRest, 0, 2, false },
+        { EventKind::Chord, 0, 0, false },
     };
     for (auto const& c : cases) {
         TextFixture f;
         TNoteTrack& t = *f.track;
         // spacer, clef, key, time, spacer, the measure's content, its closing barline
-        for (std::uint8_t kind : { 104, 3, 99, 101, 104 })
+        for (EventKind kind : { EventKind::Spacer, EventKind::TrebleClef, EventKind::KeySignature,
+                 EventKind::CommonTime, EventKind::Spacer })
             InsertPlainEvent(t, t.EventCount(), kind);
-        if (c.content == kinds::Chord)
+        if (c.content == EventKind::Chord)
             AddChord(t);
         else
             InsertPlainEvent(t, t.EventCount(), c.content);
-        std::int32_t const bar = InsertBarline(t, t.EventCount(), 20);
+        std::int32_t const bar = InsertBarline(t, t.EventCount(), EventKind::SingleBarline);
         for (std::int32_t i = 0; i < t.EventCount(); ++i)
             t.Event(i)->Kan = static_cast<std::int16_t>(i);
         f.cvs.LineDoc.Kans = { { 10, 0 }, { 20, 0 }, { 30, 0 }, { 25, 0 }, { 5, 0 }, { 40, 0 }, { 10, 0 } };
@@ -435,7 +437,7 @@ TEST(RenderMeasureNumbers, LineStartNumberShowsTheMeasureThatOpensTheLine)
         f.cvs.DrawLineStartNumber(0, 50);
 
         if (!c.drawn) {
-            EXPECT_TRUE(f.canvas.Calls().empty()) << int(c.content);
+            EXPECT_TRUE(f.canvas.Calls().empty()) << int(KindByte(c.content));
             continue;
         }
         TFontDesc const font = f.cvs.Scaled(list.Font);
@@ -453,7 +455,7 @@ TEST(RenderTextEvents, TextBlockStandsAtItsStepWithItsDiamond)
     for (bool marks : { true, false }) {
         TextFixture f;
         f.cvs.ShowMarks = marks;
-        std::int32_t const index = InsertPlainEvent(*f.track, 0, 107);
+        std::int32_t const index = InsertPlainEvent(*f.track, 0, EventKind::TextBlock);
         Bytes payload(370, 0);
         payload[5] = 30; // staff step 30: eight steps below the top line
         Put(payload, 10, "Arial:12:255:0:1");
@@ -483,7 +485,7 @@ TEST(RenderTextEvents, TextBlockStandsAtItsStepWithItsDiamond)
 TEST(RenderTextEvents, PlacedTextsReadTheirKindsOffsets)
 {
     struct PlacedCase {
-        std::uint8_t kind;
+        test::AnyKind kind;
         std::size_t size;
         std::size_t fontText;
         std::size_t text;

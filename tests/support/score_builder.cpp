@@ -1,4 +1,5 @@
 #include "support/score_builder.h"
+#include "support/any_kind.h"
 
 #include "document/payload.h"
 #include "fileio/score_file.h"
@@ -33,7 +34,7 @@ Bytes chord_payload(std::vector<VoiceSpec> const& voices, std::int32_t& next_id)
     return work.Encode();
 }
 
-TNoteEvent make_event(std::uint8_t kind, std::int32_t id, Bytes payload, std::int16_t width)
+TNoteEvent make_event(test::AnyKind kind, std::int32_t id, Bytes payload, std::int16_t width)
 {
     TNoteEvent event;
     event.Kind = kind;
@@ -96,7 +97,7 @@ void build_rich_document(TNoteData& document)
 
         std::int32_t id = 1;
         auto& events = track.events();
-        events.push_back(make_event(kinds::SingleBarline, id++, Bytes(5, 0), 30));
+        events.push_back(make_event(EventKind::SingleBarline, id++, Bytes(5, 0), 30));
         events.push_back(make_event(3, id++)); // treble clef, no payload
         Bytes key(11, 0);
         payload_set_i32(key, 5, -2);
@@ -105,17 +106,17 @@ void build_rich_document(TNoteData& document)
         payload_set_i32(time, 5, 4);
         payload_set_i32(time, 9, 3);
         events.push_back(make_event(100, id++, time, 40));
-        auto chord = [&](std::uint8_t kind, std::vector<VoiceSpec> const& voices, std::int16_t width) {
+        auto chord = [&](test::AnyKind kind, std::vector<VoiceSpec> const& voices, std::int16_t width) {
             std::int32_t const event_id = id++;
             Bytes payload = chord_payload(voices, id);
             events.push_back(make_event(kind, event_id, std::move(payload), width));
         };
-        chord(kinds::Chord, { { 960, { { 30 }, { 32, 4 } } }, { 480, { { 36 } } } }, 60);
-        chord(kinds::Chord, { { 3840, {} } }, 60);
-        chord(kinds::Grace, { { 240, { { 33 } }, 0, 2 } }, 20);
+        chord(EventKind::Chord, { { 960, { { 30 }, { 32, 4 } } }, { 480, { { 36 } } } }, 60);
+        chord(EventKind::Chord, { { 3840, {} } }, 60);
+        chord(EventKind::Grace, { { 240, { { 33 } }, 0, 2 } }, 20);
         Bytes ending(29, 0);
         ending[17] = 1;
-        events.push_back(make_event(kinds::Ending, id++, ending, 0));
+        events.push_back(make_event(EventKind::Ending, id++, ending, 0));
         events.push_back(make_event(23, id++, Bytes(5, 0), 30));
 
         track.Chords.YOffset = -35;

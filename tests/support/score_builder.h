@@ -5,6 +5,7 @@
 #include "document/note_data.h"
 #include "document/note_work.h"
 #include "platform/interfaces/platform.h"
+#include "support/any_kind.h"
 
 #include <filesystem>
 #include <string>
@@ -28,7 +29,7 @@ struct VoiceSpec {
 // next_id upwards.
 Bytes chord_payload(std::vector<VoiceSpec> const& voices, std::int32_t& next_id);
 
-TNoteEvent make_event(std::uint8_t kind, std::int32_t id, Bytes payload = {}, std::int16_t width = 0);
+TNoteEvent make_event(test::AnyKind kind, std::int32_t id, Bytes payload = {}, std::int16_t width = 0);
 
 // A document that holds at least one non-default object of every kind the file format stores:
 // header and settings values, two tracks with events of many kinds and every annotation list,
