@@ -123,7 +123,7 @@ TEST(NoteWork, AbsentVoicesHaveTheirDefaultsAndSoundingIsNormalised)
     EXPECT_FALSE(absent.Present);
     EXPECT_EQ(absent.byte5, 1);
     EXPECT_EQ(absent.Sounding, 1);
-    EXPECT_EQ(absent.word12, 50);
+    EXPECT_EQ(absent.StemLength, 50);
     EXPECT_EQ(absent.StemDirection, 2);
     EXPECT_EQ(absent.Velocity, 100);
 

@@ -418,7 +418,7 @@ TEST(Reader, OlderVersionsAreConverted)
         if (event.Kind == EventKind::Chord) {
             TNoteWork work;
             work.Decode(event.payload());
-            work.Voice(0).byte24 = 5;
+            work.Voice(0).SizePercent = 5;
             work.Voice(0).Notes[0].byte9 = 7;
             work.Voice(0).Notes[0].kept[3] = 9;
             event.SetData(work.Encode());
@@ -461,8 +461,8 @@ TEST(Reader, OlderVersionsAreConverted)
         work.Decode(t.Event(4)->payload());
         EXPECT_EQ(work.Voice(0).Notes[0].byte9, c.note_defaults ? 100 : 7);
         EXPECT_EQ(work.Voice(0).Notes[0].kept[3], c.note_defaults ? 0 : 9);
-        EXPECT_EQ(work.Voice(0).byte24, c.voice_default ? 100 : 5);
-        EXPECT_EQ(work.Voice(1).byte24, c.voice_default ? 100 : 0);
+        EXPECT_EQ(work.Voice(0).SizePercent, c.voice_default ? 100 : 5);
+        EXPECT_EQ(work.Voice(1).SizePercent, c.voice_default ? 100 : 0);
 
         EXPECT_EQ(t.MeasureNumbers.Item(1).Number, c.renumbered ? 2 : 10);
         EXPECT_EQ(t.MeasureNumbers.Item(1).AutoNumber, c.renumbered ? 1 : 0);

@@ -471,14 +471,14 @@ TrackBuilder& TrackBuilder::stem(Stem direction)
 
 TrackBuilder& TrackBuilder::stemLength(std::uint16_t points)
 {
-    lastChord().Voice(m_voice).word12 = points;
+    lastChord().Voice(m_voice).StemLength = points;
     store();
     return *this;
 }
 
 TrackBuilder& TrackBuilder::beam(Beam state)
 {
-    lastChord().Voice(m_voice).byte14 = static_cast<std::uint8_t>(state);
+    lastChord().Voice(m_voice).BeamState = static_cast<std::uint8_t>(state);
     store();
     return *this;
 }

@@ -23,10 +23,10 @@ std::array<std::uint8_t, VoiceHeaderSize> EncodeVoiceHeader(TVoice const& voice)
     h[8] = voice.TupletKind;
     h[9] = static_cast<std::uint8_t>(voice.TupletBase & 0xff);
     h[10] = static_cast<std::uint8_t>(voice.TupletBase >> 8);
-    h[11] = voice.byte11;
-    h[12] = static_cast<std::uint8_t>(voice.word12 & 0xff);
-    h[13] = static_cast<std::uint8_t>(voice.word12 >> 8);
-    h[14] = voice.byte14;
+    h[11] = voice.TupletSide;
+    h[12] = static_cast<std::uint8_t>(voice.StemLength & 0xff);
+    h[13] = static_cast<std::uint8_t>(voice.StemLength >> 8);
+    h[14] = voice.BeamState;
     h[15] = voice.StemDirection;
     h[16] = static_cast<std::uint8_t>(voice.Duration & 0xff);
     h[17] = static_cast<std::uint8_t>(voice.Duration >> 8);
@@ -36,7 +36,7 @@ std::array<std::uint8_t, VoiceHeaderSize> EncodeVoiceHeader(TVoice const& voice)
     h[21] = voice.GraceStyle;
     h[22] = voice.TremoloStrokes;
     h[23] = voice.TremoloTuplet;
-    h[24] = voice.byte24;
+    h[24] = voice.SizePercent;
     std::copy(voice.kept.begin(), voice.kept.end(), h.begin() + 25);
     h[51] = voice.NoteCount;
     return h;
@@ -57,9 +57,9 @@ void DecodeVoiceHeader(std::span<std::uint8_t const> h, TVoice& voice)
     voice.TupletPosition = full[7];
     voice.TupletKind = full[8];
     voice.TupletBase = u16(9);
-    voice.byte11 = full[11];
-    voice.word12 = u16(12);
-    voice.byte14 = full[14];
+    voice.TupletSide = full[11];
+    voice.StemLength = u16(12);
+    voice.BeamState = full[14];
     voice.StemDirection = full[15];
     voice.Duration = u16(16);
     voice.Dots = full[18];
@@ -68,7 +68,7 @@ void DecodeVoiceHeader(std::span<std::uint8_t const> h, TVoice& voice)
     voice.GraceStyle = full[21];
     voice.TremoloStrokes = full[22];
     voice.TremoloTuplet = full[23];
-    voice.byte24 = full[24];
+    voice.SizePercent = full[24];
     std::memcpy(voice.kept.data(), full.data() + 25, voice.kept.size());
 }
 

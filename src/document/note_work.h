@@ -42,9 +42,12 @@ struct TVoice {
     std::uint8_t TupletPosition { 0 };
     std::uint8_t TupletKind { 0 };
     std::uint16_t TupletBase { 0 };
-    std::uint8_t byte11 { 1 };
-    std::uint16_t word12 { 50 };
-    std::uint8_t byte14 { 0 };
+    // 1: the tuplet bracket stands above the notes; any other value: below.
+    std::uint8_t TupletSide { 1 };
+    // The stem's length in points.
+    std::uint16_t StemLength { 50 };
+    // 0 not beamed; 1 the last note of a beam group, 2 its first, 3 one inside it.
+    std::uint8_t BeamState { 0 };
     std::uint8_t StemDirection { 2 };
     std::uint16_t Duration { 0 };
     std::uint8_t Dots { 0 };
@@ -53,7 +56,9 @@ struct TVoice {
     std::uint8_t GraceStyle { 0 };
     std::uint8_t TremoloStrokes { 0 };
     std::uint8_t TremoloTuplet { 0 };
-    std::uint8_t byte24 { 0 };
+    // The voice's size in percent of the normal size (0, as new voices are written, counts as
+    // 100); files older than 1.07 get 100 when they are read.
+    std::uint8_t SizePercent { 0 };
     // Bytes 25 to 50 of the header: four bytes, five words and three integers, kept as they are.
     std::array<std::uint8_t, 26> kept {};
     std::uint8_t NoteCount { 0 };

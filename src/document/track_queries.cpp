@@ -254,7 +254,7 @@ NoteLocation PreviousChordWithStep(TNoteTrack const& track, std::int32_t first, 
 
 std::int32_t VoiceValue(TNoteTrack const& track, std::int32_t index, int voice, VoiceField field)
 {
-    std::int32_t const missing = field == VoiceField::Byte14 ? 0 : -1;
+    std::int32_t const missing = field == VoiceField::BeamState ? 0 : -1;
     auto const* event = track.Event(index);
     if (!event || voice < 0 || voice >= VoiceCount || (event->Kind != EventKind::Chord && !IsGraceKind(event->Kind)))
         return missing;
@@ -265,8 +265,8 @@ std::int32_t VoiceValue(TNoteTrack const& track, std::int32_t index, int voice, 
     switch (field) {
     case VoiceField::StemDirection:
         return slot.StemDirection;
-    case VoiceField::Byte14:
-        return slot.byte14;
+    case VoiceField::BeamState:
+        return slot.BeamState;
     case VoiceField::Duration:
         return slot.Duration;
     case VoiceField::TupletPosition:
@@ -275,8 +275,8 @@ std::int32_t VoiceValue(TNoteTrack const& track, std::int32_t index, int voice, 
         return slot.TupletKind;
     case VoiceField::TupletBase:
         return slot.TupletBase;
-    case VoiceField::Byte11:
-        return slot.byte11;
+    case VoiceField::TupletSide:
+        return slot.TupletSide;
     }
     return missing;
 }

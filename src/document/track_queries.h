@@ -64,14 +64,14 @@ NoteLocation PreviousChordWithStep(TNoteTrack const& track, std::int32_t first, 
 
 enum class VoiceField : std::uint8_t {
     StemDirection,
-    Byte14,
+    BeamState,
     Duration,
     TupletPosition,
     TupletKind,
     TupletBase,
-    Byte11,
+    TupletSide,
 };
-// A field of voice slot v of a chord or grace; -1 (0 for Byte14) when the voice is absent or a rest.
+// A field of voice slot v of a chord or grace; -1 (0 for BeamState) when the voice is absent or a rest.
 std::int32_t VoiceValue(TNoteTrack const& track, std::int32_t index, int voice, VoiceField field);
 std::int32_t NextTupletEnd(TNoteTrack const& track, std::int32_t index, int voice);
 bool HasStepsApart(TNoteTrack const& track, std::int32_t index, int voice = AnyVoice);

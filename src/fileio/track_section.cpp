@@ -42,7 +42,7 @@ void convert_old_payload(TNoteEvent& event, FormatVersion const& version)
             }
         }
         if (before_107)
-            voice.byte24 = 100;
+            voice.SizePercent = 100;
     }
     event.SetData(work.Encode());
 }

@@ -112,7 +112,7 @@ std::int32_t TNoteCvs::VoiceSize(TVoice const& voice)
 {
     // Voices written by this version start with the byte at 0; only files converted from before
     // sizes existed carry 100. Both mean a voice of normal size.
-    return voice.byte24 == 0 ? 100 : voice.byte24;
+    return voice.SizePercent == 0 ? 100 : voice.SizePercent;
 }
 
 std::int32_t TNoteCvs::VoiceOffsetX(TVoice const& voice)
@@ -587,7 +587,7 @@ void TNoteCvs::DrawTremolo(int v, std::int32_t last_column)
         }
     } else if (above) {
         lx = on_stem;
-        ly = top + StepPx(38 - range.high) - PtToPx(voice.word12);
+        ly = top + StepPx(38 - range.high) - PtToPx(voice.StemLength);
     } else {
         lx = on_centre;
         ly = top + StepPx(38 - range.low) + StepPx(1);

@@ -34,7 +34,8 @@ std::int32_t SearchBeamNote(TNoteTrack const& track, std::int32_t from, int voic
         TVoice const& slot = work.Voice(voice);
         if (!slot.Present || slot.Sounding == 0)
             continue;
-        bool const state_fits = search == Search::Forward ? slot.byte14 != 0 : (slot.byte14 == 2 || slot.byte14 == 3);
+        bool const state_fits
+            = search == Search::Forward ? slot.BeamState != 0 : (slot.BeamState == 2 || slot.BeamState == 3);
         bool const fits = slot.Duration < 960 && slot.StemDirection == direction && state_fits;
         return fits ? i : -1;
     }
@@ -123,7 +124,7 @@ std::optional<std::int32_t> TNoteCvs::StemEndY(std::int32_t event, int voice, St
     TVoice const& slot = work->Voice(voice);
     if (!slot.Present || slot.NoteCount == 0)
         return std::nullopt;
-    std::int32_t const length = PtToPx(half == StemHalf::Half ? slot.word12 / 2 : slot.word12);
+    std::int32_t const length = PtToPx(half == StemHalf::Half ? slot.StemLength / 2 : slot.StemLength);
     Extremes const e = ExtremesOf(slot);
     std::int32_t const top = LineDoc.Track(chord.track)->StaffTop;
     if (slot.StemDirection == 1)
@@ -154,7 +155,7 @@ std::optional<TNoteCvs::SlopedLine> TNoteCvs::BeamLine(std::int32_t event, int v
 {
     auto state_of = [&](std::int32_t e) {
         auto const work = ChordAt(e);
-        return work ? work->Voice(voice).byte14 : std::uint8_t { 0 };
+        return work ? work->Voice(voice).BeamState : std::uint8_t { 0 };
     };
     StemHalf const half = chord.scale == ChordScale::Grace ? StemHalf::Half : StemHalf::Full;
     // The group runs from its first note (state 2) to its last (state 1); a group that was not
@@ -230,7 +231,7 @@ bool TNoteCvs::DrawnBeamed(std::int32_t event, int voice) const
     TVoice const& slot = work->Voice(voice);
     if (!slot.Present || slot.Sounding == 0)
         return false;
-    std::uint8_t const state = slot.byte14;
+    std::uint8_t const state = slot.BeamState;
     if (state == 0)
         return false;
     // A note beams only with a partner of its own group: a first note needs a next one, a last
@@ -278,7 +279,7 @@ void TNoteCvs::DrawStem(int v)
     bool const grace = chord.scale == ChordScale::Grace;
     bool const second = chord.work.HasAdjacentSteps(v);
     std::int32_t const x0 = chord.x + PtToPx(VoiceOffsetX(voice));
-    std::int32_t const length = PtToPx(grace ? voice.word12 / 2 : voice.word12);
+    std::int32_t const length = PtToPx(grace ? voice.StemLength / 2 : voice.StemLength);
     Extremes const ex = ExtremesOf(voice);
     std::int32_t const yh = track.StaffTop + StepPx(38 - ex.high);
     std::int32_t const yl = track.StaffTop + StepPx(38 - ex.low);
@@ -341,9 +342,9 @@ void TNoteCvs::DrawStem(int v)
 
     if (grace && (voice.GraceStyle == 1 || voice.GraceStyle == 4)) {
         if (direction == 1)
-            Glyph(stem_x - HeadWidth / 2, yh - PtToPx(voice.word12 / 4), 0xA0);
+            Glyph(stem_x - HeadWidth / 2, yh - PtToPx(voice.StemLength / 4), 0xA0);
         else
-            Glyph(stem_x + HeadWidth / 2, stem_top - PtToPx(voice.word12 / 5), 0xA0);
+            Glyph(stem_x + HeadWidth / 2, stem_top - PtToPx(voice.StemLength / 5), 0xA0);
     }
 }
 
@@ -351,7 +352,7 @@ void TNoteCvs::DrawBeams(int v, std::int32_t stem_x, std::int32_t previous, std:
 {
     TVoice const& voice = chord.work.Voice(v);
     std::int32_t const direction = voice.StemDirection;
-    std::uint8_t const state = voice.byte14;
+    std::uint8_t const state = voice.BeamState;
     auto count_at = [&](std::int32_t e) {
         auto const work = ChordAt(e);
         return work ? BeamCount(work->Voice(v).Duration) : 0;

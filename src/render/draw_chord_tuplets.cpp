@@ -37,7 +37,7 @@ void TNoteCvs::DrawTupletBracket(int v)
     bool const grace = chord.scale == ChordScale::Grace;
     StemHalf const half = grace ? StemHalf::Half : StemHalf::Full;
     std::int32_t const direction = voice.StemDirection;
-    bool const above = voice.byte11 == 1;
+    bool const above = voice.TupletSide == 1;
     // A voice without a stem has only a head side.
     bool const stem_side = (direction == 1 && !above) || (direction == 2 && above);
 

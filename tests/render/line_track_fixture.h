@@ -48,8 +48,8 @@ inline TVoice MakeVoice(std::uint16_t duration, std::vector<std::uint8_t> const&
     v.Sounding = 1;
     v.Duration = duration;
     v.StemDirection = stem;
-    v.word12 = 30;
-    v.byte24 = 100;
+    v.StemLength = 30;
+    v.SizePercent = 100;
     v.NoteCount = static_cast<std::uint8_t>(steps.size());
     for (std::size_t n = 0; n < steps.size(); ++n)
         v.Notes[n].StaffStep = steps[n];

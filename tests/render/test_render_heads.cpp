@@ -160,7 +160,7 @@ TEST(RenderHeads, VoiceAndHeadSizes)
     for (auto const& c : cases) {
         NotesFixture f;
         TVoice v = MakeVoice(960, { 34 }, c.stem);
-        v.byte24 = c.voiceSize;
+        v.SizePercent = c.voiceSize;
         v.Notes[0].byte9 = c.headSize;
         v.Dots = 1;
         f.Draw(f.AddChord(2, { v }));

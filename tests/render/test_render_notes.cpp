@@ -235,7 +235,7 @@ TEST(RenderNotes, BeamLineRisesAndMovesParallelForAHighMiddleNote)
     std::vector<std::int32_t> events;
     for (std::size_t n = 0; n < notes.size(); ++n) {
         TVoice v = MakeVoice(480, { notes[n].first }, 2);
-        v.byte14 = notes[n].second;
+        v.BeamState = notes[n].second;
         events.push_back(f.AddChord(static_cast<std::int16_t>(1 + n), { v }));
     }
     // The line through the outer stem ends, at the stem side of their kans ...
@@ -274,7 +274,7 @@ TEST(RenderNotes, SixteenthAfterEighthsGetsAShortBeamPointingLeft)
     std::vector<std::tuple<std::uint16_t, std::uint8_t>> const notes { { 480, 2 }, { 480, 3 }, { 240, 1 } };
     for (std::size_t n = 0; n < notes.size(); ++n) {
         TVoice v = MakeVoice(std::get<0>(notes[n]), { 34 }, 1);
-        v.byte14 = std::get<1>(notes[n]);
+        v.BeamState = std::get<1>(notes[n]);
         f.AddChord(static_cast<std::int16_t>(1 + n), { v });
     }
     f.Add(20, 4, Bytes(5, 0));
@@ -311,7 +311,7 @@ TEST(RenderNotes, GroupContinuedFromTheLineBeforeBeamsFromTheLineStart)
     TNoteTrack& source = score.AddTrack();
     TNoteWork work;
     work.Voice(0) = MakeVoice(480, { 34 }, 2);
-    work.Voice(0).byte14 = 2;
+    work.Voice(0).BeamState = 2;
     TNoteEvent opening;
     opening.Kind = EventKind::Chord;
     opening.EventId = 60;
@@ -322,7 +322,7 @@ TEST(RenderNotes, GroupContinuedFromTheLineBeforeBeamsFromTheLineStart)
     f.Add(104, 0, Bytes(7, 0));
     f.nextId = 61;
     TVoice last = MakeVoice(240, { 34 }, 2);
-    last.byte14 = 1;
+    last.BeamState = 1;
     std::int32_t const i = f.AddChord(2, { last });
     source.InsertEvent(1, *f.track->Event(i));
     f.Draw(i);
@@ -342,11 +342,11 @@ TEST(RenderNotes, LoneNotesOfABeamGroupKeepTheirFlags)
     NotesFixture f;
     // A last note without its group, followed by another group's first note: a flagged eighth.
     TVoice orphan = MakeVoice(480, { 34 }, 2);
-    orphan.byte14 = 1;
+    orphan.BeamState = 1;
     TVoice first = orphan;
-    first.byte14 = 2;
+    first.BeamState = 2;
     TVoice last = orphan;
-    last.byte14 = 1;
+    last.BeamState = 1;
     std::int32_t const i = f.AddChord(1, { orphan });
     f.AddChord(2, { first });
     f.AddChord(3, { last });
@@ -454,9 +454,9 @@ TEST(RenderNotes, TupletBracketWithHooksOrOnlyItsNumber)
             TVoice v = MakeVoice(c.duration, { 34 }, c.stem);
             v.TupletKind = 3;
             v.TupletPosition = static_cast<std::uint8_t>(n == 0 ? 1 : (n == 2 ? 3 : 2));
-            v.byte11 = c.side;
+            v.TupletSide = c.side;
             if (c.beamed)
-                v.byte14 = static_cast<std::uint8_t>(n == 0 ? 2 : (n == 2 ? 1 : 3));
+                v.BeamState = static_cast<std::uint8_t>(n == 0 ? 2 : (n == 2 ? 1 : 3));
             std::int32_t const i = f.AddChord(static_cast<std::int16_t>(1 + n), { v });
             if (n == 0)
                 first = i;
