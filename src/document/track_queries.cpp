@@ -1,5 +1,6 @@
 #include "document/track_queries.h"
 
+#include "document/event_payloads.h"
 #include "document/payload.h"
 
 #include <algorithm>
@@ -55,8 +56,9 @@ std::int32_t MeasureLengthAfter(TNoteEvent const& event, std::int32_t length_bef
         return WholeNote;
     if (event.Kind != EventKind::TimeSignature)
         return length_before;
-    std::int32_t const denominator = payload_i32(event.payload(), 5);
-    std::int32_t const numerator = payload_i32(event.payload(), 9);
+    TimeSignaturePayload const time { event.payload() };
+    std::int32_t const denominator = time.Denominator();
+    std::int32_t const numerator = time.Numerator();
     switch (denominator) {
     case 1:
     case 2:
@@ -321,7 +323,7 @@ std::int32_t KeyBefore(TNoteTrack const& track, std::int32_t index)
     for (std::int32_t i = std::min(index, track.EventCount()) - 1; i >= 0; --i) {
         auto const& event = *track.Event(i);
         if (event.Kind == EventKind::KeySignature)
-            return payload_i32(event.payload(), 5);
+            return KeySignaturePayload { event.payload() }.Key();
     }
     return 0;
 }
@@ -412,7 +414,7 @@ std::int32_t PreviousBarline(TNoteTrack const& track, std::int32_t index)
 
 bool EndingHasPass(TNoteEvent const& ending, std::int32_t pass)
 {
-    return pass >= 1 && pass <= 8 && payload_u8(ending.payload(), static_cast<std::size_t>(16 + pass)) != 0;
+    return EndingPayload { ending.payload() }.TakenOnPass(pass);
 }
 
 std::int32_t EndingFlagAt(TNoteTrack const& track, std::int32_t index)
@@ -472,17 +474,17 @@ std::int32_t InsertSevenByteEvent(TNoteTrack& track, std::int32_t index, EventKi
 
 std::int32_t InsertKeySignature(TNoteTrack& track, std::int32_t index, std::int32_t key)
 {
-    Bytes payload(11, 0);
-    payload_set_i32(payload, 5, key);
+    Bytes payload(KeySignaturePayload::Size, 0);
+    payload_set_i32(payload, KeySignaturePayload::KeyAt, key);
     return insert_new(track, index, EventKind::KeySignature, std::move(payload));
 }
 
 std::int32_t InsertTimeSignature(
     TNoteTrack& track, std::int32_t index, EventKind kind, std::int32_t numerator, std::int32_t denominator)
 {
-    Bytes payload(13, 0);
-    payload_set_i32(payload, 5, denominator);
-    payload_set_i32(payload, 9, numerator);
+    Bytes payload(TimeSignaturePayload::Size, 0);
+    payload_set_i32(payload, TimeSignaturePayload::DenominatorAt, denominator);
+    payload_set_i32(payload, TimeSignaturePayload::NumeratorAt, numerator);
     return insert_new(track, index, kind, std::move(payload));
 }
 

@@ -1,5 +1,6 @@
 #include "layout/event_width.h"
 
+#include "document/event_payloads.h"
 #include "document/payload.h"
 #include "document/track_queries.h"
 
@@ -172,7 +173,7 @@ std::int32_t EventWidth(TNoteData const& document, Canvas& canvas, std::int32_t 
             return 0;
         }
     case EventKind::KeySignature: {
-        std::int32_t const key = payload_i32(event->payload(), 5);
+        std::int32_t const key = KeySignaturePayload { event->payload() }.Key();
         return key_signature_width(w, KeyBefore(*track, event_index), key);
     }
     case EventKind::TimeSignature:

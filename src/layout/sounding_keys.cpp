@@ -1,3 +1,4 @@
+#include "document/event_payloads.h"
 #include "document/payload.h"
 #include "document/track_queries.h"
 #include "layout/analysis.h"
@@ -172,7 +173,7 @@ void ComputeSoundingKeys(TNoteTrack& track)
             continue;
         }
         if (event.Kind == EventKind::KeySignature) {
-            auto const pattern = key_pattern(payload_i32(event.payload(), 5));
+            auto const pattern = key_pattern(KeySignaturePayload { event.payload() }.Key());
             for (int n = 0; n < KeyTableSize; ++n)
                 key_table[static_cast<std::size_t>(n)] = pattern[static_cast<std::size_t>(n % 7)];
             measure_table = key_table;

@@ -1,5 +1,6 @@
 #include "playback/midi_generation.h"
 
+#include "document/event_payloads.h"
 #include "document/note_work.h"
 #include "document/payload.h"
 #include "document/track_queries.h"
@@ -586,7 +587,8 @@ void TMidiGenerator::MeasureRepeat(std::int32_t index, std::int32_t offset)
 void TMidiGenerator::TempoMark(std::int32_t index, std::int32_t offset)
 {
     auto const& event = *m_track->Event(index);
-    m_tempo = QuarterTempo(payload_u8(event.payload(), 6), payload_i32(event.payload(), 7));
+    TempoPayload const tempo { event.payload() };
+    m_tempo = QuarterTempo(tempo.Unit(), tempo.BeatsPerMinute());
     AddTempo(performance_time(event, offset));
 }
 
@@ -607,8 +609,9 @@ void TMidiGenerator::ProgramChange(std::int32_t index, std::int32_t offset)
 void TMidiGenerator::OctaveLine(std::int32_t index)
 {
     auto const& event = *m_track->Event(index);
-    m_octave_style = payload_u8(event.payload(), 16);
-    m_octave_last = NthNextSoundingChord(*m_track, index, payload_i32(event.payload(), 21));
+    OctaveLinePayload const line { event.payload() };
+    m_octave_style = line.Style();
+    m_octave_last = NthNextSoundingChord(*m_track, index, line.ChordCount());
 }
 
 } // namespace nv::playback

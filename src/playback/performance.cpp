@@ -1,6 +1,7 @@
 #include "playback/performance.h"
 
 #include "document/errors.h"
+#include "document/event_payloads.h"
 #include "document/payload.h"
 #include "document/track_queries.h"
 #include "playback/midi_generation.h"
@@ -157,7 +158,7 @@ void TTrackWalk::Run()
 
 bool TTrackWalk::CountPass(std::int32_t index)
 {
-    std::int32_t const count = payload_i32(m_track.Event(index)->payload(), 12);
+    std::int32_t const count = BarlinePayload { m_track.Event(index)->payload() }.RepeatCount();
     std::int32_t const found = m_state.Repeats.Find(m_index, index);
     if (found < 0) {
         m_state.Repeats.Add(m_index, index, count, 1);

@@ -2,6 +2,7 @@
 // walk over the line's kans that hands every event to its drawer. The staff-structure events
 // (clefs, key and time signatures, barlines, measure repeats, multi-measure rests) are drawn here.
 
+#include "document/event_payloads.h"
 #include "document/payload.h"
 #include "document/track_queries.h"
 #include "render/note_cvs.h"
@@ -367,7 +368,7 @@ void TNoteCvs::DrawClef(TNoteTrack& track, TNoteEvent const& event, std::int32_t
 
 void TNoteCvs::DrawKeySignature(TNoteTrack& track, std::int32_t index, std::int32_t x)
 {
-    std::int32_t const key = std::clamp(payload_i32(track.Event(index)->payload(), 5), -7, 7);
+    std::int32_t const key = std::clamp(KeySignaturePayload { track.Event(index)->payload() }.Key(), -7, 7);
     std::int32_t const previous = std::clamp(KeyBefore(track, index), -7, 7);
     AccidentalStart const first = FirstAccidentalSteps(ClefAt(track, index));
     Bounds const flat_bounds = SequenceBounds(first.flat, true);
@@ -435,10 +436,9 @@ void TNoteCvs::DrawTimeSignature(TNoteTrack& track, TNoteEvent const& event, std
     if (track.OnPreviousStaff)
         return;
     if (event.Kind == EventKind::TimeSignature) {
-        std::int32_t const denominator = payload_i32(event.payload(), 5);
-        std::int32_t const numerator = payload_i32(event.payload(), 9);
-        canvas->TextOut(x, track.StaffTop + StepPx(-7), std::to_string(numerator));
-        canvas->TextOut(x, track.StaffTop + StepPx(-3), std::to_string(denominator));
+        TimeSignaturePayload const time { event.payload() };
+        canvas->TextOut(x, track.StaffTop + StepPx(-7), std::to_string(time.Numerator()));
+        canvas->TextOut(x, track.StaffTop + StepPx(-3), std::to_string(time.Denominator()));
     } else {
         Glyph(x, track.StaffTop + StepPx(-3), event.Kind == EventKind::CommonTime ? 0x3A : 0x3B);
     }

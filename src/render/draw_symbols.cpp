@@ -3,6 +3,7 @@
 // symbols: expression and tempo words, jump marks, breath marks, fermatas, pedal marks and
 // arpeggios.
 
+#include "document/event_payloads.h"
 #include "document/payload.h"
 #include "render/note_cvs.h"
 
@@ -157,9 +158,9 @@ void TNoteCvs::DashedLine(Point from, Point to, std::int32_t dash, std::int32_t 
 void TNoteCvs::DrawTextTerm(std::int32_t track, std::int32_t index, std::int32_t x)
 {
     TNoteEvent const& event = *LineDoc.Track(track)->Event(index);
-    auto const payload = event.payload();
-    std::int32_t const placement = payload_u8(payload, 4);
-    std::int32_t const step = StepAt(payload, IsTempoWordKind(event.Kind) ? 6 : 5);
+    TextTermPayload const term { event.payload() };
+    std::int32_t const placement = term.Placement();
+    std::int32_t const step = term.Step(IsTempoWordKind(event.Kind));
     Point const anchor = SymbolAnchor(track, x, step);
     MarkDiamond(anchor);
 
@@ -182,9 +183,9 @@ void TNoteCvs::DrawTextTerm(std::int32_t track, std::int32_t index, std::int32_t
 void TNoteCvs::DrawJumpMark(std::int32_t track, std::int32_t index, std::int32_t x)
 {
     TNoteEvent const& event = *LineDoc.Track(track)->Event(index);
-    auto const payload = event.payload();
-    std::int32_t const px = x + PtToPx(payload_i32(payload, 4));
-    std::int32_t const py = LineDoc.Track(track)->StaffTop + PtToPx(payload_i32(payload, 8));
+    NavigationPayload const mark { event.payload() };
+    std::int32_t const px = x + PtToPx(mark.HorizontalOffset());
+    std::int32_t const py = LineDoc.Track(track)->StaffTop + PtToPx(mark.VerticalOffset());
     switch (event.Kind) {
     case EventKind::Coda:
         Glyph(px, py, 0xB0);
@@ -247,8 +248,9 @@ void TNoteCvs::DrawPlacedGlyph(std::int32_t track, std::int32_t index, std::int3
         w = canvas->TextWidth("\xA9");
         break;
     default:
-        step = StepAt(payload, 4);
-        placement = payload_u8(payload, 5);
+        PedalPayload const pedal { payload };
+        step = pedal.Step();
+        placement = pedal.Placement();
         code = event.Kind == EventKind::PedalDown ? 0xAB : 0xAC;
         w = canvas->TextWidth(std::string(1, static_cast<char>(code)));
         break;

@@ -1,6 +1,7 @@
 // Symbols that span from their event to a later one: hairpins, volta brackets, two-note tremolo
 // beams and octave lines.
 
+#include "document/event_payloads.h"
 #include "document/payload.h"
 #include "document/track_queries.h"
 #include "render/note_cvs.h"
@@ -15,15 +16,15 @@ void TNoteCvs::DrawHairpin(std::int32_t track, std::int32_t index, std::int32_t 
 {
     TNoteTrack const& t = *LineDoc.Track(track);
     TNoteEvent const& event = *t.Event(index);
-    auto const payload = event.payload();
-    std::int32_t const xs = x + PtToPx(payload_i32(payload, 5));
-    std::int32_t const yt = t.StaffTop + PtToPx(payload_i32(payload, 13));
-    std::int32_t const span = payload_i32(payload, 17);
-    std::int32_t const e = PtToPx(payload_i32(payload, 21));
+    HairpinPayload const hairpin { event.payload() };
+    std::int32_t const xs = x + PtToPx(hairpin.StartOffset());
+    std::int32_t const yt = t.StaffTop + PtToPx(hairpin.VerticalOffset());
+    std::int32_t const span = hairpin.Span();
+    std::int32_t const e = PtToPx(hairpin.Opening());
     std::int32_t const ym = yt + e / 2;
     std::int32_t const end = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(static_cast<std::int64_t>(index) + span, 0, std::max(0, t.EventCount() - 1)));
-    std::int32_t const xe = EventKanX(track, end) + PtToPx(payload_i32(payload, 9));
+    std::int32_t const xe = EventKanX(track, end) + PtToPx(hairpin.EndOffset());
     if (event.Kind == EventKind::CrescendoHairpin) {
         canvas->MoveTo(xe, yt);
         canvas->LineTo(xs, ym);
@@ -38,15 +39,15 @@ void TNoteCvs::DrawHairpin(std::int32_t track, std::int32_t index, std::int32_t 
 void TNoteCvs::DrawVolta(std::int32_t track, std::int32_t index, std::int32_t x)
 {
     TNoteTrack const& t = *LineDoc.Track(track);
-    auto const payload = t.Event(index)->payload();
-    if (payload_u8(payload, 28) != 0)
+    EndingPayload const ending { t.Event(index)->payload() };
+    if (ending.Hidden())
         return;
-    std::int32_t const xs = x + PtToPx(payload_i32(payload, 4));
-    std::int32_t const yt = t.StaffTop + PtToPx(payload_i32(payload, 12));
-    std::int32_t const end = NearestBarline(t, index, payload_u8(payload, 27));
-    std::int32_t const xe = EventKanX(track, end) + PtToPx(payload_i32(payload, 8));
-    std::int32_t const yb = yt + PtToPx(payload_i16(payload, 25));
-    switch (payload_u8(payload, 16)) {
+    std::int32_t const xs = x + PtToPx(ending.StartOffset());
+    std::int32_t const yt = t.StaffTop + PtToPx(ending.VerticalOffset());
+    std::int32_t const end = NearestBarline(t, index, ending.BarlineCount());
+    std::int32_t const xe = EventKanX(track, end) + PtToPx(ending.EndOffset());
+    std::int32_t const yb = yt + PtToPx(ending.HookHeight());
+    switch (ending.Form()) {
     case 0:
         canvas->MoveTo(xs, yb);
         canvas->LineTo(xs, yt);
@@ -68,8 +69,8 @@ void TNoteCvs::DrawVolta(std::int32_t track, std::int32_t index, std::int32_t x)
     }
     // The label lists the passes that take this ending: "1.2." for the first and second time.
     std::string label = " ";
-    for (std::size_t k = 1; k <= 8; ++k) {
-        if (payload_u8(payload, 16 + k) != 0)
+    for (std::int32_t k = 1; k <= 8; ++k) {
+        if (ending.TakenOnPass(k))
             label += std::to_string(k) + ".";
     }
     UseSymbolFont();
@@ -110,17 +111,18 @@ void TNoteCvs::DrawOctaveLine(std::int32_t track, std::int32_t index, std::int32
 {
     TNoteTrack const& t = *LineDoc.Track(track);
     auto const payload = t.Event(index)->payload();
-    std::uint8_t const style = payload_u8(payload, 16);
+    OctaveLinePayload const line { payload };
+    std::uint8_t const style = line.Style();
     if (style > 3)
         return;
-    std::int32_t const xs = x + PtToPx(payload_i32(payload, 4));
-    std::int32_t const y0 = t.StaffTop + PtToPx(payload_i32(payload, 12));
-    std::int32_t const y1 = y0 + PtToPx(payload_i32(payload, 17));
-    std::int32_t const end = NthNextSoundingChord(t, index, payload_i32(payload, 21));
-    std::int32_t const xe = EventKanX(track, end) + PtToPx(payload_i32(payload, 8));
+    std::int32_t const xs = x + PtToPx(line.StartOffset());
+    std::int32_t const y0 = t.StaffTop + PtToPx(line.VerticalOffset());
+    std::int32_t const y1 = y0 + PtToPx(line.HookLength());
+    std::int32_t const end = NthNextSoundingChord(t, index, line.ChordCount());
+    std::int32_t const xe = EventKanX(track, end) + PtToPx(line.EndOffset());
 
     // The payload's font text names the font; an empty text keeps the symbol font.
-    std::size_t const length = static_cast<std::size_t>(std::clamp(payload_i32(payload, 25), 0, 100));
+    std::size_t const length = static_cast<std::size_t>(std::clamp(line.FontTextLength(), 0, 100));
     std::string font_text;
     for (std::size_t n = 0; n < length && 29 + n < payload.size() && payload[29 + n] != 0; ++n)
         font_text += static_cast<char>(payload[29 + n]);

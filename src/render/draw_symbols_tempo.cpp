@@ -1,6 +1,7 @@
 // Tempo marks: an optional tempo word, then the beat unit as a small note and the metronome
 // number, "Allegro (♩ = 120)".
 
+#include "document/event_payloads.h"
 #include "document/payload.h"
 #include "render/note_cvs.h"
 
@@ -73,15 +74,17 @@ void TNoteCvs::DrawTempoMark(std::int32_t track, std::int32_t index, std::int32_
 {
     TNoteTrack const& t = *LineDoc.Track(track);
     auto const payload = t.Event(index)->payload();
-    std::int32_t const step = static_cast<std::int8_t>(payload_u8(payload, 5));
+    TempoPayload const tempo { payload };
+    std::int32_t const step = tempo.Step();
     Point const anchor = SymbolAnchor(track, x, step);
     MarkDiamond(anchor);
     std::int32_t const y = t.StaffTop + StepPx(33 - step);
 
-    bool const has_text = payload_i32(payload, 11) > 0;
+    bool const has_text = tempo.HasText();
     if (has_text) {
         std::string text;
-        for (std::size_t n = 15; n < std::min<std::size_t>(payload.size(), 15 + 256) && payload[n] != 0; ++n)
+        std::size_t const text_end = std::min(payload.size(), TempoPayload::TextAt + TempoPayload::TextCapacity);
+        for (std::size_t n = TempoPayload::TextAt; n < text_end && payload[n] != 0; ++n)
             text += static_cast<char>(payload[n]);
         text += " (";
         UseSymbolFont(2, 3);
@@ -93,9 +96,9 @@ void TNoteCvs::DrawTempoMark(std::int32_t track, std::int32_t index, std::int32_
     small.size /= 2;
     small.color = InkColour;
     canvas->SetFont(small);
-    x = DrawBeatUnit(x, y, payload_u8(payload, 6));
+    x = DrawBeatUnit(x, y, tempo.Unit());
 
-    std::string number = "= " + std::to_string(payload_i32(payload, 7));
+    std::string number = "= " + std::to_string(tempo.BeatsPerMinute());
     if (has_text)
         number += ")";
     UseSymbolFont(2, 3);

@@ -2,6 +2,7 @@
 // and the text helpers that the other drawers of words share.
 
 #include "document/annotations.h"
+#include "document/event_payloads.h"
 #include "document/payload.h"
 #include "render/note_cvs.h"
 
@@ -98,7 +99,7 @@ void TNoteCvs::DrawTextBlock(std::int32_t track_index, std::int32_t index, std::
 {
     TNoteTrack const& track = *LineDoc.Track(track_index);
     auto const payload = track.Event(index)->payload();
-    auto const step = static_cast<std::int8_t>(payload_u8(payload, 5));
+    std::int32_t const step = TextPayload { payload }.Step();
     std::int32_t const y0 = Wrap(std::int64_t { staff_top } + StepPx(38 - step));
     if (ShowMarks) {
         std::array<Point, 4> const diamond { { { x - StepSize, y0 }, { x, y0 - StepSize }, { x + StepSize, y0 },
@@ -122,8 +123,9 @@ void TNoteCvs::DrawPlacedText(std::int32_t track_index, std::int32_t index, std:
     }
     auto const payload = event.payload();
     PlacedLayout const layout = PlacedLayoutOf(event.Kind);
-    Point const at { Wrap(std::int64_t { x } + PtToPx(payload_i32(payload, 4))),
-        Wrap(std::int64_t { track.StaffTop } + PtToPx(payload_i32(payload, 8))) };
+    TextPayload const text { payload };
+    Point const at { Wrap(std::int64_t { x } + PtToPx(text.HorizontalOffset())),
+        Wrap(std::int64_t { track.StaffTop } + PtToPx(text.VerticalOffset())) };
     DrawEventText(at, BufferText(payload, layout.fontText, FontTextWidth), BufferText(payload, layout.text, TextWidth));
 }
 
