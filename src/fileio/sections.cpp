@@ -1,4 +1,5 @@
 #include "document/errors.h"
+#include "document/text_lines.h"
 #include "fileio/section_io.h"
 
 namespace nv {
@@ -184,22 +185,7 @@ void WriteSettingsSection(TNoteData const& document, BinaryWriter& writer)
 
 std::vector<std::string> SplitStringList(std::string const& text)
 {
-    std::vector<std::string> entries;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char const c = text[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
-            continue;
-        }
-        entries.push_back(text.substr(start, i - start));
-        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        start = i;
-    }
-    if (start < text.size())
-        entries.push_back(text.substr(start));
-    return entries;
+    return SplitTextLines(text);
 }
 
 std::string JoinStringList(std::vector<std::string> const& entries)

@@ -4,6 +4,7 @@
 #include "document/annotations.h"
 #include "document/event_payloads.h"
 #include "document/payload.h"
+#include "document/text_lines.h"
 #include "render/note_cvs.h"
 
 #include <algorithm>
@@ -50,22 +51,7 @@ constexpr std::size_t TextWidth = 256;
 
 std::vector<std::string> TNoteCvs::TextLines(std::string const& text)
 {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char const c = text[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
-            continue;
-        }
-        lines.push_back(text.substr(start, i - start));
-        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        start = i;
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
+    return SplitTextLines(text);
 }
 
 TFontDesc TNoteCvs::DefaultTextFont()
