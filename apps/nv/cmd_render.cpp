@@ -20,6 +20,7 @@ struct RenderOptions : PageDrawOptions {
     std::string file;
     std::string output;
     std::string trace;
+    int transpose { 0 };
     int page { 1 };
     bool all { false };
 };
@@ -54,6 +55,11 @@ void RunRender(RenderOptions const& options)
     OpenScore(options.file, session.View());
     AnalyseDocument(session.View());
     ApplyDrawOptions(session, options);
+    // Transposed as the reader does it in the viewer: after the load, at the resolution drawn.
+    if (options.transpose != 0) {
+        TransposeAsViewer(session.View(), options.transpose);
+        session.Changed();
+    }
     TNoteData const& copy = session.DrawingCopy();
     std::int32_t const count = copy.Pages.PageCount();
     std::int32_t const width = std::max(1, copy.Pages.paperWidthPx);
@@ -125,6 +131,7 @@ Command AddRenderCommand(CLI::App& app)
     sub->add_flag("--landscape", options->landscape, "Landscape orientation");
     sub->add_option("--pen", options->pen, "Pen width in pixels")->capture_default_str()->check(CLI::Range(1, 100));
     sub->add_flag("--marks", options->marks, "Show the edit marks: anchors, line frames and margin guides");
+    sub->add_option("--transpose", options->transpose, "Transpose by semitones first, as the viewer's buttons do");
     sub->add_option("--trace", options->trace, "Also write the canvas calls of the (first) page drawn as JSON");
     return { sub, [options] { RunRender(*options); } };
 }

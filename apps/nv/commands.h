@@ -38,12 +38,20 @@ Command AddRenderCommand(CLI::App& app);
 Command AddOpenCommand(CLI::App& app);
 Command AddServeCommand(CLI::App& app);
 Command AddViewCommand(CLI::App& app);
+Command AddTransposeCommand(CLI::App& app);
+Command AddDisplayCommand(CLI::App& app);
 
 // How long opening a web address waits for the server to accept the connection.
 inline constexpr std::int32_t ConnectTimeoutMs = 30000;
 
 // Opens a local file or an http(s) address as the viewer does; raises on a refused score.
 void OpenScore(std::string const& source, TNoteData& document);
+// Opens a local score file with LoadFromFile and analyses it as the viewer does after a load; a
+// file that LoadFromFile refuses is the command line's fault (UsageError).
+void LoadScoreAsViewer(std::string const& file, TNoteData& document);
+// Clicks the viewer's transposition button "▲" (steps > 0) or "▼" (steps < 0) |steps| times on an
+// analysed document.
+void TransposeAsViewer(TNoteData& document, std::int32_t steps);
 // Names and texts on the command line are UTF-8; the document keeps its texts as CP949.
 std::string StoredText(std::string const& utf8);
 

@@ -38,6 +38,8 @@ int main(int argc, char** argv)
         nv::cli::AddOpenCommand(app),
         nv::cli::AddServeCommand(app),
         nv::cli::AddViewCommand(app),
+        nv::cli::AddTransposeCommand(app),
+        nv::cli::AddDisplayCommand(app),
     };
 
     try {

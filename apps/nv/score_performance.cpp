@@ -6,11 +6,13 @@
 
 namespace nv::cli {
 
-playback::TMidiEventList BuildScorePerformance(std::string const& source, std::int32_t* track_count)
+playback::TMidiEventList BuildScorePerformance(
+    std::string const& source, std::int32_t* track_count, std::int32_t transpose)
 {
     TNoteData document;
     OpenScore(source, document);
     AnalyseDocument(document);
+    TransposeAsViewer(document, transpose);
     playback::TPlayState state;
     playback::PrepareForPlayback(document, state);
     if (track_count)

@@ -1,0 +1,154 @@
+#include "control/display_options.h"
+
+#include "document/event_payloads.h"
+#include "document/payload.h"
+
+namespace nv::control {
+
+namespace {
+
+// The annotations that stand at a vertical position of their own, each moved by distance.
+template<typename List>
+void MoveEach(List& list, std::int32_t distance)
+{
+    for (auto& object : list)
+        object.Y += distance;
+}
+
+void MoveVertically(Extended& value, std::int32_t distance)
+{
+    value = Extended::from_double(value.to_double() + distance);
+}
+
+// Adds distance to the 32-bit vertical offset at offset of an event's payload, in place.
+void MoveOffsetInPayload(TNoteEvent& event, std::size_t offset, std::int32_t distance)
+{
+    std::int32_t const value = payload_i32(event.Data, offset);
+    payload_set_i32(event.Data, offset,
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(distance)));
+}
+
+} // namespace
+
+void NotationSizeUp(TPG_pageOBJ_List& layout)
+{
+    layout.zoom += NotationSizeStep;
+}
+
+void NotationSizeDown(TPG_pageOBJ_List& layout)
+{
+    if (layout.zoom > NotationSizeFloor)
+        layout.zoom -= NotationSizeStep;
+}
+
+void MoveLyrics(TNoteData& document, std::int32_t distance)
+{
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t)
+        document.Track(t)->Lyrics[0].LineOffset += distance;
+}
+
+void MoveChordSymbols(TNoteData& document, std::int32_t distance)
+{
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t)
+        document.Track(t)->Chords.YOffset += distance;
+}
+
+void MoveOtherMarks(TNoteData& document, std::int32_t distance)
+{
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
+        TNoteTrack& track = *document.Track(t);
+        for (TSlurObject& slur : track.Slurs) {
+            MoveVertically(slur.StartDY, distance);
+            MoveVertically(slur.Ctrl1DY, distance);
+            MoveVertically(slur.Ctrl2DY, distance);
+            MoveVertically(slur.EndDY, distance);
+        }
+        MoveEach(track.NoteMarks, distance);
+        MoveEach(track.Turns, distance);
+        MoveEach(track.Mordents, distance);
+        MoveEach(track.Trills, distance);
+        MoveEach(track.Breaths, distance);
+        MoveEach(track.Fermatas, distance);
+        MoveEach(track.Dynamics, distance);
+        for (TNoteEvent& event : track.events()) {
+            if (event.Kind == EventKind::Ending)
+                MoveOffsetInPayload(event, EndingPayload::VerticalOffsetAt, distance);
+            else if (IsNavigationKind(event.Kind))
+                MoveOffsetInPayload(event, NavigationPayload::VerticalOffsetAt, distance);
+            else if (IsHairpinKind(event.Kind))
+                MoveOffsetInPayload(event, HairpinPayload::VerticalOffsetAt, distance);
+        }
+    }
+}
+
+void MovePedalMarks(TNoteData& document, std::int32_t distance)
+{
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
+        for (TNoteEvent& event : document.Track(t)->events()) {
+            if (!IsPedalKind(event.Kind))
+                continue;
+            std::uint8_t const step = payload_u8(event.Data, PedalPayload::StepAt);
+            payload_set_u8(event.Data, PedalPayload::StepAt, static_cast<std::uint8_t>(step - distance));
+        }
+    }
+}
+
+void ClickDisplayButton(TNoteData& document, DisplayButton button)
+{
+    switch (button) {
+    case DisplayButton::NotationLarger:
+        NotationSizeUp(document.Pages);
+        break;
+    case DisplayButton::NotationSmaller:
+        NotationSizeDown(document.Pages);
+        break;
+    case DisplayButton::LyricsUp:
+        MoveLyrics(document, -LyricPositionStep);
+        break;
+    case DisplayButton::LyricsDown:
+        MoveLyrics(document, LyricPositionStep);
+        break;
+    case DisplayButton::ChordsUp:
+        MoveChordSymbols(document, -ChordPositionStep);
+        break;
+    case DisplayButton::ChordsDown:
+        MoveChordSymbols(document, ChordPositionStep);
+        break;
+    case DisplayButton::MarksUp:
+        MoveOtherMarks(document, -MarkPositionStep);
+        break;
+    case DisplayButton::MarksDown:
+        MoveOtherMarks(document, MarkPositionStep);
+        break;
+    case DisplayButton::PedalUp:
+        MovePedalMarks(document, -PedalPositionStep);
+        break;
+    case DisplayButton::PedalDown:
+        MovePedalMarks(document, PedalPositionStep);
+        break;
+    }
+}
+
+std::string& FontTextOf(TNoteData& document, DocumentFont font)
+{
+    switch (font) {
+    case DocumentFont::Chord:
+        return document.ChordFontText;
+    case DocumentFont::Lyric:
+        return document.LyricFontText;
+    case DocumentFont::Symbol:
+        break;
+    }
+    return document.SymbolFontText;
+}
+
+bool EditFontText(std::string& fontText, TFontDesc& dialogFont, FontDialog const& dialog)
+{
+    TextToFont(fontText, dialogFont);
+    if (!dialog(dialogFont))
+        return false;
+    fontText = FontToText(dialogFont);
+    return true;
+}
+
+} // namespace nv::control
