@@ -45,6 +45,9 @@ EM_JS(void, nv_js_midi_reset, (int id, int port), {
     const host = globalThis.nvViewerHosts[id];
     if (host) host.midiReset(port);
 });
+EM_JS(void, nv_js_font_dialog, (int id, int token, char const* face, int size, int color, int style), {
+    (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).fontDialog(token, UTF8ToString(face), size, color, style);
+});
 // clang-format on
 
 namespace nv::web {
@@ -267,9 +270,37 @@ void WebControlHost::Post(std::function<void()> task)
     nv_js_timer(m_id, Remember(std::move(task)), 0);
 }
 
-bool WebControlHost::ChooseFont(TFontDesc&)
+void WebControlHost::ChooseFont(TFontDesc const& font, std::function<void(std::optional<TFontDesc>)> chosen)
 {
-    return false;
+    std::int32_t const token = m_next++;
+    m_fontDialogs[token] = { font, std::move(chosen) };
+    // The page shows Unicode; a face name that is not valid CP949 is offered as empty.
+    std::string const face = m_platform.text.Cp949ToUtf8(font.face).value_or(std::string());
+    nv_js_font_dialog(m_id, token, face.c_str(), font.size, font.color, font.style);
+}
+
+void WebControlHost::FontChosen(std::int32_t token, bool confirmed, std::string const& face_utf8, std::int32_t size,
+    std::int32_t color, std::int32_t style)
+{
+    auto found = m_fontDialogs.find(token);
+    if (found == m_fontDialogs.end())
+        return;
+    FontDialog dialog = std::move(found->second);
+    m_fontDialogs.erase(found);
+    if (!confirmed) {
+        dialog.chosen(std::nullopt);
+        return;
+    }
+    TFontDesc font = dialog.font;
+    // The dialog offers only faces the page can draw, whose names CP949 holds; anything else keeps
+    // the face the dialog opened on.
+    if (auto face = m_platform.text.Utf8ToCp949(face_utf8); face && !face->empty())
+        font.face = *face;
+    if (size > 0)
+        font.size = size;
+    font.color = color;
+    font.style = static_cast<std::uint8_t>(style & 0x0F);
+    dialog.chosen(font);
 }
 
 TJpegPicture const* WebControlHost::UndecodedPicture(std::int32_t index)
