@@ -39,6 +39,8 @@ void TNV_ActiveFormX::EditFontText(std::string TNoteData::*text)
             return;
         FontDialogFont = *chosen;
         NoteData1().*text = FontToText(FontDialogFont);
+        // The pages are drawn from a copy of the view document, made again after a change.
+        m_session.Changed();
         Redraw();
     });
 }

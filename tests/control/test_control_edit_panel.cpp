@@ -3,6 +3,8 @@
 #include "control_fixture.h"
 #include "document/annotations.h"
 
+#include <algorithm>
+
 namespace nv::control::testing {
 namespace {
 
@@ -52,13 +54,36 @@ TEST_F(EditPanelTest, EachFontButtonEditsItsOwnFontText)
         // ... and the reader's choice replaced that text alone.
         EXPECT_EQ(document.*text, "Arial:14:255:1:3");
         EXPECT_TRUE(host.paintPending);
-        std::string TNoteData::* const all[3] = { &TNoteData::ChordFontText, &TNoteData::LyricFontText,
-            &TNoteData::SymbolFontText };
+        std::string TNoteData::*const all[3]
+            = { &TNoteData::ChordFontText, &TNoteData::LyricFontText, &TNoteData::SymbolFontText };
         for (int i = 0; i < 3; ++i) {
             if (all[i] != text)
                 EXPECT_EQ(document.*all[i], before[i]);
         }
     }
+}
+
+TEST_F(EditPanelTest, TheChosenChordFontIsDrawn)
+{
+    auto control = OpenWithPanel();
+    auto chord_texts_in = [](TFontDesc const& font, platform::RecordingCanvas const& canvas) {
+        return std::count_if(canvas.Calls().begin(), canvas.Calls().end(), [&](platform::CanvasCall const& call) {
+            // Sizes are scaled with the page's zoom; the face is the reader's choice.
+            return call.op == platform::CanvasOp::Text && call.font.face == font.face;
+        });
+    };
+    TFontDesc chosen = make_font("DejaVu Serif", 23);
+    ASSERT_EQ(chord_texts_in(chosen, *host.lastPaint), 0);
+    host.fontAnswer = chosen;
+    control->Click("SpeedButton2");
+    host.Pump();
+    Paint(*control);
+    // Every chord symbol of the page is drawn with it.
+    std::size_t chords = 0;
+    for (std::int32_t track = 0; track < control->NoteData1().TrackCount(); ++track)
+        chords += static_cast<std::size_t>(control->NoteData1().Track(track)->Chords.Count());
+    ASSERT_GT(chords, 0u);
+    EXPECT_GE(static_cast<std::size_t>(chord_texts_in(chosen, *host.lastPaint)), chords);
 }
 
 TEST_F(EditPanelTest, CancellingTheDialogChangesNothing)

@@ -321,7 +321,8 @@ EMSCRIPTEN_KEEPALIVE void nv_callback(int id, int token)
 }
 
 // The reader closed a font dialog; face is UTF-8.
-EMSCRIPTEN_KEEPALIVE void nv_font_done(int id, int token, int confirmed, char const* face, int size, int color, int style)
+EMSCRIPTEN_KEEPALIVE void nv_font_done(
+    int id, int token, int confirmed, char const* face, int size, int color, int style)
 {
     if (auto* host = FindHost(id))
         host->FontChosen(token, confirmed != 0, face ? face : "", size, color, style);
