@@ -245,7 +245,12 @@ await check("the font dialog changes the chord font, and cancelling it changes n
     assert(size > 0, `size field ${size}`);
     await dialog.locator('[data-nv="font-size"]').fill(String(size * 2));
     await dialog.locator('[data-nv="font-bold"]').check();
+    if (out) await page.screenshot({ path: join(out, "font-dialog.png") });
     await dialog.locator('[data-nv="font-ok"]').click();
+    if (out) {
+        await page.waitForTimeout(200);
+        await page.screenshot({ path: join(out, "font-changed.png") });
+    }
     await page.waitForTimeout(200);
     const bigger = await paintBox(page);
     assert(bigger.sum !== before.sum && bigger.ink > before.ink, `chords not redrawn bigger: ${before.ink} -> ${bigger.ink} dark pixels`);
