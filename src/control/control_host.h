@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace nv::control {
@@ -70,9 +71,10 @@ public:
     // the end of playback over this way).
     virtual void Post(std::function<void()> task) = 0;
 
-    // The font dialog: shows font and answers true with the reader's choice in font, or false when
+    // The modal font dialog, opened on font: the face, size, style and colour. chosen runs on the
+    // control's thread once the reader closed it, with the reader's choice, or with nothing when
     // the reader cancelled.
-    virtual bool ChooseFont(TFontDesc& font) = 0;
+    virtual void ChooseFont(TFontDesc const& font, std::function<void(std::optional<TFontDesc>)> chosen) = 0;
 
     // Where the installation put the music font's file, which the control adds when the face is
     // missing (see Services().fonts).

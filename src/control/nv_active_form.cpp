@@ -2,6 +2,7 @@
 
 #include "control/control_texts.h"
 #include "control/paper_list.h"
+#include "document/annotations.h"
 #include "document/ascii_text.h"
 #include "document/errors.h"
 #include "layout/analysis.h"
@@ -77,6 +78,7 @@ TNV_ActiveFormX::TNV_ActiveFormX(ControlHost& host)
 {
     ScrollBoxColor = ButtonFaceColor;
     ViewFont = make_font(texts::MusicFace, texts::MusicSize);
+    FontDialogFont = make_font(faces::Gulim, 10);
     BuildForm();
     m_form.notebookPage = "NView";
 
@@ -267,6 +269,12 @@ void TNV_ActiveFormX::Click(std::string const& name)
         SpeedButton5Click();
     else if (name == "SpeedButton6")
         SpeedButton6Click();
+    else if (name == "SpeedButton2")
+        SpeedButton2Click();
+    else if (name == "SpeedButton3")
+        SpeedButton3Click();
+    else if (name == "SpeedButton4")
+        SpeedButton4Click();
     else if (name == "SpeedButton1")
         SpeedButton1Click();
     else if (name == "Lbl_home" || name == "st_ver")

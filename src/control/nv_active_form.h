@@ -128,6 +128,11 @@ public:
     void ScrollBox1MouseUp();
     void ScrollBox1MouseWheel(std::int32_t delta);
 
+    // ---- The edit panel: fonts ----
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+
     // ---- Links and version ----
     void SpeedButton1Click();
     void Lbl_homeClick();
@@ -147,6 +152,8 @@ public:
     std::int32_t ViewPenWidth { 1 };
     bool EditMode { false };
     TFontDesc ViewFont;
+    // The font dialog's font, which stays between uses as the dialog's own state.
+    TFontDesc FontDialogFont;
 
     // The drag state of direct manipulation.
     HitCode DragKind { HitCode::Nothing };
@@ -173,6 +180,8 @@ private:
     void OnFetched(FetchResult result);
     void OfferRetry();
     void ShowError(std::string const& text);
+    // Lets the reader choose the font of one of the document's font texts.
+    void EditFontText(std::string TNoteData::*text);
     void ClampScroll();
     void Redraw();
     void Changed();

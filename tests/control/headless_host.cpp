@@ -120,12 +120,11 @@ void HeadlessHost::Advance(std::int64_t ms)
     Pump();
 }
 
-bool HeadlessHost::ChooseFont(TFontDesc& font)
+void HeadlessHost::ChooseFont(TFontDesc const& font, std::function<void(std::optional<TFontDesc>)> chosen)
 {
-    if (!fontAnswer)
-        return false;
-    font = *fontAnswer;
-    return true;
+    fontDialogs.push_back(font);
+    // The dialog is modal: the reader's answer reaches the control later, from the event loop.
+    Post([chosen = std::move(chosen), answer = fontAnswer] { chosen(answer); });
 }
 
 bool HeadlessHost::PaintIfPending(TNV_ActiveFormX& control)

@@ -91,8 +91,9 @@ public:
     void StartTimer(std::int32_t ms, std::function<void()> task) override;
     void Post(std::function<void()> task) override;
 
-    bool ChooseFont(TFontDesc& font) override;
-    // The answer of the next font dialog: none cancels it.
+    // Font dialogs: the font each opened on, and the answer the reader gives (none cancels).
+    void ChooseFont(TFontDesc const& font, std::function<void(std::optional<TFontDesc>)> chosen) override;
+    std::vector<TFontDesc> fontDialogs;
     std::optional<TFontDesc> fontAnswer;
 
     std::string MusicFontFile() override { return "/fonts/ZUDERURUZIDA.TTF"; }

@@ -230,6 +230,41 @@ await check("the edit panel shows guides and a line drag changes the layout", as
     assert(moved.sum !== open.sum, "the drag changed nothing");
 });
 
+await check("the font dialog changes the chord font, and cancelling it changes nothing", async (page) => {
+    await addViewers(page, [{ p1: "scores/korean_lead_sheet.nvd" }]);
+    await waitShown(page);
+    await widget(page, "sbtn_edit").click();
+    await page.waitForTimeout(150);
+    const before = await paintBox(page);
+    await widget(page, "SpeedButton2").click();
+    const dialog = widget(page, "font");
+    await dialog.waitFor({ state: "visible", timeout: 5000 });
+    const faces = await dialog.locator('[data-nv="font-face"] option').count();
+    assert(faces >= 2, `only ${faces} faces offered`);
+    const size = Number(await dialog.locator('[data-nv="font-size"]').inputValue());
+    assert(size > 0, `size field ${size}`);
+    await dialog.locator('[data-nv="font-size"]').fill(String(size * 2));
+    await dialog.locator('[data-nv="font-bold"]').check();
+    if (out) await page.screenshot({ path: join(out, "font-dialog.png") });
+    await dialog.locator('[data-nv="font-ok"]').click();
+    if (out) {
+        await page.waitForTimeout(200);
+        await page.screenshot({ path: join(out, "font-changed.png") });
+    }
+    await page.waitForTimeout(200);
+    const bigger = await paintBox(page);
+    assert(bigger.sum !== before.sum && bigger.ink > before.ink, `chords not redrawn bigger: ${before.ink} -> ${bigger.ink} dark pixels`);
+    // The dialog opens on the new font; cancelling leaves the page as it is.
+    await widget(page, "SpeedButton2").click();
+    await dialog.waitFor({ state: "visible", timeout: 5000 });
+    assert(Number(await dialog.locator('[data-nv="font-size"]').inputValue()) === size * 2, "the dialog forgot the size");
+    assert(await dialog.locator('[data-nv="font-bold"]').isChecked(), "the dialog forgot the style");
+    await dialog.locator('[data-nv="font-size"]').fill("6");
+    await dialog.locator('[data-nv="font-cancel"]').click();
+    await page.waitForTimeout(200);
+    assert((await paintBox(page)).sum === bigger.sum, "cancel changed the page");
+});
+
 await check("a newer version shows the notice before the score", async (page) => {
     await addViewers(page, [{ p1: "scores/piano_brace.nvd", p3: "9.9 새 버전^^설치하세요" }]);
     const text = await message(page);

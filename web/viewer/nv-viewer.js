@@ -4,7 +4,8 @@
 // (src/control); this half shows its form in the element's shadow root, hands it the reader's
 // clicks, and does what it asks of the page: fetch a score, show a message, start a timer, paint.
 //
-// Every widget carries data-nv="<component name>"; message boxes are <dialog data-nv="message">.
+// Every widget carries data-nv="<component name>"; message boxes are <dialog data-nv="message">,
+// the font dialog of the edit panel's font buttons is <dialog data-nv="font">.
 //
 // Playback goes to the built-in synthesizer; an element with midi-output="N" plays on the page's
 // Nth Web MIDI output instead, once the reader allows the page to use MIDI.
@@ -46,6 +47,8 @@ async function loadMusicFont() {
 // each of its variants, the reader's own face of that name first, the bundle's stand-in second.
 // A face is fetched when a page first draws with it; the page is drawn again once it is there.
 const faces = new Map();
+// The face names in the order of the list, which the font dialog offers.
+const faceNames = [];
 const faceLoads = new Set();
 const VARIANTS = { regular: [false, false], bold: [true, false], italic: [false, true], bolditalic: [true, true] };
 const faceKey = (name, bold, italic) => `${name}\u0000${bold ? 1 : 0}${italic ? 1 : 0}`;
@@ -62,6 +65,7 @@ async function registerFaces() {
         for (const [variant, file] of Object.entries(face.files)) {
             const [bold, italic] = VARIANTS[variant];
             for (const name of face.names) {
+                if (!faceNames.includes(name)) faceNames.push(name);
                 const source = `local("${name}"), url(${new URL(`fonts/${file}`, base).href})`;
                 const fontFace = new FontFace(name, source, { weight: bold ? "700" : "400", style: italic ? "italic" : "normal" });
                 document.fonts.add(fontFace);
@@ -128,6 +132,11 @@ canvas { display: block; background: #fff; box-shadow: 1px 1px 3px rgba(0, 0, 0,
 dialog { max-width: 440px; font: 12px Tahoma, "DejaVu Sans", sans-serif; }
 dialog p { white-space: pre-wrap; margin: 0 0 12px 0; }
 dialog form { text-align: right; }
+dialog form.font { display: grid; gap: 8px; text-align: left; min-width: 300px; }
+dialog form.font fieldset { display: flex; flex-wrap: wrap; gap: 8px; padding: 4px 8px; }
+dialog form.font [data-nv="font-sample"] { border: 1px solid #c8c8c8; background: #fff; padding: 6px; margin: 0;
+  min-height: 40px; overflow: hidden; white-space: nowrap; }
+dialog form.font .buttons { text-align: right; }
 `;
 
 const TOOLBAR = ["BitBtn6", "st_page", "BitBtn7", "StaticText1", "SpeedButton7", "SpeedButton8", "sbtn_edit", "sbtn_print",
@@ -343,7 +352,8 @@ class NvViewer extends HTMLElement {
         this.dialog = dialog;
         this.messages = [];
         dialog.addEventListener("close", () => this.messageClosed());
-        root.append(download, view, dialog);
+        this.fontDialogElement = this.makeFontDialog();
+        root.append(download, view, dialog, this.fontDialogElement);
     }
 
     div(className) {
@@ -623,6 +633,80 @@ class NvViewer extends HTMLElement {
         const done = this.messages.shift();
         if (this.messages.length > 0) this.showMessage();
         if (done && this.id_) this.core._nv_callback(this.id_, done.token);
+    }
+
+    // The font dialog: face, size, style and colour. The faces offered are those the page can
+    // draw (fonts/faces.json), plus the face the dialog opens on.
+    makeFontDialog() {
+        const dialog = document.createElement("dialog");
+        dialog.dataset.nv = "font";
+        dialog.innerHTML = `<form method="dialog" class="font">
+<label>글꼴 <select data-nv="font-face"></select></label>
+<label>크기 <input data-nv="font-size" type="number" min="1" max="500" step="1" required></label>
+<fieldset><legend>글꼴 스타일</legend>
+<label><input data-nv="font-bold" type="checkbox"> 굵게</label>
+<label><input data-nv="font-italic" type="checkbox"> 기울임꼴</label>
+<label><input data-nv="font-underline" type="checkbox"> 밑줄</label>
+<label><input data-nv="font-strikeout" type="checkbox"> 취소선</label></fieldset>
+<label>색 <input data-nv="font-color" type="color"></label>
+<p data-nv="font-sample">가나다 AaBbYyZz</p>
+<div class="buttons"><button value="ok" data-nv="font-ok">확인</button> <button value="cancel" data-nv="font-cancel" formnovalidate>취소</button></div>
+</form>`;
+        const field = (name) => dialog.querySelector(`[data-nv="font-${name}"]`);
+        const sample = field("sample");
+        const showSample = () => {
+            sample.style.fontFamily = `"${field("face").value}"`;
+            sample.style.fontSize = `${Math.min(Number(field("size").value) || 10, 48)}pt`;
+            sample.style.fontWeight = field("bold").checked ? "700" : "400";
+            sample.style.fontStyle = field("italic").checked ? "italic" : "normal";
+            sample.style.textDecoration = [field("underline").checked ? "underline" : "", field("strikeout").checked ? "line-through" : ""].join(" ").trim() || "none";
+            sample.style.color = field("color").value;
+        };
+        dialog.addEventListener("input", showSample);
+        dialog.addEventListener("change", showSample);
+        dialog.showSample = showSample;
+        dialog.addEventListener("close", () => this.fontDialogClosed());
+        return dialog;
+    }
+
+    fontDialog(token, face, size, color, style) {
+        const dialog = this.fontDialogElement;
+        const field = (name) => dialog.querySelector(`[data-nv="font-${name}"]`);
+        const select = field("face");
+        select.replaceChildren(...[...new Set([face, ...faceNames])].filter((name) => name !== "").map((name) => {
+            const option = document.createElement("option");
+            option.value = name;
+            option.textContent = name;
+            return option;
+        }));
+        select.value = face;
+        field("size").value = String(size);
+        field("bold").checked = (style & 1) !== 0;
+        field("italic").checked = (style & 2) !== 0;
+        field("underline").checked = (style & 4) !== 0;
+        field("strikeout").checked = (style & 8) !== 0;
+        // Colours are stored with red in the low byte.
+        const hex = (value) => value.toString(16).padStart(2, "0");
+        field("color").value = `#${hex(color & 0xff)}${hex((color >> 8) & 0xff)}${hex((color >> 16) & 0xff)}`;
+        dialog.returnValue = "";
+        dialog.token = token;
+        dialog.showSample();
+        dialog.showModal();
+    }
+
+    fontDialogClosed() {
+        const dialog = this.fontDialogElement;
+        const token = dialog.token;
+        dialog.token = undefined;
+        if (token === undefined || !this.id_) return;
+        const field = (name) => dialog.querySelector(`[data-nv="font-${name}"]`);
+        const confirmed = dialog.returnValue === "ok";
+        const rgb = field("color").value.match(/^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i);
+        const color = rgb ? Number.parseInt(rgb[1], 16) | (Number.parseInt(rgb[2], 16) << 8) | (Number.parseInt(rgb[3], 16) << 16) : 0;
+        const style = (field("bold").checked ? 1 : 0) | (field("italic").checked ? 2 : 0)
+            | (field("underline").checked ? 4 : 0) | (field("strikeout").checked ? 8 : 0);
+        const size = Math.round(Number(field("size").value)) || 0;
+        this.withString(field("face").value, (face) => this.core._nv_font_done(this.id_, token, confirmed ? 1 : 0, face, size, color, style));
     }
 
     async fetch(request, address, timeout) {

@@ -108,10 +108,10 @@ void NativeControlHost::Post(std::function<void()> task)
     m_wake.notify_all();
 }
 
-bool NativeControlHost::ChooseFont(TFontDesc&)
+void NativeControlHost::ChooseFont(TFontDesc const&, std::function<void(std::optional<TFontDesc>)> chosen)
 {
-    // No window, no dialog: the font stays as it is.
-    return false;
+    // No window, no dialog: the reader cannot choose, which is a cancel.
+    Post([chosen = std::move(chosen)] { chosen(std::nullopt); });
 }
 
 bool NativeControlHost::RunUntil(std::function<bool()> const& done, std::chrono::milliseconds limit)

@@ -47,7 +47,7 @@ public:
     Canvas& PaintBoxOverlay() override;
     void StartTimer(std::int32_t ms, std::function<void()> task) override;
     void Post(std::function<void()> task) override;
-    bool ChooseFont(TFontDesc& font) override;
+    void ChooseFont(TFontDesc const& font, std::function<void(std::optional<TFontDesc>)> chosen) override;
     std::string MusicFontFile() override { return InstalledMusicFontFile(); }
 
     // Where message boxes go; the default writes them to standard error.

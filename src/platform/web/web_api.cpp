@@ -320,6 +320,14 @@ EMSCRIPTEN_KEEPALIVE void nv_callback(int id, int token)
         host->RunCallback(token);
 }
 
+// The reader closed a font dialog; face is UTF-8.
+EMSCRIPTEN_KEEPALIVE void nv_font_done(
+    int id, int token, int confirmed, char const* face, int size, int color, int style)
+{
+    if (auto* host = FindHost(id))
+        host->FontChosen(token, confirmed != 0, face ? face : "", size, color, style);
+}
+
 // One step of the player's clock while it plays; answers whether it still plays.
 EMSCRIPTEN_KEEPALIVE int nv_player_tick(int id)
 {

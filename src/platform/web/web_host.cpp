@@ -5,6 +5,8 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 // The JavaScript half of every call below is a method of the element's host object,
@@ -45,6 +47,57 @@ EM_JS(void, nv_js_midi_reset, (int id, int port), {
     const host = globalThis.nvViewerHosts[id];
     if (host) host.midiReset(port);
 });
+EM_JS(void, nv_js_font_dialog, (int id, int token, char const* face, int size, int color, int style), {
+    (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).fontDialog(token, UTF8ToString(face), size, color, style);
+});
+EM_JS(std::uint8_t*, nv_js_cp949_to_utf8, (char const* bytes, int length), {
+    let text;
+    try {
+        const decoder = globalThis.nvCp949Strict || (globalThis.nvCp949Strict = new TextDecoder("euc-kr", { fatal: true }));
+        text = decoder.decode(HEAPU8.slice(bytes, bytes + length));
+    } catch (error) {
+        return 0;
+    }
+    const encoded = new TextEncoder().encode(text);
+    const out = _malloc(4 + encoded.length);
+    HEAPU32[out >> 2] = encoded.length;
+    HEAPU8.set(encoded, out + 4);
+    return out;
+});
+EM_JS(std::uint8_t*, nv_js_utf8_to_cp949, (char const* utf8), {
+    if (!globalThis.nvCp949Codes) {
+        const codes = new Map();
+        const decoder = new TextDecoder("euc-kr", { fatal: true });
+        const pair = new Uint8Array(2);
+        for (let lead = 0x81; lead <= 0xfe; lead++) {
+            for (let trail = 0x41; trail <= 0xfe; trail++) {
+                pair[0] = lead;
+                pair[1] = trail;
+                try {
+                    const char = decoder.decode(pair);
+                    if (char.length === 1 && !codes.has(char)) codes.set(char, (lead << 8) | trail);
+                } catch (error) {
+                }
+            }
+        }
+        globalThis.nvCp949Codes = codes;
+    }
+    const bytes = [];
+    for (const char of UTF8ToString(utf8)) {
+        const point = char.codePointAt(0);
+        if (point < 0x80) {
+            bytes.push(point);
+            continue;
+        }
+        const code = globalThis.nvCp949Codes.get(char);
+        if (code === undefined) return 0;
+        bytes.push(code >> 8, code & 0xff);
+    }
+    const out = _malloc(4 + bytes.length);
+    HEAPU32[out >> 2] = bytes.length;
+    HEAPU8.set(bytes, out + 4);
+    return out;
+});
 // clang-format on
 
 namespace nv::web {
@@ -58,21 +111,45 @@ public:
     std::shared_ptr<RgbBitmap const> DecodeJpeg(std::span<std::uint8_t const>) const override { return nullptr; }
 };
 
-// The browser decodes code page 949 (its "euc-kr") where texts are drawn; what the control
-// converts itself are file names, which are plain ASCII as a rule.
-class AsciiTextCodec final : public platform::TextCodec {
+// Code page 949 through the browser's "euc-kr" decoder, which is that code page. Browsers decode
+// it but do not encode it: the way back uses a table made from the decoder the first time a text
+// outside ASCII needs it.
+class BrowserTextCodec final : public platform::TextCodec {
 public:
-    std::optional<std::string> Cp949ToUtf8(std::string_view text) const override { return Ascii(text); }
-    std::optional<std::string> Utf8ToCp949(std::string_view text) const override { return Ascii(text); }
+    std::optional<std::string> Cp949ToUtf8(std::string_view text) const override
+    {
+        if (IsAscii(text))
+            return std::string(text);
+        return Taken(nv_js_cp949_to_utf8(text.data(), static_cast<int>(text.size())));
+    }
+    std::optional<std::string> Utf8ToCp949(std::string_view text) const override
+    {
+        if (IsAscii(text))
+            return std::string(text);
+        std::string const terminated(text);
+        return Taken(nv_js_utf8_to_cp949(terminated.c_str()));
+    }
 
 private:
-    static std::optional<std::string> Ascii(std::string_view text)
+    static bool IsAscii(std::string_view text)
     {
         for (char c : text) {
-            if (static_cast<unsigned char>(c) >= 0x80)
-                return std::nullopt;
+            if (static_cast<unsigned char>(c) >= 0x80 || c == 0)
+                return false;
         }
-        return std::string(text);
+        return true;
+    }
+    // The page answers a buffer it allocated: a 32-bit length, then the bytes; none when the text
+    // cannot be converted.
+    static std::optional<std::string> Taken(std::uint8_t* buffer)
+    {
+        if (!buffer)
+            return std::nullopt;
+        std::uint32_t length = 0;
+        std::memcpy(&length, buffer, sizeof length);
+        std::string text(reinterpret_cast<char const*>(buffer + sizeof length), length);
+        std::free(buffer);
+        return text;
     }
 };
 
@@ -121,7 +198,7 @@ private:
 // What every element of the page shares; each host adds its own MIDI devices.
 struct PageServices {
     BrowserImageDecoder images;
-    AsciiTextCodec text;
+    BrowserTextCodec text;
     NoHttpClient http;
     PageFontRegistry fonts;
 };
@@ -267,9 +344,37 @@ void WebControlHost::Post(std::function<void()> task)
     nv_js_timer(m_id, Remember(std::move(task)), 0);
 }
 
-bool WebControlHost::ChooseFont(TFontDesc&)
+void WebControlHost::ChooseFont(TFontDesc const& font, std::function<void(std::optional<TFontDesc>)> chosen)
 {
-    return false;
+    std::int32_t const token = m_next++;
+    m_fontDialogs[token] = { font, std::move(chosen) };
+    // The page shows Unicode; a face name that is not valid CP949 is offered as empty.
+    std::string const face = m_platform.text.Cp949ToUtf8(font.face).value_or(std::string());
+    nv_js_font_dialog(m_id, token, face.c_str(), font.size, font.color, font.style);
+}
+
+void WebControlHost::FontChosen(std::int32_t token, bool confirmed, std::string const& face_utf8, std::int32_t size,
+    std::int32_t color, std::int32_t style)
+{
+    auto found = m_fontDialogs.find(token);
+    if (found == m_fontDialogs.end())
+        return;
+    FontDialog dialog = std::move(found->second);
+    m_fontDialogs.erase(found);
+    if (!confirmed) {
+        dialog.chosen(std::nullopt);
+        return;
+    }
+    TFontDesc font = dialog.font;
+    // The dialog offers only faces the page can draw, whose names CP949 holds; anything else keeps
+    // the face the dialog opened on.
+    if (auto face = m_platform.text.Utf8ToCp949(face_utf8); face && !face->empty())
+        font.face = *face;
+    if (size > 0)
+        font.size = size;
+    font.color = color;
+    font.style = static_cast<std::uint8_t>(style & 0x0F);
+    dialog.chosen(font);
 }
 
 TJpegPicture const* WebControlHost::UndecodedPicture(std::int32_t index)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace nv::web {
@@ -51,7 +52,7 @@ public:
     void FocusScrollBox() override;
     void StartTimer(std::int32_t ms, std::function<void()> task) override;
     void Post(std::function<void()> task) override;
-    bool ChooseFont(TFontDesc& font) override;
+    void ChooseFont(TFontDesc const& font, std::function<void(std::optional<TFontDesc>)> chosen) override;
     std::string MusicFontFile() override { return {}; }
     // The page has no threads for the player: the element steps it from a page timer.
     playback::TimerMode PlayerTimerMode() override { return playback::TimerMode::Manual; }
@@ -60,6 +61,10 @@ public:
     // What the JavaScript half hands back.
     void FetchDone(std::int32_t request, Bytes body, std::string error);
     void RunCallback(std::int32_t token);
+    // The reader closed the font dialog of token: with a face (UTF-8), size, colour and style, or
+    // cancelled.
+    void FontChosen(std::int32_t token, bool confirmed, std::string const& face_utf8, std::int32_t size,
+        std::int32_t color, std::int32_t style);
     // The pictures of the open score that the browser has still to decode, and their pixels
     // (RGBA rows) once it has.
     TJpegPicture const* UndecodedPicture(std::int32_t index);
@@ -78,6 +83,11 @@ private:
     std::int32_t m_next { 1 };
     std::map<std::int32_t, std::function<void()>> m_callbacks;
     std::map<std::int32_t, std::function<void(control::FetchResult)>> m_fetches;
+    struct FontDialog {
+        TFontDesc font;
+        std::function<void(std::optional<TFontDesc>)> chosen;
+    };
+    std::map<std::int32_t, FontDialog> m_fontDialogs;
     std::unique_ptr<Canvas> m_overlay;
     std::unique_ptr<control::TNV_ActiveFormX> m_control;
 };
