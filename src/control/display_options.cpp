@@ -129,26 +129,4 @@ void ClickDisplayButton(TNoteData& document, DisplayButton button)
     }
 }
 
-std::string& FontTextOf(TNoteData& document, DocumentFont font)
-{
-    switch (font) {
-    case DocumentFont::Chord:
-        return document.ChordFontText;
-    case DocumentFont::Lyric:
-        return document.LyricFontText;
-    case DocumentFont::Symbol:
-        break;
-    }
-    return document.SymbolFontText;
-}
-
-bool EditFontText(std::string& fontText, TFontDesc& dialogFont, FontDialog const& dialog)
-{
-    TextToFont(fontText, dialogFont);
-    if (!dialog(dialogFont))
-        return false;
-    fontText = FontToText(dialogFont);
-    return true;
-}
-
 } // namespace nv::control

@@ -1,14 +1,13 @@
 #pragma once
 
-// The display options of the edit panel: the three text fonts of the document, the size of the
-// notation, and the vertical position of the lyric lines, the chord symbols, the other marks and
-// the pedal marks. They change the view document only; nothing is saved.
+// The display options of the edit panel: the size of the notation and the vertical position of
+// the lyric lines, the chord symbols, the other marks and the pedal marks. They change the view
+// document only; nothing is saved. (The font buttons are the control's, in nv_edit_panel.cpp:
+// their dialog answers later.)
 
 #include "document/note_data.h"
 
 #include <cstdint>
-#include <functional>
-#include <string>
 
 namespace nv::control {
 
@@ -56,26 +55,5 @@ enum class DisplayButton : std::uint8_t {
 
 // One click on the button. The caller redraws.
 void ClickDisplayButton(TNoteData& document, DisplayButton button);
-
-// ---- Fonts: "코드폰트", "가사폰트", "기호폰트" ----
-
-enum class DocumentFont : std::uint8_t {
-    Chord,
-    Lyric,
-    Symbol,
-};
-
-std::string& FontTextOf(TNoteData& document, DocumentFont font);
-
-// Shows the font dialog with the font it keeps between clicks and answers whether the reader
-// confirmed, with the chosen font in it.
-using FontDialog = std::function<bool(TFontDesc& font)>;
-
-// A font button: the dialog's font takes what the font text gives (an empty text or field leaves it
-// as it was), the dialog is shown, and a confirmed choice becomes the new font text. Answers
-// whether the text was replaced (the caller then redraws). A colour or character set that is not
-// an integer raises EConvertError before the dialog is shown; nothing changes then but the
-// dialog's font fields taken before the bad one.
-bool EditFontText(std::string& fontText, TFontDesc& dialogFont, FontDialog const& dialog);
 
 } // namespace nv::control

@@ -8,6 +8,7 @@
 #include "layout/analysis.h"
 #include "layout/tie_ins.h"
 
+#include <optional>
 #include <utility>
 
 #ifndef NV_HOME_ADDRESS
@@ -242,6 +243,32 @@ void TNV_ActiveFormX::set_p4(std::string const& value)
 
 // ---- Dispatch ----
 
+namespace {
+
+// The edit panel's speed buttons of the notation size and the position groups.
+std::optional<DisplayButton> DisplayButtonNamed(std::string const& name)
+{
+    static std::pair<char const*, DisplayButton> const buttons[] = {
+        { "SpeedButton13", DisplayButton::NotationLarger },
+        { "SpeedButton14", DisplayButton::NotationSmaller },
+        { "SpeedButton15", DisplayButton::LyricsUp },
+        { "SpeedButton16", DisplayButton::LyricsDown },
+        { "SpeedButton17", DisplayButton::ChordsUp },
+        { "SpeedButton18", DisplayButton::ChordsDown },
+        { "SpeedButton21", DisplayButton::MarksUp },
+        { "SpeedButton22", DisplayButton::MarksDown },
+        { "SpeedButton23", DisplayButton::PedalUp },
+        { "SpeedButton24", DisplayButton::PedalDown },
+    };
+    for (auto const& [button_name, button] : buttons) {
+        if (name == button_name)
+            return button;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void TNV_ActiveFormX::Click(std::string const& name)
 {
     if (!m_form.Has(name))
@@ -269,6 +296,12 @@ void TNV_ActiveFormX::Click(std::string const& name)
         SpeedButton5Click();
     else if (name == "SpeedButton6")
         SpeedButton6Click();
+    else if (name == "SpeedButton9")
+        SpeedButton9Click();
+    else if (name == "SpeedButton10")
+        SpeedButton10Click();
+    else if (auto const display = DisplayButtonNamed(name))
+        DisplayButtonClick(*display);
     else if (name == "SpeedButton2")
         SpeedButton2Click();
     else if (name == "SpeedButton3")

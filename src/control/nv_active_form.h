@@ -10,6 +10,7 @@
 // click of "▶"); Click() reaches them by name.
 
 #include "control/control_host.h"
+#include "control/display_options.h"
 #include "control/form_model.h"
 #include "control/score_session.h"
 #include "playback/midi_output_port.h"
@@ -128,7 +129,10 @@ public:
     void ScrollBox1MouseUp();
     void ScrollBox1MouseWheel(std::int32_t delta);
 
-    // ---- The edit panel: fonts ----
+    // ---- The edit panel: transposition, fonts, notation size and positions ----
+    void SpeedButton9Click();
+    void SpeedButton10Click();
+    void DisplayButtonClick(DisplayButton button);
     void SpeedButton2Click();
     void SpeedButton3Click();
     void SpeedButton4Click();

@@ -1,10 +1,46 @@
-// The edit panel's buttons that change the look of the shown score: the three text fonts. The
+// The edit panel's buttons that change the shown score: transposition, the three text fonts, the
+// notation size and the positions of lyrics, chord symbols, other marks and pedal marks. The
 // changes live in the view document only; the viewer never saves them.
 
+#include "control/display_options.h"
 #include "control/nv_active_form.h"
+#include "control/transposition.h"
 #include "document/errors.h"
 
 namespace nv::control {
+
+// ---- Transposition: "▲" and "▼" next to "조옮김" ----
+
+void TNV_ActiveFormX::SpeedButton9Click()
+{
+    // Key signatures are measured on the page's own canvas, in the fonts it draws with.
+    TransposeScoreUp(NoteData1(), m_host.PaintBoxOverlay());
+    m_session.Changed();
+    Redraw();
+}
+
+void TNV_ActiveFormX::SpeedButton10Click()
+{
+    TransposeScoreDown(NoteData1(), m_host.PaintBoxOverlay());
+    m_session.Changed();
+    Redraw();
+}
+
+// ---- Notation size and positions ----
+
+void TNV_ActiveFormX::DisplayButtonClick(DisplayButton button)
+{
+    bool const size = button == DisplayButton::NotationLarger || button == DisplayButton::NotationSmaller;
+    // The size buttons need a shown score; the position buttons run over whatever tracks the view
+    // document has, which is none before a load.
+    if (size && !CurNoteData)
+        return;
+    ClickDisplayButton(NoteData1(), button);
+    m_session.Changed();
+    Redraw();
+}
+
+// ---- Fonts: "코드폰트", "가사폰트", "기호폰트" ----
 
 void TNV_ActiveFormX::SpeedButton2Click()
 {

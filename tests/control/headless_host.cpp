@@ -124,7 +124,8 @@ void HeadlessHost::ChooseFont(TFontDesc const& font, std::function<void(std::opt
 {
     fontDialogs.push_back(font);
     // The dialog is modal: the reader's answer reaches the control later, from the event loop.
-    Post([chosen = std::move(chosen), answer = fontAnswer] { chosen(answer); });
+    std::optional<TFontDesc> const answer = fontReader ? fontReader(font) : fontAnswer;
+    Post([chosen = std::move(chosen), answer] { chosen(answer); });
 }
 
 bool HeadlessHost::PaintIfPending(TNV_ActiveFormX& control)

@@ -95,6 +95,8 @@ public:
     void ChooseFont(TFontDesc const& font, std::function<void(std::optional<TFontDesc>)> chosen) override;
     std::vector<TFontDesc> fontDialogs;
     std::optional<TFontDesc> fontAnswer;
+    // When set, the reader answers from the font the dialog opened on, instead of fontAnswer.
+    std::function<std::optional<TFontDesc>(TFontDesc const&)> fontReader;
 
     std::string MusicFontFile() override { return "/fonts/ZUDERURUZIDA.TTF"; }
 

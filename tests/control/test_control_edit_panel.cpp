@@ -1,18 +1,22 @@
-// The edit panel's buttons on the shown score: the three font buttons and their dialog.
+// The edit panel's buttons on the shown score: transposition, the notation size and position
+// groups, and the three font buttons with their dialog.
 
+#include "control/display_options.h"
+#include "control/transposition.h"
 #include "control_fixture.h"
 #include "document/annotations.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace nv::control::testing {
 namespace {
 
 class EditPanelTest : public ControlTest {
 protected:
-    std::unique_ptr<TNV_ActiveFormX> OpenWithPanel()
+    std::unique_ptr<TNV_ActiveFormX> OpenWithPanel(std::string const& example = "korean_lead_sheet")
     {
-        server.Put("/song.nvd", ExampleScore("korean_lead_sheet"));
+        server.Put("/song.nvd", ExampleScore(example));
         auto control = Start(server.Url("/song.nvd"));
         EXPECT_TRUE(host.messages.empty());
         control->Click("sbtn_edit");
@@ -21,6 +25,55 @@ protected:
         return control;
     }
 };
+
+Bytes Stored(TNoteData const& document)
+{
+    Bytes bytes;
+    document.WriteSections(bytes);
+    return bytes;
+}
+
+TEST_F(EditPanelTest, EachButtonChangesTheViewDocumentAsItsOperationDoes)
+{
+    struct Case {
+        char const* button;
+        std::function<void(TNoteData&, Canvas&)> operation;
+    };
+    auto display = [](DisplayButton button) {
+        return [button](TNoteData& document, Canvas&) { ClickDisplayButton(document, button); };
+    };
+    Case const cases[] = {
+        { "SpeedButton9", [](TNoteData& document, Canvas& canvas) { TransposeScoreUp(document, canvas); } },
+        { "SpeedButton10", [](TNoteData& document, Canvas& canvas) { TransposeScoreDown(document, canvas); } },
+        { "SpeedButton13", display(DisplayButton::NotationLarger) },
+        { "SpeedButton14", display(DisplayButton::NotationSmaller) },
+        { "SpeedButton15", display(DisplayButton::LyricsUp) },
+        { "SpeedButton16", display(DisplayButton::LyricsDown) },
+        { "SpeedButton17", display(DisplayButton::ChordsUp) },
+        { "SpeedButton18", display(DisplayButton::ChordsDown) },
+        { "SpeedButton21", display(DisplayButton::MarksUp) },
+        { "SpeedButton22", display(DisplayButton::MarksDown) },
+        { "SpeedButton23", display(DisplayButton::PedalUp) },
+        { "SpeedButton24", display(DisplayButton::PedalDown) },
+    };
+    // A score with chord symbols, pedal marks, navigation marks and an octave line.
+    auto control = OpenWithPanel("clefs_and_signs");
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.button);
+        TNoteData expected;
+        expected.CopyFrom(control->NoteData1());
+        Bytes const before = Stored(expected);
+        c.operation(expected, host.overlay);
+        host.paintPending = false;
+        control->Click(c.button);
+        Bytes const after = Stored(control->NoteData1());
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, Stored(expected));
+        EXPECT_TRUE(host.paintPending);
+        // The page shown is drawn from the changed document.
+        Paint(*control);
+    }
+}
 
 struct FontButtonCase {
     char const* button;
@@ -124,17 +177,69 @@ TEST_F(EditPanelTest, AnEmptyFontTextOpensOnTheLastChoiceAndWritesAllFiveFields)
     EXPECT_EQ(control->NoteData1().ChordFontText, "Arial:11:0:1:0");
 }
 
+TEST_F(EditPanelTest, TheDialogTakesWhatTheTextGivesAndAConfirmedChoiceWritesAllFields)
+{
+    struct Case {
+        char const* name;
+        std::string text;
+        bool confirm;
+        std::string expected;
+    };
+    // The dialog keeps its font between clicks: here a face and size from an earlier choice.
+    Case const cases[] = {
+        // An empty text leaves the dialog's font; confirming writes all five fields.
+        { "empty, confirmed", "", true, "Arial:12:0:1:0" },
+        { "confirmed", "Gulim:14:255:129:2", true, "Gulim:12:255:129:2" },
+        { "cancelled", "Gulim:14:255:129:2", false, "Gulim:14:255:129:2" },
+        { "face only, confirmed", "Batang", true, "Batang:12:0:1:0" },
+    };
+    auto control = OpenWithPanel();
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An earlier choice of Arial 9 leaves the dialog on it.
+        host.fontReader = {};
+        host.fontAnswer = make_font("Arial", 9);
+        control->NoteData1().LyricFontText = "";
+        control->Click("SpeedButton3");
+        host.Pump();
+
+        control->NoteData1().LyricFontText = c.text;
+        std::string const chord = control->NoteData1().ChordFontText;
+        // The reader picks size 12.
+        host.fontReader = [&](TFontDesc const& font) -> std::optional<TFontDesc> {
+            if (!c.confirm)
+                return std::nullopt;
+            TFontDesc chosen = font;
+            chosen.size = 12;
+            return chosen;
+        };
+        std::size_t const shown = host.fontDialogs.size();
+        control->Click("SpeedButton3");
+        host.Pump();
+        EXPECT_EQ(host.fontDialogs.size(), shown + 1);
+        EXPECT_EQ(control->NoteData1().LyricFontText, c.expected);
+        EXPECT_EQ(control->NoteData1().ChordFontText, chord);
+    }
+}
+
 TEST_F(EditPanelTest, ABadColourStopsWithTheConversionError)
 {
     auto control = OpenWithPanel();
-    control->NoteData1().SymbolFontText = "Arial:12:red:1:0";
     host.fontAnswer = make_font("Arial", 20);
-    control->Click("SpeedButton4");
-    host.Pump();
-    EXPECT_TRUE(host.fontDialogs.empty());
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], "'red' is not a valid integer value");
-    EXPECT_EQ(control->NoteData1().SymbolFontText, "Arial:12:red:1:0");
+    host.closeMessagesAtOnce = true;
+    // A bad colour, and a bad character set.
+    for (auto const& [bad, message] : { std::pair { "Arial:12:red:1:0", "'red' is not a valid integer value" },
+             std::pair { "Arial:12:255:latin:0", "'latin' is not a valid integer value" } }) {
+        SCOPED_TRACE(bad);
+        control->NoteData1().SymbolFontText = bad;
+        host.messages.clear();
+        control->Click("SpeedButton4");
+        host.Pump();
+        EXPECT_TRUE(host.fontDialogs.empty());
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0], message);
+        EXPECT_EQ(control->NoteData1().SymbolFontText, bad);
+    }
 }
 
 } // namespace

@@ -384,6 +384,37 @@ await check("two elements share p1 to p4", async (page) => {
     await waitShown(page, 1);
 });
 
+// The pixels of the first element's paint box, and how many of its pictures are still undecoded.
+async function shownPixels(page) {
+    return page.evaluate(() => {
+        const viewer = document.querySelector("nv-viewer");
+        const canvas = viewer.shadowRoot.querySelector("canvas");
+        const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        const core = viewer.core;
+        const pictures = core._nv_picture_count(viewer.id_);
+        let undecoded = 0;
+        for (let i = 0; i < pictures; i++) undecoded += core._nv_picture_size(viewer.id_, i) > 0 ? 1 : 0;
+        return { width: canvas.width, height: canvas.height, data: Array.from(data), pictures, undecoded };
+    });
+}
+
+// The share of the paint box's pixels that differ by more than 64 from nv render of the score
+// with the extra arguments, drawn at the viewer's resolution (on A4, 210 mm wide).
+function differingShare(shown, score, extra = []) {
+    const dpi = Math.round((shown.width * 25.4) / 210);
+    const file = join(scores, `${score}-rendered.png`);
+    execFileSync(nv, ["render", join(scores, `${score}.nvd`), "--dpi", String(dpi), ...extra, "-o", file]);
+    const rendered = decodePng(readFileSync(file));
+    assert(rendered.width === shown.width && rendered.height === shown.height,
+        `nv render drew ${rendered.width}x${rendered.height}, the viewer ${shown.width}x${shown.height}`);
+    let differing = 0;
+    for (let i = 0; i < shown.data.length; i += 4) {
+        const delta = Math.max(...[0, 1, 2].map((k) => Math.abs(shown.data[i + k] - rendered.pixels[i + k])));
+        if (delta > 64) differing++;
+    }
+    return { share: differing / (shown.width * shown.height), dpi };
+}
+
 // The paint box against nv render of the same page, for scores with pictures and Korean texts too:
 // the browser decodes the pictures and draws the texts with the bundle's faces.
 for (const score of ["choral_repeats", "korean_lead_sheet", "page_decorations"]) {
@@ -392,30 +423,9 @@ for (const score of ["choral_repeats", "korean_lead_sheet", "page_decorations"])
         await waitShown(page);
         // Faces fetched by the first paint are drawn by a second.
         await page.waitForTimeout(500);
-        const shown = await page.evaluate(() => {
-            const viewer = document.querySelector("nv-viewer");
-            const canvas = viewer.shadowRoot.querySelector("canvas");
-            const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-            const core = viewer.core;
-            const pictures = core._nv_picture_count(viewer.id_);
-            let undecoded = 0;
-            for (let i = 0; i < pictures; i++) undecoded += core._nv_picture_size(viewer.id_, i) > 0 ? 1 : 0;
-            return { width: canvas.width, height: canvas.height, data: Array.from(data), pictures, undecoded };
-        });
+        const shown = await shownPixels(page);
         assert(shown.undecoded === 0, `${shown.undecoded} of ${shown.pictures} pictures were not decoded`);
-        // The viewer draws at the resolution and on the paper the score brings: A4 at 210 mm.
-        const dpi = Math.round((shown.width * 25.4) / 210);
-        const file = join(scores, `${score}-rendered.png`);
-        execFileSync(nv, ["render", join(scores, `${score}.nvd`), "--dpi", String(dpi), "-o", file]);
-        const rendered = decodePng(readFileSync(file));
-        assert(rendered.width === shown.width && rendered.height === shown.height,
-            `nv render drew ${rendered.width}x${rendered.height}, the viewer ${shown.width}x${shown.height}`);
-        let differing = 0;
-        for (let i = 0; i < shown.data.length; i += 4) {
-            const delta = Math.max(...[0, 1, 2].map((k) => Math.abs(shown.data[i + k] - rendered.pixels[i + k])));
-            if (delta > 64) differing++;
-        }
-        const share = differing / (shown.width * shown.height);
+        const { share, dpi } = differingShare(shown, score);
         // The browser smooths its text and lines, Cairo draws figures without anti-aliasing: edges
         // differ, the notation may not.
         console.log(`${score}: paint box against nv render at ${dpi} dpi (${shown.pictures} pictures): ` +
@@ -423,6 +433,43 @@ for (const score of ["choral_repeats", "korean_lead_sheet", "page_decorations"])
         assert(share < 0.05, `${(share * 100).toFixed(2)} % of pixels differ`);
     });
 }
+
+await check("the transposition buttons draw what nv render --transpose draws", async (page) => {
+    await addViewers(page, [{ p1: "scores/korean_lead_sheet.nvd" }]);
+    await waitShown(page);
+    await widget(page, "sbtn_edit").click();
+    for (let i = 0; i < 3; i++) await widget(page, "SpeedButton9").click();
+    await widget(page, "SpeedButton10").click();
+    // Closed again, the panel takes its guides away.
+    await widget(page, "sbtn_edit").click();
+    await page.waitForTimeout(500);
+    const shown = await shownPixels(page);
+    if (out) await page.screenshot({ path: join(out, "transposed-up-2.png") });
+    const transposed = differingShare(shown, "korean_lead_sheet", ["--transpose", "2"]).share;
+    const untransposed = differingShare(shown, "korean_lead_sheet").share;
+    console.log(`korean_lead_sheet up 3, down 1: ${(transposed * 100).toFixed(2)} % of pixels differ from nv render ` +
+        `--transpose 2, ${(untransposed * 100).toFixed(2)} % from the score as written`);
+    assert(transposed < 0.05 && transposed * 2 < untransposed, "the page is not the score two semitones up");
+});
+
+await check("the display buttons move the lyrics and change the notation size", async (page) => {
+    await addViewers(page, [{ p1: "scores/korean_lead_sheet.nvd" }]);
+    await waitShown(page);
+    await widget(page, "sbtn_edit").click();
+    await page.waitForTimeout(150);
+    const before = await paintBox(page);
+    for (let i = 0; i < 4; i++) await widget(page, "SpeedButton16").click();
+    await page.waitForTimeout(150);
+    const lower = await paintBox(page);
+    assert(lower.sum !== before.sum, "가사위치 ▼ changed nothing");
+    for (let i = 0; i < 4; i++) await widget(page, "SpeedButton15").click();
+    await page.waitForTimeout(150);
+    assert((await paintBox(page)).sum === before.sum, "가사위치 ▲ did not bring the lyrics back");
+    await widget(page, "SpeedButton13").click();
+    await page.waitForTimeout(150);
+    const larger = await paintBox(page);
+    assert(larger.ink > before.ink, `폰트 ▲ did not draw larger notation: ${before.ink} -> ${larger.ink}`);
+});
 
 await browser.close();
 server.kill();
