@@ -12,7 +12,7 @@
 
 namespace nv {
 
-inline bool Contains(VersionsBefore const& versions, FormatVersion const& version)
+inline bool IncludesVersion(VersionsBefore const& versions, FormatVersion const& version)
 {
     return versions.including ? version.IsAtMost(versions.version) : version.IsOlderThan(versions.version);
 }
@@ -28,7 +28,7 @@ bool IsStoredIn(Field<T> const& field, FormatVersion const& version)
 template<typename T>
 OlderStorage StorageIn(Field<T> const& field, FormatVersion const& version)
 {
-    if (field.older != OlderStorage::Same && Contains(field.older_versions, version))
+    if (field.older != OlderStorage::Same && IncludesVersion(field.older_versions, version))
         return field.older;
     return OlderStorage::Same;
 }
