@@ -1,7 +1,9 @@
 #include "document/note_data.h"
 
 #include "document/errors.h"
+#include "document/record_fields.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,19 +14,10 @@ namespace nv {
 
 THeaderSlots::THeaderSlots()
 {
-    auto add = [this](std::uint16_t first, std::uint16_t last, HeaderSlotType type) {
-        for (std::uint32_t tag = first; tag <= last; ++tag)
-            m_slots.push_back({ static_cast<std::uint16_t>(tag), type, {}, 0 });
-    };
-    add(10001, 10029, HeaderSlotType::String);
-    add(10101, 10101, HeaderSlotType::String);
-    add(10102, 10103, HeaderSlotType::Byte);
-    add(10104, 10109, HeaderSlotType::String);
-    add(10110, 10112, HeaderSlotType::Byte);
-    add(10113, 10113, HeaderSlotType::String);
-    add(10201, 10208, HeaderSlotType::Integer);
-    add(10209, 10209, HeaderSlotType::Byte);
-    add(10210, 10211, HeaderSlotType::Integer);
+    // The slots are kept in tag order; the file stores them in the order of the layout.
+    for (auto const& [tag, type] : HeaderSlotLayout())
+        m_slots.push_back({ tag, type, {}, 0 });
+    std::sort(m_slots.begin(), m_slots.end(), [](Slot const& a, Slot const& b) { return a.tag < b.tag; });
 }
 
 THeaderSlots::Slot* THeaderSlots::Find(std::uint16_t tag)

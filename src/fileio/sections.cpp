@@ -1,24 +1,9 @@
 #include "document/errors.h"
 #include "document/text_lines.h"
+#include "fileio/record_io.h"
 #include "fileio/section_io.h"
 
 namespace nv {
-
-namespace {
-
-enum class SettingKind {
-    Discarded,
-    Integer,
-    String,
-    Byte,
-};
-
-bool is_settings_tag(std::uint16_t tag)
-{
-    return tag >= 1001 && tag <= 1027;
-}
-
-} // namespace
 
 void ReadHeaderSection(TNoteData& document, BinaryReader& reader)
 {
@@ -46,63 +31,13 @@ void ReadHeaderSection(TNoteData& document, BinaryReader& reader)
 
 void ReadSettingsSection(TNoteData& document, BinaryReader& reader)
 {
+    FormatVersion const version { document.FormatVersion() };
     while (true) {
         std::uint16_t const tag = reader.read_u16();
-        if (!is_settings_tag(tag))
+        auto const* field = FindTagged(SettingsLayout, tag);
+        if (!field)
             return; // any other tag, the end tag 1999 included, closes the section
-        switch (tag) {
-        case 1010:
-            reader.read_u8();
-            break;
-        case 1011:
-            document.int1011 = reader.read_i32();
-            break;
-        case 1012:
-        case 1013:
-        case 1014:
-        case 1015:
-            document.VoiceColors[tag - 1012] = reader.read_i32();
-            break;
-        case 1016:
-            document.SymbolFontText = reader.read_string();
-            break;
-        case 1017:
-            document.ChordFontText = reader.read_string();
-            break;
-        case 1018:
-            document.LyricFontText = reader.read_string();
-            break;
-        case 1019:
-            document.GionBarH = reader.read_i32();
-            break;
-        case 1020:
-            document.GionBarHSpace = reader.read_i32();
-            break;
-        case 1021:
-            document.GiOnShortBarW = reader.read_i32();
-            break;
-        case 1022:
-            document.LyricY = reader.read_i32();
-            break;
-        case 1023:
-            document.giDefaultH = reader.read_i32();
-            break;
-        case 1024:
-            document.TempoUnit = static_cast<std::uint8_t>(reader.read_i32() & 0xff);
-            break;
-        case 1025:
-            document.Tempo = reader.read_i32();
-            break;
-        case 1026:
-            document.text1026 = reader.read_string();
-            break;
-        case 1027:
-            document.VoiceTiming = reader.read_u8();
-            break;
-        default: // 1001 to 1009
-            reader.read_string();
-            break;
-        }
+        ReadField(reader, document, *field, version);
     }
 }
 
@@ -122,64 +57,27 @@ void ReadAllSections(TNoteData& document, BinaryReader& reader, SectionReadConte
 void WriteHeaderSection(TNoteData const& document, BinaryWriter& writer, SectionWriteContext const& context)
 {
     auto const& h = document.HeaderSlots;
-    auto string_item = [&](std::uint16_t tag) {
+    for (auto const& [tag, type] : HeaderSlotLayout()) {
         writer.write_tag(tag);
-        writer.write_string(tag == header_tags::FormatVersion ? context.version : h.Text(tag));
-    };
-    auto byte_item = [&](std::uint16_t tag) {
-        writer.write_tag(tag);
-        writer.write_u8(static_cast<std::uint8_t>(h.Value(tag)));
-    };
-    auto integer_item = [&](std::uint16_t tag) {
-        writer.write_tag(tag);
-        writer.write_i32(h.Value(tag));
-    };
-
-    for (std::uint16_t tag : { 10001, 10003, 10004, 10017, 10002, 10018, 10005, 10006, 10007, 10008 })
-        string_item(tag);
-    for (std::uint16_t tag = 10009; tag <= 10016; ++tag)
-        string_item(tag);
-    for (std::uint16_t tag = 10019; tag <= 10029; ++tag)
-        string_item(tag);
-    string_item(10101);
-    for (std::uint16_t tag : { 10102, 10103, 10111, 10112, 10110 })
-        byte_item(tag);
-    for (std::uint16_t tag : { 10104, 10105, 10106, 10109, 10107, 10108, 10113 })
-        string_item(tag);
-    for (std::uint16_t tag = 10201; tag <= 10208; ++tag)
-        integer_item(tag);
-    byte_item(10209);
-    integer_item(10210);
-    integer_item(10211);
+        switch (type) {
+        case HeaderSlotType::String:
+            // The version written is the one whose layouts the writer uses.
+            writer.write_string(tag == header_tags::FormatVersion ? context.version : h.Text(tag));
+            break;
+        case HeaderSlotType::Byte:
+            writer.write_u8(static_cast<std::uint8_t>(h.Value(tag)));
+            break;
+        case HeaderSlotType::Integer:
+            writer.write_i32(h.Value(tag));
+            break;
+        }
+    }
     writer.write_tag(header_tags::End);
 }
 
 void WriteSettingsSection(TNoteData const& document, BinaryWriter& writer)
 {
-    auto integer_item = [&](std::uint16_t tag, std::int32_t value) {
-        writer.write_tag(tag);
-        writer.write_i32(value);
-    };
-    auto string_item = [&](std::uint16_t tag, std::string const& value) {
-        writer.write_tag(tag);
-        writer.write_string(value);
-    };
-    integer_item(1011, document.int1011);
-    for (std::uint16_t i = 0; i < 4; ++i)
-        integer_item(static_cast<std::uint16_t>(1012 + i), document.VoiceColors[i]);
-    string_item(1016, document.SymbolFontText);
-    string_item(1017, document.ChordFontText);
-    string_item(1018, document.LyricFontText);
-    integer_item(1019, document.GionBarH);
-    integer_item(1020, document.GionBarHSpace);
-    integer_item(1021, document.GiOnShortBarW);
-    integer_item(1022, document.LyricY);
-    integer_item(1023, document.giDefaultH);
-    integer_item(1024, document.TempoUnit);
-    integer_item(1025, document.Tempo);
-    string_item(1026, document.text1026);
-    writer.write_tag(1027);
-    writer.write_u8(document.VoiceTiming);
+    WriteRecord(writer, document, SettingsLayout, FormatVersion(TNoteData::CurrentFormatVersion()));
     writer.write_tag(1999);
 }
 

@@ -1,5 +1,6 @@
 #include "document/errors.h"
 #include "document/note_work.h"
+#include "fileio/record_io.h"
 #include "fileio/section_io.h"
 
 namespace nv {
@@ -9,8 +10,6 @@ namespace {
 constexpr std::uint16_t TrackSectionTag = 3000;
 constexpr std::uint16_t EventListTag = 3001;
 constexpr std::uint16_t TrackEndTag = 3999;
-// Kind, width, identifier and size: the least an event entry takes.
-constexpr std::size_t MinEventEntrySize = 1 + 2 + 4 + 4;
 
 // Brings an event payload of an older format version to the current layout.
 void convert_old_payload(TNoteEvent& event, FormatVersion const& version)
@@ -50,15 +49,12 @@ void convert_old_payload(TNoteEvent& event, FormatVersion const& version)
 void read_event_list(BinaryReader& reader, TNoteTrack& track, FormatVersion const& version, ChordCheck chords)
 {
     std::int32_t const count = reader.read_i32();
-    reader.check_count(count, MinEventEntrySize);
+    reader.check_count(count, MinStoredSize(EventLayout, version));
     track.ReserveEvents(track.events().size() + static_cast<std::size_t>(std::max(count, 0)));
     TNoteWork work;
     for (std::int32_t i = 0; i < count; ++i) {
         auto& event = *track.Event(track.AppendEvent());
-        event.Kind = static_cast<EventKind>(reader.read_u8());
-        event.Width = reader.read_i16();
-        event.EventId = reader.read_i32();
-        event.DataSize = reader.read_i32();
+        ReadRecord(reader, event, EventLayout, version);
         if (event.DataSize < 1)
             continue;
         event.Data = reader.read_bytes(static_cast<std::size_t>(event.DataSize));
@@ -92,67 +88,11 @@ void ReadTrackRecord(TNoteData const& document, BinaryReader& reader, TNoteTrack
     FormatVersion const version { document.FormatVersion() };
     while (true) {
         std::uint16_t const tag = reader.read_u16();
+        if (auto const* field = FindTagged(TrackLayout, tag)) {
+            ReadField(reader, track, *field, version);
+            continue;
+        }
         switch (tag) {
-        case 3011:
-            track.StaffLines = reader.read_i32();
-            break;
-        case 3012:
-            track.TrackName = reader.read_string();
-            break;
-        case 3013:
-            track.Visible = reader.read_u8();
-            break;
-        case 3014:
-            track.PlayEnabled = reader.read_u8();
-            break;
-        case 3025:
-            track.OnPreviousStaff = reader.read_u8();
-            break;
-        case 3015:
-            track.SpaceAbove = reader.read_i32();
-            break;
-        case 3016:
-            track.SpaceBelow = reader.read_i32();
-            break;
-        case 3017:
-            track.GroupKind = static_cast<std::uint8_t>(reader.read_i32() & 0xff);
-            break;
-        case 3118:
-            track.GroupNumber = reader.read_i32();
-            break;
-        case 3116:
-            track.SeparateBarlines = reader.read_u8();
-            break;
-        case 3117:
-            track.SharedName = reader.read_u8();
-            break;
-        case 3018:
-            track.Channel = reader.read_i32();
-            break;
-        case 3019:
-            track.Program = reader.read_i32();
-            break;
-        case 3020:
-            track.byte3020 = reader.read_u8();
-            break;
-        case 3021:
-            track.int3021 = reader.read_i32();
-            break;
-        case 3022:
-            track.int3022 = reader.read_i32();
-            break;
-        case 3023:
-            track.Volume = reader.read_i32();
-            break;
-        case 3113:
-            track.PlayTranspose = reader.read_i32();
-            break;
-        case 3119:
-            track.int3119 = reader.read_i32();
-            break;
-        case 3026:
-            track.Percussion = static_cast<std::uint8_t>(reader.read_i32() & 0xff);
-            break;
         case EventListTag:
             read_event_list(reader, track, version, chords);
             break;
@@ -181,51 +121,24 @@ void ReadTrackSection(TNoteData& document, BinaryReader& reader, ChordCheck chor
 
 void WriteTrackRecord(TNoteTrack const& track, BinaryWriter& writer, SectionWriteContext const& context)
 {
-    auto integer_item = [&](std::uint16_t tag, std::int32_t value) {
-        writer.write_tag(tag);
-        writer.write_i32(value);
-    };
-    auto byte_item = [&](std::uint16_t tag, std::uint8_t value) {
-        writer.write_tag(tag);
-        writer.write_u8(value);
-    };
-    integer_item(3011, track.StaffLines);
-    writer.write_tag(3012);
-    writer.write_string(track.TrackName);
-    byte_item(3013, track.Visible);
-    byte_item(3014, track.PlayEnabled);
-    byte_item(3025, track.OnPreviousStaff);
-    integer_item(3015, track.SpaceAbove);
-    integer_item(3016, track.SpaceBelow);
-    integer_item(3017, track.GroupKind);
-    integer_item(3118, track.GroupNumber);
-    byte_item(3116, track.SeparateBarlines);
-    byte_item(3117, track.SharedName);
-    integer_item(3018, track.Channel);
-    integer_item(3019, track.Program);
-    byte_item(3020, track.byte3020);
-    integer_item(3021, track.int3021);
-    integer_item(3022, track.int3022);
-    integer_item(3023, track.Volume);
-    integer_item(3113, track.PlayTranspose);
-    integer_item(3119, track.int3119);
-    integer_item(3026, track.Percussion);
+    FormatVersion const version { context.version };
+    WriteRecord(writer, track, TrackLayout, version);
 
     WriteAnnotationLists(track, writer, context);
 
     writer.write_tag(EventListTag);
     writer.write_i32(track.EventCount());
-    bool const short_endings = FormatVersion(context.version).IsAtMost("1.09");
+    bool const short_endings = version.IsAtMost("1.09");
     for (auto const& event : track.events()) {
-        writer.write_u8(KindByte(event.Kind));
-        writer.write_i16(event.Width);
-        writer.write_i32(event.EventId);
         if (short_endings && event.Kind == EventKind::Ending && event.DataSize > 28) {
-            writer.write_i32(28);
-            writer.write_bytes(std::span(event.Data).first(28));
+            // Versions up to 1.09 store the first 28 bytes of an ending.
+            TNoteEvent shortened = event;
+            shortened.SetData(Bytes(event.Data.begin(), event.Data.begin() + 28));
+            WriteRecord(writer, shortened, EventLayout, version);
+            writer.write_bytes(shortened.Data);
             continue;
         }
-        writer.write_i32(event.DataSize);
+        WriteRecord(writer, event, EventLayout, version);
         if (event.DataSize > 0)
             writer.write_bytes(event.Data);
     }
