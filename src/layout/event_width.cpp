@@ -160,7 +160,7 @@ std::int32_t EventWidth(TNoteData const& document, Canvas& canvas, std::int32_t 
         return grace_width(w, work);
     }
     case EventKind::MeasureRepeat:
-        switch (payload_u8(event->payload(), 4)) {
+        switch (MeasureRepeatPayload { event->payload() }.Sign()) {
         case 1:
             return w('\xb7');
         case 2:
