@@ -2,6 +2,9 @@
 
 #include "document/bytes.h"
 
+#include <array>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace nv {
@@ -61,6 +64,98 @@ TEST(EventPayloads, StepsAreSignedBytes)
     EXPECT_EQ(view.Unit(), 4);
     EXPECT_EQ(view.BeatsPerMinute(), 120);
     EXPECT_FALSE(view.HasText());
+}
+
+// The writers put each field where its view reads it, at the offsets the file stores.
+TEST(EventPayloads, WritersSetTheStoredBytes)
+{
+    Bytes fermata(BreathFermataPayload::Size, 0);
+    BreathFermataPayloadWriter const f { fermata };
+    f.SetPlacement(2);
+    f.SetAbove(true);
+    f.SetStep(-3);
+    EXPECT_EQ(fermata, (Bytes { 0, 0, 0, 0, 2, 1, 0xFD, 0 }));
+    EXPECT_EQ(BreathFermataPayload { fermata }.Step(), -3);
+    EXPECT_TRUE(BreathFermataPayload { fermata }.Above());
+    EXPECT_EQ(BreathFermataPayload { fermata }.Placement(), 2);
+
+    Bytes roll(RolledChordPayload::Size, 0);
+    RolledChordPayloadWriter const r { roll };
+    r.SetArrow(1);
+    r.SetStep(40);
+    r.SetSegmentCount(12);
+    EXPECT_EQ(roll, (Bytes { 0, 0, 0, 0, 1, 40, 12, 0, 0, 0 }));
+    EXPECT_EQ(RolledChordPayload { roll }.SegmentCount(), 12);
+
+    Bytes tremolo(TwoChordTremoloPayload::Size, 0);
+    TwoChordTremoloPayloadWriter const t { tremolo };
+    t.SetStrokes(2);
+    t.SetChordEndStep(50);
+    t.SetSignEndStep(51);
+    EXPECT_EQ(tremolo, (Bytes { 0, 0, 0, 0, 0, 2, 50, 51 }));
+    EXPECT_EQ(TwoChordTremoloPayload { tremolo }.SignEndStep(), 51);
+
+    Bytes repeat(MeasureRepeatPayload::Size, 0);
+    MeasureRepeatPayloadWriter const m { repeat };
+    m.SetSign(3);
+    m.SetStep(200);
+    EXPECT_EQ(repeat, (Bytes { 0, 0, 0, 0, 3, 200, 0, 0, 0, 0 }));
+    EXPECT_EQ(MeasureRepeatPayload { repeat }.Step(), 200); // not signed
+
+    Bytes rest(MultiRestPayload::Size, 0);
+    MultiRestPayloadWriter { rest }.SetMeasureCount(7);
+    EXPECT_EQ(payload_i32(rest, 13), 7);
+    EXPECT_EQ(MultiRestPayload { rest }.MeasureCount(), 7);
+
+    Bytes program(ProgramChangePayload::Size, 0);
+    ProgramChangePayloadWriter { program }.SetProgram(41);
+    EXPECT_EQ(program[20], 41);
+
+    Bytes ending(EndingPayload::Size, 0);
+    EndingPayloadWriter const e { ending };
+    e.SetTakenOnPass(2);
+    e.SetTakenOnPass(9); // ignored
+    e.SetHookHeight(-10);
+    EXPECT_EQ(ending[18], 1);
+    EXPECT_TRUE(EndingPayload { ending }.TakenOnPass(2));
+    EXPECT_EQ(EndingPayload { ending }.HookHeight(), -10);
+}
+
+TEST(EventPayloads, TextsAreStoredAfterTheirLengthsWhereTheKindKeepsThem)
+{
+    TextPayload::Layout const layout = TextPayload::LayoutOf(EventKind::TextSign114);
+    Bytes bytes(layout.size, 0);
+    TextPayloadWriter const text { bytes, layout };
+    text.SetFontText("Batang:12");
+    text.SetText(std::string(300, 'x')); // kept within its 256-byte buffer
+    EXPECT_EQ(bytes.size(), 415U);
+    EXPECT_EQ(payload_i32(bytes, 51), 9);
+    EXPECT_EQ(std::string(bytes.begin() + 55, bytes.begin() + 64), "Batang:12");
+    EXPECT_EQ(payload_i32(bytes, 155), 256);
+    EXPECT_EQ(bytes[159 + 255], 'x');
+    EXPECT_EQ(TextPayload::LayoutOf(EventKind::TextBlock).textAt, 114U);
+}
+
+TEST(EventPayloads, WritesPastAShortPayloadAreDropped)
+{
+    Bytes rest(15, 0);
+    MultiRestPayloadWriter { rest }.SetMeasureCount(0x01020304);
+    EXPECT_EQ(rest.size(), 15U);
+    EXPECT_EQ(rest[13], 0x04);
+    EXPECT_EQ(rest[14], 0x03);
+    EXPECT_EQ(MultiRestPayload { rest }.MeasureCount(), 0x0304);
+}
+
+TEST(EventPayloads, VoiceKeptFields)
+{
+    std::array<std::uint8_t, 26> kept {};
+    kept[0] = 1;
+    kept[14] = 0xFB; // OffsetX -5
+    kept[15] = kept[16] = kept[17] = 0xFF;
+    EXPECT_TRUE(VoiceKeptFields { kept }.Hidden());
+    EXPECT_EQ(VoiceKeptFields { kept }.OffsetX(), -5);
+    kept[0] = 2;
+    EXPECT_FALSE(VoiceKeptFields { kept }.Hidden());
 }
 
 } // namespace

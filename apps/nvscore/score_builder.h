@@ -341,6 +341,7 @@ private:
     std::int32_t nextId() { return m_next_id++; }
     TNoteEvent& append(EventKind kind, Bytes payload = {});
     TrackBuilder& addChord(EventKind kind, std::vector<VoiceNotes> const& written);
+    TrackBuilder& timeSignature(EventKind kind, std::int32_t numerator, std::int32_t denominator);
     // The last chord's decoded payload; changes are written back by store().
     TNoteWork& lastChord();
     void store();

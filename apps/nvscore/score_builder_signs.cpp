@@ -1,10 +1,11 @@
-// The builder's performance signs that stand between the chords as events of their own: rolled
-// chords, two-chord tremolos, words at a staff step, breath marks and fermatas as signs, and texts
-// placed by offsets in their own fonts.
+// The builder's performance signs that stand between the chords as events of their own: dynamic
+// signs and hairpins, tempo marks, pedal marks, octave lines, program changes, rolled chords,
+// two-chord tremolos, words at a staff step, breath marks and fermatas as signs, and texts in
+// their own fonts.
 
 #include "score_builder.h"
 
-#include "document/payload.h"
+#include "document/event_payloads.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -14,15 +15,6 @@ namespace nv::score {
 
 namespace {
 
-// Payload sizes of these signs, as the file stores them.
-constexpr std::size_t RollSize = 10;
-constexpr std::size_t ChordTremoloSize = 8;
-constexpr std::size_t ExpressionWordSize = 18;
-constexpr std::size_t ExpressionTextSize = 7;
-constexpr std::size_t TempoWordSize = 8;
-constexpr std::size_t BreathSignSize = 8;
-constexpr std::size_t FermataSignSize = 8;
-
 static_assert(static_cast<EventKind>(Term::VoltaSubito) == EventKind::LastExpressionText);
 static_assert(static_cast<EventKind>(Term::String) == EventKind::LastTempoWord);
 
@@ -31,10 +23,16 @@ static_assert(static_cast<EventKind>(Term::String) == EventKind::LastTempoWord);
 constexpr std::uint8_t PlaceAtAnchor = 2;
 constexpr std::uint8_t PlaceOnNextEvent = 6;
 
-// Where words stand when the caller names no step: expression words with the dynamics under the
-// staff, the other words over it.
+// Where words stand when the caller names no step: dynamics, expression words and pedal marks
+// under the staff, the other words over it.
 constexpr std::uint8_t StepBelow = 24;
 constexpr std::uint8_t StepAbove = 44;
+
+// Hairpins and octave lines, in points from the staff's top line: a hairpin hangs below the staff,
+// ten points wide open; an octave line ends in a hook of ten points.
+constexpr std::int32_t HairpinTop = 62;
+constexpr std::int32_t HairpinOpening = 10;
+constexpr std::int32_t OctaveHook = 10;
 
 // The wavy line of a rolled chord starts two steps over the top note and reaches two steps under
 // the lowest one, one segment a step.
@@ -45,31 +43,6 @@ constexpr std::int32_t RollOverhang = 2;
 constexpr std::int32_t TremoloBeamBias = 10;
 constexpr std::int32_t TremoloBeamRise = 4;
 
-// Where the fields of the texts placed by offsets lie, by kind: the payload's size, the font
-// text's length (its buffer follows it) and the text's buffer (its length precedes it).
-struct PlacedTextLayout {
-    std::size_t size;
-    std::size_t fontLength;
-    std::size_t text;
-};
-
-PlacedTextLayout LayoutOf(PlacedText kind)
-{
-    switch (kind) {
-    case PlacedText::Kind109:
-        return { 376, 12, 120 };
-    case PlacedText::Kind114:
-        return { 415, 51, 159 };
-    case PlacedText::Kind112:
-    case PlacedText::Kind113:
-        break;
-    }
-    return { 411, 47, 155 };
-}
-
-constexpr std::size_t FontBufferLength = 100;
-constexpr std::size_t TextBufferLength = 256;
-
 std::vector<std::uint8_t> StepsOf(std::initializer_list<std::string_view> names, Clef clef)
 {
     std::vector<std::uint8_t> steps;
@@ -79,6 +52,92 @@ std::vector<std::uint8_t> StepsOf(std::initializer_list<std::string_view> names,
 }
 
 } // namespace
+
+TrackBuilder& TrackBuilder::dynamicSign(std::uint8_t kind)
+{
+    if (!IsDynamicWordKind(static_cast<EventKind>(kind)))
+        throw std::invalid_argument("dynamic signs are kinds 25 to 32");
+    // Centred under the chord that follows the sign.
+    Bytes payload(TextTermPayload::WordSize, 0);
+    TextTermPayloadWriter const word { payload };
+    word.SetPlacement(PlaceOnNextEvent);
+    word.SetStep(false, StepBelow);
+    append(static_cast<EventKind>(kind), std::move(payload));
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::hairpin(Hairpin kind, std::int32_t events)
+{
+    // Offsets in points from the kan and the staff's top line: the wedge hangs below the staff,
+    // ten points wide open, and reaches the event `events` places later.
+    Bytes payload(HairpinPayload::Size, 0);
+    HairpinPayloadWriter const wedge { payload };
+    wedge.SetVerticalOffset(HairpinTop);
+    wedge.SetSpan(events);
+    wedge.SetOpening(HairpinOpening);
+    append(static_cast<EventKind>(kind), std::move(payload));
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::tempo(std::int32_t bpm, std::uint8_t unit, std::uint8_t step)
+{
+    Bytes payload(TempoPayload::Size, 0);
+    TempoPayloadWriter const mark { payload };
+    mark.SetStep(step);
+    mark.SetUnit(unit);
+    mark.SetBeatsPerMinute(bpm);
+    append(EventKind::TempoMark, std::move(payload));
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::pedal(Pedal kind)
+{
+    // The mark stands at its step with its left edge at the event.
+    Bytes payload(PedalPayload::Size, 0);
+    PedalPayloadWriter const mark { payload };
+    mark.SetStep(StepBelow);
+    mark.SetPlacement(PlaceAtAnchor);
+    append(static_cast<EventKind>(kind), std::move(payload));
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::octaveLine(std::uint8_t style, std::int32_t chords, std::int32_t top)
+{
+    // The line runs from its text to a hook; an empty font text draws the "8va" in the score's
+    // symbol font.
+    Bytes payload(OctaveLinePayload::Size, 0);
+    OctaveLinePayloadWriter const line { payload };
+    line.SetVerticalOffset(top);
+    line.SetStyle(style);
+    line.SetHookLength(OctaveHook);
+    line.SetChordCount(chords);
+    append(EventKind::OctaveLine, std::move(payload));
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::text(std::string_view utf8, std::int8_t staff_step)
+{
+    std::string const font = std::string(faces::Batang) + ":12:0:129:2";
+    std::string const words = Cp949(utf8);
+    TextPayload::Layout const layout = TextPayload::LayoutOf(EventKind::TextBlock);
+    if (words.size() > layout.size - layout.textAt - 1)
+        throw std::invalid_argument("text sign too long");
+    Bytes payload(layout.size, 0);
+    TextPayloadWriter const block { payload, layout };
+    block.SetStep(staff_step);
+    block.SetFontText(font);
+    block.SetText(words);
+    append(EventKind::TextBlock, std::move(payload));
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::programChange(std::uint8_t program)
+{
+    Bytes payload(ProgramChangePayload::Size, 0);
+    ProgramChangePayloadWriter { payload }.SetProgram(program);
+    append(EventKind::ProgramChange, std::move(payload));
+    return *this;
+}
 
 TrackBuilder& TrackBuilder::rolledChord(std::initializer_list<std::string_view> names, Value value, Roll direction)
 {
@@ -93,10 +152,11 @@ TrackBuilder& TrackBuilder::rolledChord(std::initializer_list<std::string_view> 
     auto const steps = StepsOf(names, m_clef);
     auto const [low, high] = std::minmax_element(steps.begin(), steps.end());
 
-    Bytes payload(RollSize, 0);
-    payload[4] = direction == Roll::Down ? 1 : 0;
-    payload[5] = static_cast<std::uint8_t>(*high + RollOverhang);
-    payload[6] = static_cast<std::uint8_t>(*high - *low + 2 * RollOverhang);
+    Bytes payload(RolledChordPayload::Size, 0);
+    RolledChordPayloadWriter const roll { payload };
+    roll.SetArrow(direction == Roll::Down ? 1 : 0);
+    roll.SetStep(*high + RollOverhang);
+    roll.SetSegmentCount(static_cast<std::uint8_t>(*high - *low + 2 * RollOverhang));
     append(EventKind::RolledChord, std::move(payload));
 
     VoiceNotes voice { {}, value, 0 };
@@ -117,28 +177,30 @@ TrackBuilder& TrackBuilder::chordTremolo(std::initializer_list<std::string_view>
     // of the two chords' stems.
     std::int32_t const top = std::max(*std::max_element(a.begin(), a.end()), *std::max_element(b.begin(), b.end()));
     auto const beam_step = static_cast<std::uint8_t>(top + TremoloBeamRise + TremoloBeamBias);
-    Bytes payload(ChordTremoloSize, 0);
-    payload[5] = strokes;
-    payload[6] = beam_step;
-    payload[7] = beam_step;
+    Bytes payload(TwoChordTremoloPayload::Size, 0);
+    TwoChordTremoloPayloadWriter const tremolo { payload };
+    tremolo.SetStrokes(strokes);
+    tremolo.SetChordEndStep(beam_step);
+    tremolo.SetSignEndStep(beam_step);
     append(EventKind::TwoChordTremolo, std::move(payload));
     return chord(second, value);
 }
 
 TrackBuilder& TrackBuilder::breathSign(std::uint8_t step)
 {
-    Bytes payload(BreathSignSize, 0);
-    payload[6] = step;
+    Bytes payload(BreathFermataPayload::Size, 0);
+    BreathFermataPayloadWriter { payload }.SetStep(step);
     append(EventKind::BreathMark, std::move(payload));
     return *this;
 }
 
 TrackBuilder& TrackBuilder::fermataSign(bool above, std::uint8_t step)
 {
-    Bytes payload(FermataSignSize, 0);
-    payload[4] = PlaceAtAnchor;
-    payload[5] = above ? 1 : 0;
-    payload[6] = step;
+    Bytes payload(BreathFermataPayload::Size, 0);
+    BreathFermataPayloadWriter const fermata { payload };
+    fermata.SetPlacement(PlaceAtAnchor);
+    fermata.SetAbove(above);
+    fermata.SetStep(step);
     append(EventKind::Fermata, std::move(payload));
     return *this;
 }
@@ -152,9 +214,12 @@ TrackBuilder& TrackBuilder::term(Term kind, std::uint8_t step)
         step = expression_word ? StepBelow : StepAbove;
     // Expression words are centred under the chord that follows, like the dynamics; the words
     // over the staff start at the sign. A tempo word keeps its step one byte further on.
-    Bytes payload(expression_word ? ExpressionWordSize : (tempo_word ? TempoWordSize : ExpressionTextSize), 0);
-    payload[4] = expression_word ? PlaceOnNextEvent : PlaceAtAnchor;
-    payload[tempo_word ? 6 : 5] = step;
+    Bytes payload(expression_word ? TextTermPayload::WordSize
+                                  : (tempo_word ? TextTermPayload::TempoWordSize : TextTermPayload::ExpressionTextSize),
+        0);
+    TextTermPayloadWriter const words { payload };
+    words.SetPlacement(expression_word ? PlaceOnNextEvent : PlaceAtAnchor);
+    words.SetStep(tempo_word, step);
     append(k, std::move(payload));
     return *this;
 }
@@ -162,18 +227,17 @@ TrackBuilder& TrackBuilder::term(Term kind, std::uint8_t step)
 TrackBuilder& TrackBuilder::placedText(
     PlacedText kind, std::string_view utf8, std::int32_t x, std::int32_t y, std::string_view font_utf8)
 {
-    PlacedTextLayout const layout = LayoutOf(kind);
+    TextPayload::Layout const layout = TextPayload::LayoutOf(static_cast<EventKind>(kind));
     std::string const font = Cp949(font_utf8);
     std::string const words = Cp949(utf8);
-    if (font.size() >= FontBufferLength || words.size() >= TextBufferLength)
+    if (font.size() >= TextPayload::FontTextCapacity || words.size() >= TextPayload::TextCapacity)
         throw std::invalid_argument("placed text or its font text too long");
     Bytes payload(layout.size, 0);
-    payload_set_i32(payload, 4, x);
-    payload_set_i32(payload, 8, y);
-    payload_set_i32(payload, layout.fontLength, static_cast<std::int32_t>(font.size()));
-    std::copy(font.begin(), font.end(), payload.begin() + static_cast<std::ptrdiff_t>(layout.fontLength + 4));
-    payload_set_i32(payload, layout.text - 4, static_cast<std::int32_t>(words.size()));
-    std::copy(words.begin(), words.end(), payload.begin() + static_cast<std::ptrdiff_t>(layout.text));
+    TextPayloadWriter const text { payload, layout };
+    text.SetHorizontalOffset(x);
+    text.SetVerticalOffset(y);
+    text.SetFontText(font);
+    text.SetText(words);
     append(static_cast<EventKind>(kind), std::move(payload));
     return *this;
 }

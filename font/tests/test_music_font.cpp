@@ -9,6 +9,8 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "render/music_glyphs.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -234,6 +236,16 @@ TEST_F(MusicFont, FlagsStartAtThePenAndHeadsFillTheirCell)
         EXPECT_NEAR(ink.left, 0.0, 0.05);
         EXPECT_NEAR(ink.right, ink.advance, 0.05);
     }
+}
+
+// The renderer's glyph table is generated from the glyph map; its advances are the font's.
+TEST_F(MusicFont, RendererGlyphTableHasTheFontAdvances)
+{
+    for (unsigned code = 0x20; code <= 0xFF; ++code) {
+        Ink const ink = measure(code);
+        EXPECT_NEAR(ink.advance * kStep, nv::GlyphAdvances[code - 0x20] * kStep, 1.0) << hex(code);
+    }
+    EXPECT_NEAR(measure(nv::GlyphCode(nv::MusicGlyph::Sharp)).advance, nv::GlyphAdvance(nv::MusicGlyph::Sharp), 0.01);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace nv {
 
@@ -13,6 +14,9 @@ std::int16_t payload_i16(std::span<std::uint8_t const> payload, std::size_t offs
 std::uint16_t payload_u16(std::span<std::uint8_t const> payload, std::size_t offset);
 std::int32_t payload_i32(std::span<std::uint8_t const> payload, std::size_t offset);
 void payload_set_u8(std::span<std::uint8_t> payload, std::size_t offset, std::uint8_t value);
+void payload_set_i16(std::span<std::uint8_t> payload, std::size_t offset, std::int16_t value);
 void payload_set_i32(std::span<std::uint8_t> payload, std::size_t offset, std::int32_t value);
+// A stored text: its length in the four bytes before `offset`, then at most `capacity` bytes of it.
+void payload_set_text(std::span<std::uint8_t> payload, std::size_t offset, std::size_t capacity, std::string_view text);
 
 } // namespace nv

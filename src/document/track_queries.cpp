@@ -87,7 +87,7 @@ std::int32_t MeasureLengthAt(TNoteTrack const& track, std::int32_t index)
 
 std::int32_t MultiRestCount(TNoteEvent const& event)
 {
-    return payload_i32(event.payload(), 13);
+    return MultiRestPayload { event.payload() }.MeasureCount();
 }
 
 std::int32_t SummedChordDurations(TNoteTrack const& track, std::int32_t first, std::int32_t last)
@@ -115,7 +115,7 @@ std::int32_t SummedChordDurations(TNoteTrack const& track, std::int32_t first, s
 
 static std::int32_t measure_repeat_duration(TNoteTrack const& track, std::int32_t index)
 {
-    std::uint8_t const style = payload_u8(track.Event(index)->payload(), 4);
+    std::uint8_t const style = MeasureRepeatPayload { track.Event(index)->payload() }.Sign();
     std::int32_t const barline = NearestBarline(track, index, -1);
     if (style == 1 || style == 2)
         return SummedChordDurations(track, barline + 1, index - 1);
@@ -475,7 +475,7 @@ std::int32_t InsertSevenByteEvent(TNoteTrack& track, std::int32_t index, EventKi
 std::int32_t InsertKeySignature(TNoteTrack& track, std::int32_t index, std::int32_t key)
 {
     Bytes payload(KeySignaturePayload::Size, 0);
-    payload_set_i32(payload, KeySignaturePayload::KeyAt, key);
+    KeySignaturePayloadWriter { payload }.SetKey(key);
     return insert_new(track, index, EventKind::KeySignature, std::move(payload));
 }
 
@@ -483,15 +483,16 @@ std::int32_t InsertTimeSignature(
     TNoteTrack& track, std::int32_t index, EventKind kind, std::int32_t numerator, std::int32_t denominator)
 {
     Bytes payload(TimeSignaturePayload::Size, 0);
-    payload_set_i32(payload, TimeSignaturePayload::DenominatorAt, denominator);
-    payload_set_i32(payload, TimeSignaturePayload::NumeratorAt, numerator);
+    TimeSignaturePayloadWriter const time { payload };
+    time.SetDenominator(denominator);
+    time.SetNumerator(numerator);
     return insert_new(track, index, kind, std::move(payload));
 }
 
 std::int32_t InsertMultiMeasureRest(TNoteTrack& track, std::int32_t index, std::int32_t count)
 {
-    Bytes payload(133, 0);
-    payload_set_i32(payload, 13, count);
+    Bytes payload(MultiRestPayload::Size, 0);
+    MultiRestPayloadWriter { payload }.SetMeasureCount(count);
     return insert_new(track, index, EventKind::MultiMeasureRest, std::move(payload));
 }
 

@@ -3,6 +3,7 @@
 #include "document/event_payloads.h"
 #include "document/payload.h"
 #include "document/track_queries.h"
+#include "render/music_glyphs.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,7 +19,7 @@ public:
     {
     }
 
-    std::int32_t operator()(char code) { return m_canvas.TextWidth(std::string(1, code)); }
+    std::int32_t operator()(MusicGlyph glyph) { return m_canvas.TextWidth(GlyphText(glyph)); }
 
 private:
     Canvas& m_canvas;
@@ -26,7 +27,8 @@ private:
 
 std::int32_t dots_width(GlyphWidths& w, TVoice const& voice)
 {
-    return voice.Dots * (w('T') + 2);
+    // Dots are measured by the articulation cell, which is wider than the dot's own advance.
+    return voice.Dots * (w(MusicGlyph::MarcatoOpen) + 2);
 }
 
 std::int32_t chord_width(GlyphWidths& w, TNoteWork const& work)
@@ -43,16 +45,16 @@ std::int32_t chord_width(GlyphWidths& w, TNoteWork const& work)
         case 120:
         case 240:
         case 480:
-            voice_width = w('C') + 20;
+            voice_width = w(MusicGlyph::NoteheadBlack) + 20;
             break;
         case 960:
-            voice_width = 2 * w('C') + 20;
+            voice_width = 2 * w(MusicGlyph::NoteheadBlack) + 20;
             break;
         case 1920:
-            voice_width = 2 * (w('B') + 20);
+            voice_width = 2 * (w(MusicGlyph::NoteheadHalf) + 20);
             break;
         case 3840:
-            voice_width = 4 * (w('A') + 20);
+            voice_width = 4 * (w(MusicGlyph::NoteheadWhole) + 20);
             break;
         default:
             break;
@@ -66,7 +68,7 @@ std::int32_t accidental_width(GlyphWidths& w, std::uint8_t accidental)
 {
     if (accidental < 1 || accidental > 5)
         return 0;
-    return w(static_cast<char>('J' + accidental - 1)) + 1;
+    return w(static_cast<MusicGlyph>(GlyphCode(MusicGlyph::Natural, accidental - 1))) + 1;
 }
 
 std::int32_t grace_value_width(GlyphWidths& w, TVoice const& voice)
@@ -74,30 +76,30 @@ std::int32_t grace_value_width(GlyphWidths& w, TVoice const& voice)
     std::uint16_t const d = voice.Duration;
     if (voice.Sounding != 0) {
         if (d >= 30 && d <= 960)
-            return w('C') + 20;
+            return w(MusicGlyph::NoteheadBlack) + 20;
         if (d == 1920)
-            return w('B') + 40;
+            return w(MusicGlyph::NoteheadHalf) + 40;
         if (d == 3840)
-            return w('A') + 60;
+            return w(MusicGlyph::NoteheadWhole) + 60;
         return 0;
     }
     switch (d) {
     case 30:
-        return w('h') + 20;
+        return w(MusicGlyph::Rest128) + 20;
     case 60:
-        return w('g') + 20;
+        return w(MusicGlyph::Rest64) + 20;
     case 120:
-        return w('f') + 20;
+        return w(MusicGlyph::Rest32) + 20;
     case 240:
-        return w('e') + 20;
+        return w(MusicGlyph::Rest16) + 20;
     case 480:
-        return w('d') + 20;
+        return w(MusicGlyph::Rest8) + 20;
     case 960:
-        return w('c') + 20;
+        return w(MusicGlyph::RestQuarter) + 20;
     case 1920:
-        return w('b') + 40;
+        return w(MusicGlyph::RestHalf) + 40;
     case 3840:
-        return w('a') + 60;
+        return w(MusicGlyph::RestWhole) + 60;
     default:
         return 0;
     }
@@ -129,11 +131,11 @@ std::int32_t key_signature_width(GlyphWidths& w, std::int64_t previous, std::int
         naturals = key - previous;
     else if (previous < 0 && key >= 0)
         naturals = -previous;
-    std::int64_t width = naturals * (w('J') + 2);
+    std::int64_t width = naturals * (w(MusicGlyph::Natural) + 2);
     if (key < 0)
-        width += -key * w('K');
+        width += -key * w(MusicGlyph::Flat);
     else if (key > 0)
-        width += key * w('M');
+        width += key * w(MusicGlyph::Sharp);
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(width, INT32_MIN, INT32_MAX));
 }
 
@@ -160,15 +162,15 @@ std::int32_t EventWidth(TNoteData const& document, Canvas& canvas, std::int32_t 
         return grace_width(w, work);
     }
     case EventKind::MeasureRepeat:
-        switch (payload_u8(event->payload(), 4)) {
+        switch (MeasureRepeatPayload { event->payload() }.Sign()) {
         case 1:
-            return w('\xb7');
+            return w(MusicGlyph::RepeatSlash);
         case 2:
-            return w('\xb8');
+            return w(MusicGlyph::RepeatSlash2);
         case 3:
-            return w('\xb9');
+            return w(MusicGlyph::Repeat1Bar);
         case 4:
-            return w('\xba');
+            return w(MusicGlyph::Repeat2Bars);
         default:
             return 0;
         }
@@ -177,11 +179,11 @@ std::int32_t EventWidth(TNoteData const& document, Canvas& canvas, std::int32_t 
         return key_signature_width(w, KeyBefore(*track, event_index), key);
     }
     case EventKind::TimeSignature:
-        return w('4') + 10;
+        return w(MusicGlyph::TimeSig4) + 10;
     case EventKind::CommonTime:
-        return w(':') + 10;
+        return w(MusicGlyph::TimeSigCommon) + 10;
     case EventKind::CutTime:
-        return w(';') + 10;
+        return w(MusicGlyph::TimeSigCut) + 10;
     default:
         break;
     }

@@ -1,5 +1,5 @@
+#include "document/event_payloads.h"
 #include "document/note_data.h"
-#include "document/payload.h"
 #include "document/track_queries.h"
 #include "layout/page_layout.h"
 
@@ -144,8 +144,9 @@ void split_track(TNoteTrack& track, TPG_lineOBJ_List const& lines)
             if (measure > end) {
                 // Keep on this line what fits, close it with a barline, and carry the rest over.
                 TNoteEvent remainder = event;
-                payload_set_i32(track.Event(i)->Data, 13, static_cast<std::int32_t>(end - before));
-                payload_set_i32(remainder.Data, 13, static_cast<std::int32_t>(measure - end));
+                MultiRestPayloadWriter { track.Event(i)->Data }.SetMeasureCount(
+                    static_cast<std::int32_t>(end - before));
+                MultiRestPayloadWriter { remainder.Data }.SetMeasureCount(static_cast<std::int32_t>(measure - end));
                 remainder.Width = SplitRestWidth;
                 remainder.Kan = -1;
                 std::int32_t const barline = InsertBarline(track, i + 1, EventKind::SingleBarline, next_id());

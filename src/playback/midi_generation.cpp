@@ -280,7 +280,7 @@ void TMidiGenerator::TwoChordTremolo(std::int32_t a, std::int32_t sign, std::int
     std::int64_t const start = performance_time(first, offset);
     std::int64_t const duration = voice_a.Duration;
     std::int64_t const end = start + duration;
-    std::int32_t const strokes = payload_u8(m_track->Event(sign)->payload(), 5);
+    std::int32_t const strokes = TwoChordTremoloPayload { m_track->Event(sign)->payload() }.Strokes();
     std::int64_t c = 0;
     if (duration >= 960) {
         c = strokes == 2 ? 240 : strokes == 3 ? 120 : 480;
@@ -503,7 +503,7 @@ std::int32_t TMidiGenerator::RolledChord(std::int32_t index, std::int32_t offset
     std::int64_t const start = performance_time(event, offset);
     std::int64_t const end = start + voice.Duration;
     std::int32_t const t = m_track->PlayTranspose & 0xff;
-    bool const stored_order = payload_u8(sign.payload(), 4) != 0;
+    bool const stored_order = RolledChordPayload { sign.payload() }.Arrow() != 0;
     auto const notes = voice.notes();
     for (std::size_t i = 0; i < notes.size(); ++i) {
         auto const& note = stored_order ? notes[i] : notes[notes.size() - 1 - i];
@@ -530,7 +530,7 @@ std::int32_t barline_at_or_before(TNoteTrack const& track, std::int32_t index)
 void TMidiGenerator::MeasureRepeat(std::int32_t index, std::int32_t offset)
 {
     auto const& sign = *m_track->Event(index);
-    std::uint8_t const style = payload_u8(sign.payload(), 4);
+    std::uint8_t const style = MeasureRepeatPayload { sign.payload() }.Sign();
     std::int32_t const own_barline = barline_at_or_before(*m_track, index);
     std::int32_t first = 0;
     std::int32_t last = -1;
@@ -603,7 +603,8 @@ void TMidiGenerator::ProgramChange(std::int32_t index, std::int32_t offset)
 {
     auto const& event = *m_track->Event(index);
     m_list.Add({ MidiEntryKind::Channel, m_track_index, index, event.Kan, {}, Report::Listener,
-        performance_time(event, offset), Status(ProgramChangeStatus), payload_u8(event.payload(), 20), 0 });
+        performance_time(event, offset), Status(ProgramChangeStatus),
+        ProgramChangePayload { event.payload() }.Program(), 0 });
 }
 
 void TMidiGenerator::OctaveLine(std::int32_t index)

@@ -2,6 +2,7 @@
 // lines and rests, the tremolo marks, and the placement queries that stems and marks share. Stems
 // and beams, ties and tuplet brackets have files of their own.
 
+#include "document/event_payloads.h"
 #include "render/note_cvs.h"
 
 #include <algorithm>
@@ -117,15 +118,12 @@ std::int32_t TNoteCvs::VoiceSize(TVoice const& voice)
 
 std::int32_t TNoteCvs::VoiceOffsetX(TVoice const& voice)
 {
-    // Voice integer 39 lies 14 bytes into the kept part of the header, which starts at byte 25.
-    auto const& k = voice.kept;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(k[14]) | (static_cast<std::uint32_t>(k[15]) << 8)
-        | (static_cast<std::uint32_t>(k[16]) << 16) | (static_cast<std::uint32_t>(k[17]) << 24));
+    return VoiceKeptFields { voice.kept }.OffsetX();
 }
 
 bool TNoteCvs::VoiceHidden(TVoice const& voice)
 {
-    return voice.kept[0] == 1;
+    return VoiceKeptFields { voice.kept }.Hidden();
 }
 
 std::int32_t TNoteCvs::BeamCount(std::int32_t duration)
@@ -256,12 +254,13 @@ void TNoteCvs::DrawAccidentals(int v, std::array<std::int32_t, 5>& columns)
     std::int32_t shift = 0;
     if (s != 100) {
         double const shrink = 1.0 - s / 100.0;
-        shift = RoundEven(canvas->TextHeight("\x4D") * shrink / 2) + RoundEven(StepSize * shrink);
+        shift = RoundEven(canvas->TextHeight(GlyphText(MusicGlyph::Sharp)) * shrink / 2) + RoundEven(StepSize * shrink);
         TFontDesc scaled = base;
         scaled.size = base.size * s / 100;
         canvas->SetFont(scaled);
     }
-    std::int32_t const column_width = canvas->TextWidth(grace ? "\x4A" : "\x4D") + PtToPx(1);
+    std::int32_t const column_width
+        = canvas->TextWidth(GlyphText(grace ? MusicGlyph::Natural : MusicGlyph::Sharp)) + PtToPx(1);
     for (TNote const& note : voice.notes()) {
         if (note.Accidental == 0)
             continue;
@@ -284,7 +283,7 @@ void TNoteCvs::DrawAccidentals(int v, std::array<std::int32_t, 5>& columns)
             }
         }
         if (note.Accidental >= 1 && note.Accidental <= 5)
-            Glyph(xa, y, static_cast<std::uint8_t>(0x4A + note.Accidental - 1));
+            Glyph(xa, y, GlyphCode(MusicGlyph::Natural, note.Accidental - 1));
     }
     canvas->SetFont(base);
 }
@@ -302,8 +301,8 @@ std::int32_t TNoteCvs::DrawHeads(int v)
     // stem on the left only when the stem stands between two columns.
     bool const align_right = voice.StemDirection != 1 || second;
     TFontDesc const base = canvas->Font();
-    std::int32_t const filled_height = canvas->TextHeight("\x43");
-    std::int32_t const natural_height = canvas->TextHeight("\x4A");
+    std::int32_t const filled_height = canvas->TextHeight(GlyphText(MusicGlyph::NoteheadBlack));
+    std::int32_t const natural_height = canvas->TextHeight(GlyphText(MusicGlyph::Natural));
     std::int32_t const dot_advance_extra = PtToPx(2);
 
     int const count = voice.NoteCount;
@@ -354,17 +353,19 @@ std::int32_t TNoteCvs::DrawHeads(int v)
         std::int32_t const hy = cell_top + dy;
 
         std::uint8_t const kind = note.HeadKind;
-        std::uint8_t glyph = voice.Duration >= 3840 ? 0x41 : (voice.Duration >= 1920 ? 0x42 : 0x43);
+        std::uint8_t glyph = GlyphCode(voice.Duration >= 3840
+                ? MusicGlyph::NoteheadWhole
+                : (voice.Duration >= 1920 ? MusicGlyph::NoteheadHalf : MusicGlyph::NoteheadBlack));
         if (grace) {
             if (kind == 1)
-                glyph = 0x44;
+                glyph = GlyphCode(MusicGlyph::NoteheadX);
         } else if (kind >= 1 && kind <= 9) {
-            glyph = static_cast<std::uint8_t>(0xC0 + kind - 1);
+            glyph = GlyphCode(MusicGlyph::NoteheadXSmall, kind - 1);
         }
         if (!grace && kind >= 50) {
             std::string digits;
             for (char c : std::to_string(kind - 50))
-                digits.push_back(static_cast<char>(0xD4 + (c - '0')));
+                digits.push_back(static_cast<char>(GlyphCode(MusicGlyph::Fret0, c - '0')));
             canvas->TextOut(hx + (HeadWidth - canvas->TextWidth(digits)) / 2, hy, digits);
         } else {
             Glyph(hx, hy, glyph);
@@ -376,9 +377,9 @@ std::int32_t TNoteCvs::DrawHeads(int v)
                 dot_x = RoundEven((HeadWidth + PtToPx(4)) * head_scale) + column + dx;
             else if (s != 100)
                 dot_x = column + voice_dx + RoundEven(HeadWidth * r) + PtToPx(4);
-            std::int32_t const advance = canvas->TextWidth("\x48") + dot_advance_extra;
+            std::int32_t const advance = canvas->TextWidth(GlyphText(MusicGlyph::AugmentationDot)) + dot_advance_extra;
             for (int d = 0; d < voice.Dots; ++d, dot_x += advance)
-                Glyph(dot_x, hy, 0x48);
+                Glyph(dot_x, hy, MusicGlyph::AugmentationDot);
         }
 
         // Ledger lines on every even step between the staff and the head.
@@ -423,7 +424,8 @@ void TNoteCvs::DrawRest(int v)
     std::int32_t shift = 0;
     if (s != 100) {
         double const shrink = 1.0 - s / 100.0;
-        shift = RoundEven(canvas->TextHeight("\x63") * shrink / 2) + RoundEven(StepSize * shrink);
+        shift = RoundEven(canvas->TextHeight(GlyphText(MusicGlyph::RestQuarter)) * shrink / 2)
+            + RoundEven(StepSize * shrink);
         TFontDesc scaled = base;
         scaled.size = base.size * s / 100;
         canvas->SetFont(scaled);
@@ -473,32 +475,32 @@ void TNoteCvs::DrawRest(int v)
                 std::int32_t const last_kan = track.Event(track.EventCount() - 1)->Kan;
                 right = std::min(LineBox.right, KanX(last_kan) + KanWidth(last_kan));
             }
-            x = left + (right - left - canvas->TextWidth("\x61")) / 2;
-            Glyph(x, y - StepPx(2), 0x61);
-            glyph = 0x61;
+            x = left + (right - left - canvas->TextWidth(GlyphText(MusicGlyph::RestWhole))) / 2;
+            Glyph(x, y - StepPx(2), MusicGlyph::RestWhole);
+            glyph = GlyphCode(MusicGlyph::RestWhole);
         } else {
             if (d >= 1920)
-                glyph = 0x62;
+                glyph = GlyphCode(MusicGlyph::RestHalf);
             else if (d >= 960)
-                glyph = 0x63;
+                glyph = GlyphCode(MusicGlyph::RestQuarter);
             else if (d >= 480)
-                glyph = 0x64;
+                glyph = GlyphCode(MusicGlyph::Rest8);
             else if (d >= 240)
-                glyph = 0x65;
+                glyph = GlyphCode(MusicGlyph::Rest16);
             else if (d >= 120)
-                glyph = 0x66;
+                glyph = GlyphCode(MusicGlyph::Rest32);
             else if (d >= 60)
-                glyph = 0x67;
+                glyph = GlyphCode(MusicGlyph::Rest64);
             else if (d >= 30)
-                glyph = 0x68;
+                glyph = GlyphCode(MusicGlyph::Rest128);
             if (glyph != 0)
                 Glyph(x, y, glyph);
         }
         if (glyph != 0 && voice.Dots > 0) {
             std::int32_t dot_x = x + HeadWidth + PtToPx(4);
-            std::int32_t const advance = canvas->TextWidth("\x48") + PtToPx(2);
+            std::int32_t const advance = canvas->TextWidth(GlyphText(MusicGlyph::AugmentationDot)) + PtToPx(2);
             for (int n = 0; n < voice.Dots; ++n, dot_x += advance)
-                Glyph(dot_x, y - StepSize, 0x48);
+                Glyph(dot_x, y - StepSize, MusicGlyph::AugmentationDot);
         }
     }
     canvas->SetFont(base);
@@ -551,10 +553,10 @@ void TNoteCvs::DrawTremolo(int v, std::int32_t last_column)
     }
     std::int32_t const strokes = voice.TremoloStrokes;
     if (strokes == 1) {
-        Glyph(dots_x, dots_y, 0xB3);
-        Glyph(dots_x + canvas->TextWidth("\xB3"), dots_y, 0xB3);
+        Glyph(dots_x, dots_y, MusicGlyph::TwoDots);
+        Glyph(dots_x + canvas->TextWidth(GlyphText(MusicGlyph::TwoDots)), dots_y, MusicGlyph::TwoDots);
     } else if (strokes >= 2 && strokes <= 4) {
-        Glyph(mark_x, y, static_cast<std::uint8_t>(0xB4 + strokes - 2));
+        Glyph(mark_x, y, GlyphCode(MusicGlyph::Tremolo1, strokes - 2));
     }
 
     std::int32_t const tuplet = voice.TremoloTuplet;

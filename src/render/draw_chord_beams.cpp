@@ -312,15 +312,16 @@ void TNoteCvs::DrawStem(int v)
             std::int32_t const size = VoiceSize(voice);
             if (size != 100) {
                 double const shrink = 1.0 - size / 100.0;
-                shift = RoundEven(canvas->TextHeight("\x4A") * shrink / 2) + RoundEven(StepSize * shrink);
+                shift = RoundEven(canvas->TextHeight(GlyphText(MusicGlyph::Natural)) * shrink / 2)
+                    + RoundEven(StepSize * shrink);
                 font.size = font.size * size / 100;
             }
             canvas->SetFont(font);
             if (direction == 1)
                 Glyph(stem_x, stem_bottom + StepPx(grace ? -5 : -10) + shift,
-                    static_cast<std::uint8_t>(0x9B + beams - 1));
+                    GlyphCode(MusicGlyph::Flag8Down, beams - 1));
             else
-                Glyph(stem_x, stem_top + StepPx(grace ? -4 : -8) + shift, static_cast<std::uint8_t>(0x96 + beams - 1));
+                Glyph(stem_x, stem_top + StepPx(grace ? -4 : -8) + shift, GlyphCode(MusicGlyph::Flag8Up, beams - 1));
             canvas->SetFont(base);
         }
     } else {
@@ -342,9 +343,9 @@ void TNoteCvs::DrawStem(int v)
 
     if (grace && (voice.GraceStyle == 1 || voice.GraceStyle == 4)) {
         if (direction == 1)
-            Glyph(stem_x - HeadWidth / 2, yh - PtToPx(voice.StemLength / 4), 0xA0);
+            Glyph(stem_x - HeadWidth / 2, yh - PtToPx(voice.StemLength / 4), MusicGlyph::GraceSlash);
         else
-            Glyph(stem_x + HeadWidth / 2, stem_top - PtToPx(voice.StemLength / 5), 0xA0);
+            Glyph(stem_x + HeadWidth / 2, stem_top - PtToPx(voice.StemLength / 5), MusicGlyph::GraceSlash);
     }
 }
 

@@ -22,9 +22,15 @@ struct ClefGlyph {
 
 ClefGlyph ClefOf(EventKind kind)
 {
-    static constexpr std::array<ClefGlyph, 17> table { { { 0x87, -3 }, { 0x89, -5 }, { 0x89, -7 }, { 0x88, -7 },
-        { 0x8E, -5 }, { 0x8A, -3 }, { 0x8B, -7 }, { 0x88, -5 }, { 0x87, -1 }, { 0x89, -9 }, { 0x89, -3 }, { 0x89, -1 },
-        { 0x90, -5 }, { 0x8C, -3 }, { 0x8D, -7 }, { 0x8F, -5 }, { 0x87, -3 } } };
+    static constexpr std::array<ClefGlyph, 17> table { { { GlyphCode(MusicGlyph::GClef), -3 },
+        { GlyphCode(MusicGlyph::CClef), -5 }, { GlyphCode(MusicGlyph::CClef), -7 },
+        { GlyphCode(MusicGlyph::FClef), -7 }, { GlyphCode(MusicGlyph::PercussionClefBox), -5 },
+        { GlyphCode(MusicGlyph::GClef8vb), -3 }, { GlyphCode(MusicGlyph::FClef8vb), -7 },
+        { GlyphCode(MusicGlyph::FClef), -5 }, { GlyphCode(MusicGlyph::GClef), -1 },
+        { GlyphCode(MusicGlyph::CClef), -9 }, { GlyphCode(MusicGlyph::CClef), -3 },
+        { GlyphCode(MusicGlyph::CClef), -1 }, { GlyphCode(MusicGlyph::PercussionClefBars), -5 },
+        { GlyphCode(MusicGlyph::GClef8va), -3 }, { GlyphCode(MusicGlyph::FClef8va), -7 },
+        { GlyphCode(MusicGlyph::TabClef), -5 }, { GlyphCode(MusicGlyph::GClef), -3 } } };
     if (!IsClefKind(kind))
         return { 0, 0 };
     return table[static_cast<std::size_t>(KindByte(kind) - KindByte(EventKind::TrebleClef))];
@@ -392,12 +398,12 @@ void TNoteCvs::DrawKeySignature(TNoteTrack& track, std::int32_t index, std::int3
     }
     auto at_step = [&](std::int32_t step) { return track.StaffTop + StepPx(29 - step); };
 
-    std::int32_t const natural_advance = canvas->TextWidth("\x4A") + PtToPx(2);
+    std::int32_t const natural_advance = canvas->TextWidth(GlyphText(MusicGlyph::Natural)) + PtToPx(2);
     if (from < 0) {
         std::int32_t s = first.flat;
         for (std::int32_t i = -1; i >= -7; --i) {
             if (i >= from && i <= to) {
-                Glyph(x, at_step(s), 0x4A);
+                Glyph(x, at_step(s), MusicGlyph::Natural);
                 x += natural_advance;
             }
             s = NextFlatStep(s, flat_bounds);
@@ -406,25 +412,25 @@ void TNoteCvs::DrawKeySignature(TNoteTrack& track, std::int32_t index, std::int3
         std::int32_t s = first.sharp;
         for (std::int32_t i = 1; i <= 7; ++i) {
             if (i >= from && i <= to) {
-                Glyph(x, at_step(s), 0x4A);
+                Glyph(x, at_step(s), MusicGlyph::Natural);
                 x += natural_advance;
             }
             s = NextSharpStep(s, sharp_bounds);
         }
     }
     if (key < 0) {
-        std::int32_t const advance = canvas->TextWidth("\x4B");
+        std::int32_t const advance = canvas->TextWidth(GlyphText(MusicGlyph::Flat));
         std::int32_t s = first.flat;
         for (std::int32_t i = 0; i < -key; ++i) {
-            Glyph(x, at_step(s), 0x4B);
+            Glyph(x, at_step(s), MusicGlyph::Flat);
             x += advance;
             s = NextFlatStep(s, flat_bounds);
         }
     } else if (key > 0) {
-        std::int32_t const advance = canvas->TextWidth("\x4D");
+        std::int32_t const advance = canvas->TextWidth(GlyphText(MusicGlyph::Sharp));
         std::int32_t s = first.sharp;
         for (std::int32_t i = 0; i < key; ++i) {
-            Glyph(x, at_step(s), 0x4D);
+            Glyph(x, at_step(s), MusicGlyph::Sharp);
             x += advance;
             s = NextSharpStep(s, sharp_bounds);
         }
@@ -440,7 +446,8 @@ void TNoteCvs::DrawTimeSignature(TNoteTrack& track, TNoteEvent const& event, std
         canvas->TextOut(x, track.StaffTop + StepPx(-7), std::to_string(time.Numerator()));
         canvas->TextOut(x, track.StaffTop + StepPx(-3), std::to_string(time.Denominator()));
     } else {
-        Glyph(x, track.StaffTop + StepPx(-3), event.Kind == EventKind::CommonTime ? 0x3A : 0x3B);
+        Glyph(x, track.StaffTop + StepPx(-3),
+            event.Kind == EventKind::CommonTime ? MusicGlyph::TimeSigCommon : MusicGlyph::TimeSigCut);
     }
 }
 
@@ -495,20 +502,20 @@ void TNoteCvs::DrawBarline(
     case EventKind::RepeatStart:
         ThinStroke(x, top, bottom);
         ThinStroke(x + PtToPx(6), top, bottom);
-        Glyph(x + PtToPx(9), dots_y, 0x91);
+        Glyph(x + PtToPx(9), dots_y, MusicGlyph::RepeatDots);
         break;
     case EventKind::RepeatEnd:
-        Glyph(x, dots_y, 0x91);
+        Glyph(x, dots_y, MusicGlyph::RepeatDots);
         ThinStroke(x + PtToPx(9), top, bottom);
         ThinStroke(x + PtToPx(15), top, bottom);
         break;
     case EventKind::RepeatStartSecondStyle:
         ThickStroke(x, x + PtToPx(6) + PenWidth, top, bottom);
         ThinStroke(x + PtToPx(9), top, bottom);
-        Glyph(x + PtToPx(15), dots_y, 0x91);
+        Glyph(x + PtToPx(15), dots_y, MusicGlyph::RepeatDots);
         break;
     case EventKind::RepeatEndSecondStyle:
-        Glyph(x, dots_y, 0x91);
+        Glyph(x, dots_y, MusicGlyph::RepeatDots);
         ThinStroke(x + PtToPx(9), top, bottom);
         ThickStroke(x + PtToPx(12), x + PtToPx(18) + PenWidth, top, bottom);
         break;
@@ -520,11 +527,13 @@ void TNoteCvs::DrawBarline(
 
 void TNoteCvs::DrawMeasureRepeat(TNoteTrack& track, TNoteEvent const& event, std::int32_t x)
 {
-    std::uint8_t const sign = payload_u8(event.payload(), 4);
-    std::int32_t const step = payload_u8(event.payload(), 5);
+    MeasureRepeatPayload const repeat { event.payload() };
+    std::uint8_t const sign = repeat.Sign();
+    std::int32_t const step = repeat.Step();
     if (sign < 1 || sign > 4)
         return;
-    static constexpr std::array<std::uint8_t, 4> glyphs { 0xB7, 0xB8, 0xB9, 0xBA };
+    static constexpr std::array<MusicGlyph, 4> glyphs { MusicGlyph::RepeatSlash, MusicGlyph::RepeatSlash2,
+        MusicGlyph::Repeat1Bar, MusicGlyph::Repeat2Bars };
     Glyph(x, track.StaffTop + StepPx(38 - step) + StepPx(-4), glyphs[sign - 1]);
 }
 
@@ -532,8 +541,9 @@ void TNoteCvs::DrawMultiRest(std::int32_t track_index, std::int32_t index, std::
 {
     TNoteTrack& track = *LineDoc.Track(track_index);
     auto const payload = track.Event(index)->payload();
-    std::uint8_t const style = payload_u8(payload, 4);
-    std::int32_t const x1 = x + PtToPx(payload_i32(payload, 5));
+    MultiRestPayload const rest { payload };
+    std::uint8_t const style = rest.Style();
+    std::int32_t const x1 = x + PtToPx(rest.StartOffset());
     // The rest ends at the kan of the barline that closes it, taken from that barline itself: at
     // the line's end the closing barline is the track's last event, and the event position there
     // answers the column after it, which would carry the bar past the line's final barline. A
@@ -542,7 +552,7 @@ void TNoteCvs::DrawMultiRest(std::int32_t track_index, std::int32_t index, std::
     while (next < track.EventCount() && !IsBarlineKind(track.Event(next)->Kind))
         ++next;
     std::int32_t const closing = std::min(next, track.EventCount() - 1);
-    std::int32_t const x2 = KanX(track.Event(closing)->Kan) + PtToPx(payload_i32(payload, 9));
+    std::int32_t const x2 = KanX(track.Event(closing)->Kan) + PtToPx(rest.EndOffset());
     std::int32_t const s = StepPx(1);
     std::int32_t const st = track.StaffTop;
     std::int32_t const sb = track.StaffBottom;
@@ -566,16 +576,17 @@ void TNoteCvs::DrawMultiRest(std::int32_t track_index, std::int32_t index, std::
     canvas->SetBrush({ MusicFont.color, BrushStyle::Clear });
 
     // The number of measures, centred over the rest.
-    std::int32_t const length
-        = std::clamp(payload_i32(payload, 29), 0, std::max(0, static_cast<std::int32_t>(payload.size()) - 33));
+    std::int32_t const length = std::clamp(rest.FontTextLength(), 0,
+        std::max(
+            0, static_cast<std::int32_t>(payload.size()) - static_cast<std::int32_t>(MultiRestPayload::FontTextAt)));
     std::string const font_text(
-        reinterpret_cast<char const*>(payload.data()) + std::min<std::size_t>(33, payload.size()),
+        reinterpret_cast<char const*>(payload.data()) + std::min(MultiRestPayload::FontTextAt, payload.size()),
         static_cast<std::size_t>(length));
     TFontDesc font = make_font("Times New Roman", 14);
     if (!font_text.empty())
         TextToFont(font_text, font);
     canvas->SetFont(Scaled(font));
-    std::string const number = std::to_string(payload_i32(payload, 13));
+    std::string const number = std::to_string(rest.MeasureCount());
     std::int32_t const w = canvas->TextWidth(number);
     canvas->TextOut(x1 + (x2 - x1 - w) / 2, st - canvas->TextHeight(number), number);
     UseMusicFont();

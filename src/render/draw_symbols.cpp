@@ -40,12 +40,6 @@ char const* TextTermOf(EventKind kind)
     return "--";
 }
 
-// Staff steps are stored as signed bytes.
-std::int32_t StepAt(std::span<std::uint8_t const> payload, std::size_t offset)
-{
-    return static_cast<std::int8_t>(payload_u8(payload, offset));
-}
-
 } // namespace
 
 void TNoteCvs::DrawSymbolEvent(std::int32_t track, std::int32_t index, std::int32_t x)
@@ -188,10 +182,10 @@ void TNoteCvs::DrawJumpMark(std::int32_t track, std::int32_t index, std::int32_t
     std::int32_t const py = LineDoc.Track(track)->StaffTop + PtToPx(mark.VerticalOffset());
     switch (event.Kind) {
     case EventKind::Coda:
-        Glyph(px, py, 0xB0);
+        Glyph(px, py, MusicGlyph::Coda);
         return;
     case EventKind::Segno:
-        Glyph(px, py, 0xAF);
+        Glyph(px, py, MusicGlyph::Segno);
         return;
     default:
         break;
@@ -238,20 +232,22 @@ void TNoteCvs::DrawPlacedGlyph(std::int32_t track, std::int32_t index, std::int3
     std::int32_t w = 0;
     switch (event.Kind) {
     case EventKind::BreathMark:
-        step = StepAt(payload, 6);
-        code = 0xAD;
+        step = BreathFermataPayload { payload }.Step();
+        code = GlyphCode(MusicGlyph::BreathMark);
         break;
-    case EventKind::Fermata:
-        step = StepAt(payload, 6);
-        placement = payload_u8(payload, 4);
-        code = payload_u8(payload, 5) != 0 ? 0xA9 : 0xAA;
-        w = canvas->TextWidth("\xA9");
+    case EventKind::Fermata: {
+        BreathFermataPayload const fermata { payload };
+        step = fermata.Step();
+        placement = fermata.Placement();
+        code = GlyphCode(fermata.Above() ? MusicGlyph::FermataAbove : MusicGlyph::FermataBelow);
+        w = canvas->TextWidth(GlyphText(MusicGlyph::FermataAbove));
         break;
+    }
     default:
         PedalPayload const pedal { payload };
         step = pedal.Step();
         placement = pedal.Placement();
-        code = event.Kind == EventKind::PedalDown ? 0xAB : 0xAC;
+        code = GlyphCode(event.Kind == EventKind::PedalDown ? MusicGlyph::Pedal : MusicGlyph::PedalUp);
         w = canvas->TextWidth(std::string(1, static_cast<char>(code)));
         break;
     }
@@ -263,16 +259,16 @@ void TNoteCvs::DrawPlacedGlyph(std::int32_t track, std::int32_t index, std::int3
 
 void TNoteCvs::DrawArpeggio(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    auto const payload = LineDoc.Track(track)->Event(index)->payload();
-    Point const anchor = SymbolAnchor(track, x, StepAt(payload, 5));
+    RolledChordPayload const roll { LineDoc.Track(track)->Event(index)->payload() };
+    Point const anchor = SymbolAnchor(track, x, roll.Step());
     MarkDiamond(anchor);
     std::int32_t y = anchor.y + StepPx(-9);
-    std::int32_t const segments = payload_u8(payload, 6);
+    std::int32_t const segments = roll.SegmentCount();
     for (std::int32_t n = 0; n < segments; ++n) {
-        Glyph(x, y, 0xA7);
+        Glyph(x, y, MusicGlyph::WavyLineSegment);
         y += StepSize;
     }
-    if (payload_u8(payload, 4) == 1) {
+    if (roll.Arrow() == 1) {
         y += StepPx(9);
         canvas->MoveTo(x + HeadWidth / 4, y);
         canvas->LineTo(x - HeadWidth / 2, y - StepSize);

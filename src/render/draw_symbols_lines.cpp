@@ -81,9 +81,9 @@ void TNoteCvs::DrawVolta(std::int32_t track, std::int32_t index, std::int32_t x)
 void TNoteCvs::DrawTwoNoteTremolo(std::int32_t track, std::int32_t index, std::int32_t x)
 {
     TNoteTrack const& t = *LineDoc.Track(track);
-    auto const payload = t.Event(index)->payload();
-    std::int32_t y1 = t.StaffTop + StepPx(48 - static_cast<std::int8_t>(payload_u8(payload, 7)));
-    std::int32_t y2 = t.StaffTop + StepPx(48 - static_cast<std::int8_t>(payload_u8(payload, 6)));
+    TwoChordTremoloPayload const tremolo { t.Event(index)->payload() };
+    std::int32_t y1 = t.StaffTop + StepPx(48 - tremolo.SignEndStep());
+    std::int32_t y2 = t.StaffTop + StepPx(48 - tremolo.ChordEndStep());
     MarkDiamond({ x, y1 });
     std::int32_t const chord = PreviousSoundingChord(t, index, Graces::Excluded);
     if (chord < 0)
@@ -97,7 +97,7 @@ void TNoteCvs::DrawTwoNoteTremolo(std::int32_t track, std::int32_t index, std::i
     std::int32_t const advance = PtToPx(LineDoc.GionBarH + LineDoc.GionBarHSpace);
     Brush const brush = canvas->GetBrush();
     canvas->SetBrush({ canvas->GetPen().color, BrushStyle::Solid });
-    std::int32_t const beams = payload_u8(payload, 5);
+    std::int32_t const beams = tremolo.Strokes();
     for (std::int32_t n = 0; n < beams; ++n) {
         std::array<Point, 4> const quad { { { x2, y2 }, { x2, y2 + bar }, { x, y1 + bar }, { x, y1 } } };
         canvas->Polygon(quad);
@@ -122,10 +122,12 @@ void TNoteCvs::DrawOctaveLine(std::int32_t track, std::int32_t index, std::int32
     std::int32_t const xe = EventKanX(track, end) + PtToPx(line.EndOffset());
 
     // The payload's font text names the font; an empty text keeps the symbol font.
-    std::size_t const length = static_cast<std::size_t>(std::clamp(line.FontTextLength(), 0, 100));
+    std::size_t const length = static_cast<std::size_t>(
+        std::clamp<std::int32_t>(line.FontTextLength(), 0, OctaveLinePayload::FontTextCapacity));
     std::string font_text;
-    for (std::size_t n = 0; n < length && 29 + n < payload.size() && payload[29 + n] != 0; ++n)
-        font_text += static_cast<char>(payload[29 + n]);
+    std::size_t const at = OctaveLinePayload::FontTextAt;
+    for (std::size_t n = 0; n < length && at + n < payload.size() && payload[at + n] != 0; ++n)
+        font_text += static_cast<char>(payload[at + n]);
     TFontDesc font = SymbolFont;
     font.color = InkColour;
     if (!font_text.empty())

@@ -14,19 +14,18 @@ namespace nv {
 
 namespace {
 
-std::string One(std::uint8_t code)
-{
-    return std::string(1, static_cast<char>(code));
-}
-
 // The three glyphs of a turn or mordent: a small accidental above, the sign, a small accidental
 // below; 0 where nothing is drawn.
 std::array<std::uint8_t, 3> OrnamentGlyphs(std::uint8_t above, std::uint8_t sign, std::uint8_t below)
 {
     std::array<std::uint8_t, 3> glyphs {};
-    glyphs[0] = above == 1 ? 0x6B : above == 2 ? 0x6D : 0;
+    glyphs[0] = above == 1 ? GlyphCode(MusicGlyph::OrnamentFlatAbove)
+        : above == 2       ? GlyphCode(MusicGlyph::OrnamentNaturalAbove)
+                           : 0;
     glyphs[1] = sign;
-    glyphs[2] = below == 1 ? 0x6C : below == 2 ? 0x6E : 0;
+    glyphs[2] = below == 1 ? GlyphCode(MusicGlyph::OrnamentSharpBelow)
+        : below == 2       ? GlyphCode(MusicGlyph::OrnamentNaturalBelow)
+                           : 0;
     return glyphs;
 }
 
@@ -51,14 +50,14 @@ void TNoteCvs::DrawEventAttachments(std::int32_t track, std::int32_t index, std:
         if (breath.EventId != id)
             continue;
         Point const p = at(breath.X, breath.Y);
-        Glyph(p.x, p.y, 0xAD);
+        Glyph(p.x, p.y, MusicGlyph::BreathMark);
     }
     UseMusicFont();
     for (auto const& fermata : t.Fermatas) {
         if (fermata.EventId != id)
             continue;
         Point const p = at(fermata.X, fermata.Y);
-        Glyph(p.x, p.y, fermata.int24 == 1 ? 0xA9 : 0xAA);
+        Glyph(p.x, p.y, fermata.int24 == 1 ? MusicGlyph::FermataAbove : MusicGlyph::FermataBelow);
     }
     UseMusicFont();
     bool symbol_font = false;
@@ -114,7 +113,9 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
         int const voice = voice_of(turn.VoiceId);
         if (voice < 0)
             continue;
-        std::uint8_t const sign = turn.TurnKind == 0 ? 0x69 : turn.TurnKind == 1 ? 0x6A : 0;
+        std::uint8_t const sign = turn.TurnKind == 0 ? GlyphCode(MusicGlyph::Turn)
+            : turn.TurnKind == 1                     ? GlyphCode(MusicGlyph::TurnInverted)
+                                                     : 0;
         draw_ornament(at(turn.X, turn.Y), voice, OrnamentGlyphs(turn.byte16, sign, turn.byte18));
     }
     UseMusicFont();
@@ -122,7 +123,9 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
         int const voice = voice_of(mordent.VoiceId);
         if (voice < 0)
             continue;
-        std::uint8_t const sign = mordent.byte17 == 0 ? 0x6F : mordent.byte17 == 1 ? 0x70 : 0;
+        std::uint8_t const sign = mordent.byte17 == 0 ? GlyphCode(MusicGlyph::Mordent)
+            : mordent.byte17 == 1                     ? GlyphCode(MusicGlyph::MordentStroke)
+                                                      : 0;
         draw_ornament(at(mordent.X, mordent.Y), voice, OrnamentGlyphs(mordent.byte16, sign, mordent.byte18));
     }
     UseMusicFont();
@@ -132,19 +135,19 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
             continue;
         Point p = at(trill.X, trill.Y);
         if (trill.byte24 == 0 || trill.byte24 == 1)
-            Glyph(p.x, p.y, trill.byte24 == 0 ? 0xA3 : 0xA4);
+            Glyph(p.x, p.y, trill.byte24 == 0 ? MusicGlyph::Trill : MusicGlyph::TrillFlat);
         if (trill.byte25 != 1)
             continue;
         std::int64_t const end_index = static_cast<std::int64_t>(index) + trill.SpanEvents;
         std::int32_t const xe
             = EventKanX(track, static_cast<std::int32_t>(std::clamp<std::int64_t>(end_index, -1, t.EventCount())))
             + PtToPx(trill.int20);
-        p.x += canvas->TextWidth(One(0xA3));
-        std::int32_t const wave = canvas->TextWidth(One(0xA5));
+        p.x += canvas->TextWidth(GlyphText(MusicGlyph::Trill));
+        std::int32_t const wave = canvas->TextWidth(GlyphText(MusicGlyph::WavyLine));
         if (wave <= 0)
             continue;
         while (p.x + wave < xe) {
-            Glyph(p.x, p.y, 0xA5);
+            Glyph(p.x, p.y, MusicGlyph::WavyLine);
             p.x += wave;
         }
     }

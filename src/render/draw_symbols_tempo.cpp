@@ -34,13 +34,13 @@ BeatUnit BeatUnitOf(std::int32_t unit)
     case 4:
         return { H::Filled, 0, false };
     case 5:
-        return { H::Filled, 0x96, true };
+        return { H::Filled, GlyphCode(MusicGlyph::Flag8Up), true };
     case 6:
-        return { H::Filled, 0x96, false };
+        return { H::Filled, GlyphCode(MusicGlyph::Flag8Up), false };
     case 7:
-        return { H::Filled, 0x97, true };
+        return { H::Filled, GlyphCode(MusicGlyph::Flag16Up), true };
     default:
-        return { H::Filled, 0x97, false };
+        return { H::Filled, GlyphCode(MusicGlyph::Flag16Up), false };
     }
 }
 
@@ -54,10 +54,11 @@ std::int32_t TNoteCvs::DrawBeatUnit(std::int32_t x, std::int32_t y, std::int32_t
     BeatUnit const note = BeatUnitOf(unit);
     y -= StepPx(2);
     if (note.head == BeatUnit::Head::Whole) {
-        Glyph(x, y, 0x41);
-        x += canvas->TextWidth("\x41");
+        Glyph(x, y, MusicGlyph::NoteheadWhole);
+        x += canvas->TextWidth(GlyphText(MusicGlyph::NoteheadWhole));
     } else {
-        std::uint8_t const code = note.head == BeatUnit::Head::Half ? 0x42 : 0x43;
+        std::uint8_t const code
+            = GlyphCode(note.head == BeatUnit::Head::Half ? MusicGlyph::NoteheadHalf : MusicGlyph::NoteheadBlack);
         Glyph(x, y, code);
         x += canvas->TextWidth(std::string(1, static_cast<char>(code))) - 1;
         canvas->MoveTo(x, y);
@@ -66,8 +67,8 @@ std::int32_t TNoteCvs::DrawBeatUnit(std::int32_t x, std::int32_t y, std::int32_t
     if (note.flag != 0)
         Glyph(x, y - StepPx(4), note.flag);
     if (note.dotted)
-        Glyph(x + PtToPx(4), y, 0x48);
-    return x + canvas->TextWidth("\x43");
+        Glyph(x + PtToPx(4), y, MusicGlyph::AugmentationDot);
+    return x + canvas->TextWidth(GlyphText(MusicGlyph::NoteheadBlack));
 }
 
 void TNoteCvs::DrawTempoMark(std::int32_t track, std::int32_t index, std::int32_t x)

@@ -26,27 +26,6 @@ std::string BufferText(std::span<std::uint8_t const> payload, std::size_t offset
     return std::string(first, std::find(first, last, std::uint8_t { 0 }));
 }
 
-// Where the fields of the texts placed by offsets lie, by the event's kind.
-struct PlacedLayout {
-    std::size_t fontText;
-    std::size_t text;
-};
-
-PlacedLayout PlacedLayoutOf(EventKind kind)
-{
-    switch (kind) {
-    case EventKind::TextSign:
-        return { 16, 120 };
-    case EventKind::TextSign114:
-        return { 55, 159 };
-    default: // TextSign112 and TextSign113
-        return { 51, 155 };
-    }
-}
-
-constexpr std::size_t FontTextWidth = 100;
-constexpr std::size_t TextWidth = 256;
-
 } // namespace
 
 std::vector<std::string> TNoteCvs::TextLines(std::string const& text)
@@ -94,7 +73,9 @@ void TNoteCvs::DrawTextBlock(std::int32_t track_index, std::int32_t index, std::
         canvas->Polygon(diamond);
         canvas->SetBrush({ MarkFill, BrushStyle::Clear });
     }
-    DrawEventText({ x, y0 }, BufferText(payload, 10, FontTextWidth), BufferText(payload, 114, TextWidth));
+    TextPayload::Layout const layout = TextPayload::LayoutOf(EventKind::TextBlock);
+    DrawEventText({ x, y0 }, BufferText(payload, layout.fontTextAt, TextPayload::FontTextCapacity),
+        BufferText(payload, layout.textAt, TextPayload::TextCapacity));
 }
 
 void TNoteCvs::DrawPlacedText(std::int32_t track_index, std::int32_t index, std::int32_t x)
@@ -108,11 +89,12 @@ void TNoteCvs::DrawPlacedText(std::int32_t track_index, std::int32_t index, std:
         return;
     }
     auto const payload = event.payload();
-    PlacedLayout const layout = PlacedLayoutOf(event.Kind);
+    TextPayload::Layout const layout = TextPayload::LayoutOf(event.Kind);
     TextPayload const text { payload };
     Point const at { Wrap(std::int64_t { x } + PtToPx(text.HorizontalOffset())),
         Wrap(std::int64_t { track.StaffTop } + PtToPx(text.VerticalOffset())) };
-    DrawEventText(at, BufferText(payload, layout.fontText, FontTextWidth), BufferText(payload, layout.text, TextWidth));
+    DrawEventText(at, BufferText(payload, layout.fontTextAt, TextPayload::FontTextCapacity),
+        BufferText(payload, layout.textAt, TextPayload::TextCapacity));
 }
 
 } // namespace nv

@@ -8,6 +8,7 @@
 #include "document/note_data.h"
 #include "document/note_work.h"
 #include "platform/interfaces/canvas.h"
+#include "render/music_glyphs.h"
 
 #include <array>
 #include <cstdint>
@@ -317,6 +318,7 @@ private:
     void ThickStroke(std::int32_t left, std::int32_t right, std::int32_t top, std::int32_t bottom);
     void ThinStroke(std::int32_t x, std::int32_t top, std::int32_t bottom);
     void Glyph(std::int32_t x, std::int32_t y, std::uint8_t code);
+    void Glyph(std::int32_t x, std::int32_t y, MusicGlyph glyph) { Glyph(x, y, GlyphCode(glyph)); }
 };
 
 } // namespace nv

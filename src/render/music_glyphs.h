@@ -1,0 +1,242 @@
+// Generated from font/glyph_map.py by font/gen_glyph_table.py. Do not edit: change the
+// glyph map and run `/usr/bin/python3 font/gen_glyph_table.py -o src/render/music_glyphs.h`.
+// The test music_glyph_table fails while this file differs from what the glyph map gives.
+#pragma once
+
+// The layout is the generator's, not the formatter's.
+// clang-format off
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace nv {
+
+// The codes of the music font, by glyph name.
+enum class MusicGlyph : std::uint8_t {
+    Space = 0x20,
+    TimeSig0 = 0x30,
+    TimeSig1 = 0x31,
+    TimeSig2 = 0x32,
+    TimeSig3 = 0x33,
+    TimeSig4 = 0x34,
+    TimeSig5 = 0x35,
+    TimeSig6 = 0x36,
+    TimeSig7 = 0x37,
+    TimeSig8 = 0x38,
+    TimeSig9 = 0x39,
+    TimeSigCommon = 0x3A,
+    TimeSigCut = 0x3B,
+    NoteheadWhole = 0x41,
+    NoteheadHalf = 0x42,
+    NoteheadBlack = 0x43,
+    NoteheadX = 0x44,
+    NoteheadDiamond = 0x45,
+    NoteheadCircleX = 0x46,
+    NoteheadXStroke = 0x47,
+    AugmentationDot = 0x48,
+    Blank = 0x49,
+    Natural = 0x4A,
+    Flat = 0x4B,
+    DoubleFlat = 0x4C,
+    Sharp = 0x4D,
+    DoubleSharp = 0x4E,
+    Staccato = 0x50,
+    Tenuto = 0x51,
+    Accent = 0x52,
+    MarcatoBelow = 0x53,
+    MarcatoOpen = 0x54,
+    TenutoOverStaccato = 0x55,
+    StaccatoOverTenuto = 0x56,
+    StaccatissimoDown = 0x57,
+    StaccatissimoUp = 0x58,
+    MarcatoHeavyDown = 0x59,
+    MarcatoHeavyUp = 0x5A,
+    AccentStaccatoBelow = 0x5B,
+    AccentStaccatoAbove = 0x5C,
+    AccentTenutoBelow = 0x5D,
+    AccentTenutoAbove = 0x5E,
+    UpBow = 0x5F,
+    DownBow = 0x60,
+    RestWhole = 0x61,
+    RestHalf = 0x62,
+    RestQuarter = 0x63,
+    Rest8 = 0x64,
+    Rest16 = 0x65,
+    Rest32 = 0x66,
+    Rest64 = 0x67,
+    Rest128 = 0x68,
+    Turn = 0x69,
+    TurnInverted = 0x6A,
+    OrnamentFlatAbove = 0x6B,
+    OrnamentSharpBelow = 0x6C,
+    OrnamentNaturalAbove = 0x6D,
+    OrnamentNaturalBelow = 0x6E,
+    Mordent = 0x6F,
+    MordentStroke = 0x70,
+    GClef = 0x87,
+    FClef = 0x88,
+    CClef = 0x89,
+    GClef8vb = 0x8A,
+    FClef8vb = 0x8B,
+    GClef8va = 0x8C,
+    FClef8va = 0x8D,
+    PercussionClefBox = 0x8E,
+    TabClef = 0x8F,
+    PercussionClefBars = 0x90,
+    RepeatDots = 0x91,
+    Staff5Lines = 0x92,
+    TabClefSmall = 0x93,
+    TabClefTall = 0x94,
+    Flag8Up = 0x96,
+    Flag16Up = 0x97,
+    Flag32Up = 0x98,
+    Flag64Up = 0x99,
+    Flag128Up = 0x9A,
+    Flag8Down = 0x9B,
+    Flag16Down = 0x9C,
+    Flag32Down = 0x9D,
+    Flag64Down = 0x9E,
+    Flag128Down = 0x9F,
+    GraceSlash = 0xA0,
+    Trill = 0xA3,
+    TrillFlat = 0xA4,
+    WavyLine = 0xA5,
+    WavyLineStart = 0xA6,
+    WavyLineSegment = 0xA7,
+    FermataAbove = 0xA9,
+    FermataBelow = 0xAA,
+    Pedal = 0xAB,
+    PedalUp = 0xAC,
+    BreathMark = 0xAD,
+    OrnamentalP = 0xAE,
+    Segno = 0xAF,
+    Coda = 0xB0,
+    MultiRest = 0xB1,
+    OttavaBassa = 0xB2,
+    TwoDots = 0xB3,
+    Tremolo1 = 0xB4,
+    Tremolo2 = 0xB5,
+    Tremolo3 = 0xB6,
+    RepeatSlash = 0xB7,
+    RepeatSlash2 = 0xB8,
+    Repeat1Bar = 0xB9,
+    Repeat2Bars = 0xBA,
+    NoteheadSlash = 0xBB,
+    NoteheadXSmall = 0xC0,
+    NoteheadAsterisk = 0xC1,
+    NoteheadTriangleUp = 0xC2,
+    NoteheadTriangleDown = 0xC3,
+    NoteheadTriangleUpOpen = 0xC4,
+    NoteheadTriangleDownOpen = 0xC5,
+    NoteheadCircleXSmall = 0xC6,
+    NoteheadSlashThick = 0xC7,
+    NoteheadHand = 0xC8,
+    CircleSlash = 0xCA,
+    ClosedArc = 0xCB,
+    OpenArc = 0xCC,
+    LetterR = 0xCD,
+    LetterL = 0xCE,
+    ParenLeftSmall = 0xCF,
+    ParenRightSmall = 0xD0,
+    ParensPair = 0xD1,
+    Fret0 = 0xD4,
+    Fret1 = 0xD5,
+    Fret2 = 0xD6,
+    Fret3 = 0xD7,
+    Fret4 = 0xD8,
+    Fret5 = 0xD9,
+    Fret6 = 0xDA,
+    Fret7 = 0xDB,
+    Fret8 = 0xDC,
+    Fret9 = 0xDD,
+    DynamicFfff = 0xE1,
+    DynamicFff = 0xE2,
+    DynamicFf = 0xE3,
+    DynamicF = 0xE4,
+    DynamicMf = 0xE5,
+    DynamicSfp = 0xE6,
+    DynamicSffz = 0xE7,
+    DynamicSfz = 0xE8,
+    DynamicSfpp = 0xE9,
+    DynamicSf = 0xEA,
+    DynamicFz = 0xEB,
+    DynamicFp = 0xEC,
+    DynamicPppp = 0xED,
+    DynamicPpp = 0xEE,
+    DynamicPp = 0xEF,
+    DynamicP = 0xF0,
+    DynamicMp = 0xF1,
+    NoteheadBlackSmall = 0xF2,
+    SharpSmall = 0xF3,
+    DoubleSharpSmall = 0xF4,
+    FlatSmall = 0xF5,
+    DoubleFlatSmall = 0xF6,
+    NaturalSmall = 0xF7,
+    NoteheadHalfSmall = 0xF8,
+    FlagSmallUp = 0xF9,
+    FlagSmallDown = 0xFA,
+    NaturalSecond = 0xFB,
+    FlatSecond = 0xFC,
+    DoubleFlatSecond = 0xFD,
+    SharpSecond = 0xFE,
+    DoubleSharpSecond = 0xFF,
+};
+
+// The advance of every code from 0x20 to 0xFF in staff steps (half a staff space).
+inline constexpr std::array<double, 224> GlyphAdvances {
+    1.53, 1.53, 1.53, 1.53, 1.53, 1.53, 1.53, 1.53,
+    1.53, 1.53, 1.53, 1.53, 1.53, 1.53, 1.53, 1.53,
+    2.3517, 2.0373, 2.3517, 2.1339, 2.5722, 2.235, 2.1787, 2.3042,
+    2.3838, 2.1787, 3.4, 3.4, 1.53, 1.53, 1.53, 1.53,
+    1.53, 3.3, 2.7, 2.7, 2.7, 2.88, 2.9, 2.8,
+    1.65, 1.53, 1.78, 1.79, 3.41, 2.34, 2.18, 1.53,
+    2.86, 2.86, 2.86, 2.86, 2.86, 2.86, 2.86, 2.86,
+    2.86, 2.86, 2.86, 2.86, 2.86, 2.86, 2.86, 2.86,
+    2.86, 2.9, 2.9, 2.3379, 2.024, 2.4678, 2.7132, 2.7981,
+    2.7318, 5, 5, 0.8467, 0.7333, 0.616, 0.5923, 4.85,
+    4.85, 1.53, 1.53, 1.53, 1.53, 1.53, 1.53, 1.53,
+    1.53, 1.53, 1.53, 1.53, 1.53, 1.53, 1.53, 1.53,
+    1.53, 1.53, 1.53, 1.53, 1.53, 1.53, 1.53, 5.35,
+    5.85, 5.67, 5.35, 5.85, 5.35, 5.85, 4.6909, 4.545,
+    5.2706, 0.91, 8, 3.6221, 6.34, 1.53, 1.79, 1.79,
+    1.79, 1.79, 1.79, 2.27, 2.27, 2.27, 2.27, 2.27,
+    3.5, 1.53, 1.53, 4.2732, 4.2732, 4, 2.45, 1,
+    1.53, 3.6, 3.6, 6.6612, 3.1008, 1.5907, 3.3182, 4.4,
+    4.704, 4, 6.5709, 1.5, 2.7, 2.7, 2.7, 3.05,
+    4.55, 3.95, 5.45, 3.2622, 1.53, 1.53, 1.53, 1.53,
+    2.7, 2.7, 2.7, 2.7, 2.7, 2.7, 2.7, 2.7,
+    2.7, 1.53, 2.86, 2.86, 2.86, 2.86, 2.86, 0.9445,
+    0.9445, 4.889, 1.53, 1.53, 1.3478, 1.181, 1.3478, 1.2322,
+    1.4648, 1.2859, 1.256, 1.3226, 1.3648, 1.256, 1.53, 1.53,
+    1.53, 11.542, 9.232, 6.922, 4.612, 7.536, 6.738, 8.53,
+    6.22, 9.45, 5.168, 5.664, 6.182, 12.356, 9.644, 6.932,
+    4.22, 6.846, 1.4382, 1.73, 1.7053, 1.4804, 2.3228, 1.2412,
+    2.0235, 1.1862, 1.6195, 1.78, 1.79, 3.41, 2.34, 2.18,
+};
+
+constexpr std::uint8_t GlyphCode(MusicGlyph glyph)
+{
+    return static_cast<std::uint8_t>(glyph);
+}
+
+// The glyph n codes after the given one: the accidentals, digits, rests, flags and
+// tremolo strokes are stored in order, so a count or a kind picks one of a family.
+constexpr std::uint8_t GlyphCode(MusicGlyph first, int n)
+{
+    return static_cast<std::uint8_t>(GlyphCode(first) + n);
+}
+
+constexpr double GlyphAdvance(MusicGlyph glyph)
+{
+    return GlyphAdvances[GlyphCode(glyph) - 0x20];
+}
+
+// The one-character text that draws the glyph in the music font.
+inline std::string GlyphText(MusicGlyph glyph)
+{
+    return std::string(1, static_cast<char>(GlyphCode(glyph)));
+}
+
+} // namespace nv
+
+// clang-format on
