@@ -82,7 +82,8 @@ void RightHandPart(TrackBuilder& t)
             b.chordTremolo({ "E4", "G4" }, { "C5", "E5" }, Value::Half, 3).phrase("F5/q D5/q");
         },
         // Under the octave line the notes are written an octave below where they sound.
-        [](TrackBuilder& b) { b.term(Term::Espressivo).octaveLine(0, 4).phrase("C5/q D5/q E5/q C5/q"); },
+        // The segno stands over the measure's start; the expression word follows on the second beat.
+        [](TrackBuilder& b) { b.octaveLine(0, 4).phrase("C5/q").term(Term::Espressivo).phrase("D5/q E5/q C5/q"); },
         [](TrackBuilder& b) { b.term(Term::Rit).phrase("G5/h").breathSign().phrase("E5/q D5/q"); },
         [](TrackBuilder& b) {
             b.term(Term::Accel).rolledChord({ "G4", "C5", "E5", "G5" }, Value::Half, Roll::Down).phrase("F5/q E5/q");
