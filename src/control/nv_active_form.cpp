@@ -23,7 +23,7 @@ constexpr std::int32_t FormHeight = 606;
 constexpr std::int32_t ToolbarHeight = 66;
 constexpr std::int32_t EditPanelHeight = 100;
 
-TWidget MakeWidget(std::string name, WidgetKind kind, std::string parent, std::string caption, std::int32_t left,
+TWidget make_widget(std::string name, WidgetKind kind, std::string parent, std::string caption, std::int32_t left,
     std::int32_t top, std::int32_t width, std::int32_t height)
 {
     TWidget w;
@@ -109,7 +109,7 @@ void TNV_ActiveFormX::BuildForm()
     auto add = [this](std::string name, WidgetKind kind, std::string parent, std::string caption, std::int32_t left,
                    std::int32_t top, std::int32_t width, std::int32_t height) -> TWidget& {
         return m_form.Add(
-            MakeWidget(std::move(name), kind, std::move(parent), std::move(caption), left, top, width, height));
+            make_widget(std::move(name), kind, std::move(parent), std::move(caption), left, top, width, height));
     };
     using K = WidgetKind;
     add("Notebook1", K::Notebook, "", "", 0, 0, FormWidth, FormHeight);

@@ -9,7 +9,7 @@
 
 // The JavaScript half of every call below is a method of the element's host object,
 // globalThis.nvViewerHosts[id] (web/viewer/nv-viewer.js), or of the element being made while its
-// control starts (globalThis.nvViewerCreating).
+// viewer starts (globalThis.nvViewerCreating).
 
 // clang-format off
 EM_JS(void, nv_js_fetch, (int id, int request, char const* address, int timeout), {
@@ -58,7 +58,7 @@ public:
     std::shared_ptr<RgbBitmap const> DecodeJpeg(std::span<std::uint8_t const>) const override { return nullptr; }
 };
 
-// The browser decodes code page 949 (its "euc-kr") where texts are drawn; what the control
+// The browser decodes code page 949 (its "euc-kr") where texts are drawn; what the viewer
 // converts itself are file names, which are plain ASCII as a rule.
 class AsciiTextCodec final : public platform::TextCodec {
 public:

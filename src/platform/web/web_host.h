@@ -1,8 +1,8 @@
 #pragma once
 
-// The viewer control's host in the browser. Each <nv-viewer> element has one: the JavaScript
+// The viewer's host in the browser. Each <nv-viewer> element has one: the JavaScript
 // half of the element (web/viewer/nv-viewer.js) keeps an object per host in
-// globalThis.nvViewerHosts and answers what the control asks (a fetch(), a <dialog>, a timer, a
+// globalThis.nvViewerHosts and answers what the viewer asks (a fetch(), a <dialog>, a timer, a
 // repaint), and hands the results back through the flat functions of web_api.cpp.
 
 #include "control/control_host.h"
