@@ -50,7 +50,7 @@ std::vector<Text> Texts(RecordingCanvas const& canvas)
 }
 
 // The outline of a tie from (x1, y1) to (x2, y2) drawn with pen width 1.
-std::vector<Point> TieOutline(Point from, Point to, bool above)
+std::vector<Point> tie_outline(Point from, Point to, bool above)
 {
     std::int32_t const w = to.x - from.x;
     std::int32_t const e = w / 5;
@@ -277,7 +277,7 @@ TEST(RenderHeads, TieArrivingAfterARepeatStartsBehindTheBarline)
         bool const above = c.tieIn == 1;
         std::int32_t const yt = StepY(34) + (above ? 42 : 60);
         EXPECT_EQ(f.Shapes(CanvasOp::Bezier),
-            (std::vector<std::vector<Point>> { TieOutline({ c.x1, yt }, { c.x2, yt }, above) }))
+            (std::vector<std::vector<Point>> { tie_outline({ c.x1, yt }, { c.x2, yt }, above) }))
             << c.name;
     }
 }
@@ -299,7 +299,7 @@ TEST(RenderHeads, TiesEndAtARepeatEndBeforeTheirNote)
         f.Draw(i);
         std::int32_t const yt = StepY(34) + 42;
         EXPECT_EQ(f.Shapes(CanvasOp::Bezier),
-            (std::vector<std::vector<Point>> { TieOutline({ KanX(1) + f.hw / 2, yt }, { KanX(c.endKan), yt }, true) }))
+            (std::vector<std::vector<Point>> { tie_outline({ KanX(1) + f.hw / 2, yt }, { KanX(c.endKan), yt }, true) }))
             << int(c.between);
     }
 }

@@ -21,7 +21,7 @@ using namespace nv::test;
 // A drawing call in short form: "L x,y x,y" a line, "R l,t r,b" a rectangle, "P x,y ..." a
 // polygon, "B x,y ..." a Bézier outline, "F x,y" a flood fill, "T 0xNN x,y" a one-glyph text
 // and "T 'text' x,y" any other text.
-std::string Describe(platform::CanvasCall const& call)
+std::string describe(platform::CanvasCall const& call)
 {
     auto points = [&call] {
         std::string out;
@@ -57,7 +57,7 @@ std::vector<std::string> Drawn(RecordingCanvas const& canvas)
 {
     std::vector<std::string> out;
     for (auto const& call : canvas.Calls())
-        out.push_back(Describe(call));
+        out.push_back(describe(call));
     return out;
 }
 
@@ -237,7 +237,7 @@ struct GroupFixture {
             bool const group = call.op == CanvasOp::Bezier || call.op == CanvasOp::FloodFill
                 || call.op == CanvasOp::Rectangle || (call.op == CanvasOp::Line && call.points[0].x < 100);
             if (group)
-                out.push_back(Describe(call));
+                out.push_back(describe(call));
         }
         return out;
     }
@@ -306,7 +306,7 @@ TEST(RenderStaffSigns, TrackNamesStandLeftOfTheLine)
         std::vector<std::string> texts;
         for (auto const& call : f.canvas.Calls()) {
             if (call.op == CanvasOp::Text && call.font.face == "Times New Roman")
-                texts.push_back(Describe(call));
+                texts.push_back(describe(call));
         }
         std::vector<std::string> expected;
         if (c.groupName) {

@@ -8,6 +8,7 @@
 #include "render/note_cvs.h"
 #include "support/any_kind.h"
 #include "support/canvases.h"
+#include "support/score_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,12 @@ constexpr std::int32_t Top = 100;
 struct SymbolFixture {
     RecordingCanvas canvas { nv::test::Canvases() };
     TNoteCvs cvs;
-    TNoteTrack* track { nullptr };
-    std::int32_t nextId { 1000 };
+    TNoteTrack* track { &cvs.LineDoc.AddTrack() };
+    test::TrackBuilder events { *track, 1000 };
 
     SymbolFixture()
     {
         cvs.canvas = &canvas;
-        track = &cvs.LineDoc.AddTrack();
         track->StaffTop = Top;
         track->StaffBottom = Top + 48;
         cvs.LineBox = { 0, 0, 1000, 300 };
@@ -43,37 +43,18 @@ struct SymbolFixture {
     }
 
     // Appends an event of the kind with a zeroed payload of the size, in kan; returns its index.
-    std::int32_t Add(test::AnyKind kind, std::size_t size, std::int16_t kan, std::int32_t id = -1)
+    std::int32_t Add(test::AnyKind kind, std::size_t size, std::int16_t kan, std::int32_t id = test::NextId)
     {
-        TNoteEvent event;
-        event.Kind = kind;
-        event.Kan = kan;
-        event.EventId = id >= 0 ? id : nextId++;
-        if (size > 0)
-            event.SetData(Bytes(size, 0));
-        track->events().push_back(event);
-        return track->EventCount() - 1;
+        return events.kan(kan).id(id).add(kind, Bytes(size, 0)).last();
     }
 
     // A chord of one voice with one note; the voice gets the identifier voice_id.
     std::int32_t AddChord(std::int16_t kan, std::int32_t id, std::int32_t voice_id = 0)
     {
-        TNoteWork work;
-        work.Decode({});
-        auto& voice = work.Voice(0);
-        voice.Present = true;
-        voice.VoiceId = voice_id;
-        voice.Duration = 960;
-        voice.NoteCount = 1;
-        voice.Notes[0].NoteId = nextId++;
-        voice.Notes[0].StaffStep = 34;
-        TNoteEvent event;
-        event.Kind = EventKind::Chord;
-        event.Kan = kan;
-        event.EventId = id;
-        event.SetData(work.Encode());
-        track->events().push_back(event);
-        return track->EventCount() - 1;
+        return events.kan(kan)
+            .id(id)
+            .voices(EventKind::Chord, { { .notes = { { .step = 34 } }, .id = voice_id } })
+            .last();
     }
 
     std::span<std::uint8_t> Payload(std::int32_t index) { return track->Event(index)->Data; }
