@@ -117,7 +117,7 @@ std::int32_t add_chord(TNoteTrack& track, std::vector<std::uint8_t> const& steps
     return index;
 }
 
-void Put(Bytes& payload, std::size_t offset, std::string const& text)
+void put_text(Bytes& payload, std::size_t offset, std::string const& text)
 {
     std::copy(text.begin(), text.end(), payload.begin() + static_cast<std::ptrdiff_t>(offset));
 }
@@ -457,8 +457,8 @@ TEST(RenderTextEvents, TextBlockStandsAtItsStepWithItsDiamond)
         std::int32_t const index = InsertPlainEvent(*f.track, 0, EventKind::TextBlock);
         Bytes payload(370, 0);
         payload[5] = 30; // staff step 30: eight steps below the top line
-        Put(payload, 10, "Arial:12:255:0:1");
-        Put(payload, 114, "one\r\ntwo");
+        put_text(payload, 10, "Arial:12:255:0:1");
+        put_text(payload, 114, "one\r\ntwo");
         f.track->Event(index)->SetData(payload);
         f.cvs.DrawPlacedText(0, index, 200);
 
@@ -499,8 +499,8 @@ TEST(RenderTextEvents, PlacedTextsReadTheirKindsOffsets)
         Bytes payload(c.size + 8, 'y');
         payload_set_i32(payload, 4, 7);
         payload_set_i32(payload, 8, -20);
-        Put(payload, c.fontText, "Arial:14" + std::string(92, ' '));
-        Put(payload, c.text, std::string(256, 'x'));
+        put_text(payload, c.fontText, "Arial:14" + std::string(92, ' '));
+        put_text(payload, c.text, std::string(256, 'x'));
         f.track->Event(index)->SetData(payload);
         f.cvs.DrawPlacedText(0, index, 200);
         EXPECT_EQ(f.Texts(), (std::vector<Drawn> { { std::string(256, 'x'), 207, 80, 14 } })) << int(c.kind);
