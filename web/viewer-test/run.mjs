@@ -138,6 +138,22 @@ async function paintBox(page, index = 0) {
         return { width: canvas.width, height: canvas.height, ink, sum };
     }, index);
 }
+// The paint box once the element has stopped painting: the element paints from its own timers and
+// again when a face it asked for arrives, later under load, so a reading right after a click may
+// show an earlier page.
+async function settledPaintBox(page, index = 0) {
+    // Faces a paint asked for are drawn by the paint after they arrived.
+    await page.evaluate(() => document.fonts.ready);
+    let last = await paintBox(page, index);
+    for (let i = 0; i < 40; i++) {
+        await page.waitForTimeout(100);
+        const now = await paintBox(page, index);
+        const paints = await page.evaluate((index) => document.querySelectorAll("nv-viewer")[index].paints, index);
+        if (now.sum === last.sum && paints === last.paints) return now;
+        last = { ...now, paints };
+    }
+    return last;
+}
 async function message(page, index = 0) {
     const dialog = widget(page, "message", index);
     await dialog.waitFor({ state: "visible", timeout: 20000 });
@@ -234,8 +250,7 @@ await check("the font dialog changes the chord font, and cancelling it changes n
     await addViewers(page, [{ p1: "scores/korean_lead_sheet.nvd" }]);
     await waitShown(page);
     await widget(page, "sbtn_edit").click();
-    await page.waitForTimeout(150);
-    const before = await paintBox(page);
+    const before = await settledPaintBox(page);
     await widget(page, "SpeedButton2").click();
     const dialog = widget(page, "font");
     await dialog.waitFor({ state: "visible", timeout: 5000 });
@@ -247,12 +262,8 @@ await check("the font dialog changes the chord font, and cancelling it changes n
     await dialog.locator('[data-nv="font-bold"]').check();
     if (out) await page.screenshot({ path: join(out, "font-dialog.png") });
     await dialog.locator('[data-nv="font-ok"]').click();
-    if (out) {
-        await page.waitForTimeout(200);
-        await page.screenshot({ path: join(out, "font-changed.png") });
-    }
-    await page.waitForTimeout(200);
-    const bigger = await paintBox(page);
+    const bigger = await settledPaintBox(page);
+    if (out) await page.screenshot({ path: join(out, "font-changed.png") });
     assert(bigger.sum !== before.sum && bigger.ink > before.ink, `chords not redrawn bigger: ${before.ink} -> ${bigger.ink} dark pixels`);
     // The dialog opens on the new font; cancelling leaves the page as it is.
     await widget(page, "SpeedButton2").click();
@@ -261,8 +272,7 @@ await check("the font dialog changes the chord font, and cancelling it changes n
     assert(await dialog.locator('[data-nv="font-bold"]').isChecked(), "the dialog forgot the style");
     await dialog.locator('[data-nv="font-size"]').fill("6");
     await dialog.locator('[data-nv="font-cancel"]').click();
-    await page.waitForTimeout(200);
-    assert((await paintBox(page)).sum === bigger.sum, "cancel changed the page");
+    assert((await settledPaintBox(page)).sum === bigger.sum, "cancel changed the page");
 });
 
 await check("a newer version shows the notice before the score", async (page) => {
@@ -456,18 +466,14 @@ await check("the display buttons move the lyrics and change the notation size", 
     await addViewers(page, [{ p1: "scores/korean_lead_sheet.nvd" }]);
     await waitShown(page);
     await widget(page, "sbtn_edit").click();
-    await page.waitForTimeout(150);
-    const before = await paintBox(page);
+    const before = await settledPaintBox(page);
     for (let i = 0; i < 4; i++) await widget(page, "SpeedButton16").click();
-    await page.waitForTimeout(150);
-    const lower = await paintBox(page);
+    const lower = await settledPaintBox(page);
     assert(lower.sum !== before.sum, "가사위치 ▼ changed nothing");
     for (let i = 0; i < 4; i++) await widget(page, "SpeedButton15").click();
-    await page.waitForTimeout(150);
-    assert((await paintBox(page)).sum === before.sum, "가사위치 ▲ did not bring the lyrics back");
+    assert((await settledPaintBox(page)).sum === before.sum, "가사위치 ▲ did not bring the lyrics back");
     await widget(page, "SpeedButton13").click();
-    await page.waitForTimeout(150);
-    const larger = await paintBox(page);
+    const larger = await settledPaintBox(page);
     assert(larger.ink > before.ink, `폰트 ▲ did not draw larger notation: ${before.ink} -> ${larger.ink}`);
 });
 
