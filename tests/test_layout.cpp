@@ -48,9 +48,8 @@ std::uint8_t sounding_key(TNoteTrack const& track, std::int32_t index, int voice
 
 // A canvas that measures every glyph as one fixed width per character, so that widths can be
 // checked by hand.
-class FixedWidthCanvas final : public Canvas {
+class FixedWidthCanvas final : public MeasuringCanvas {
 public:
-    void TextOut(std::int32_t, std::int32_t, std::string const&) override { }
     std::int32_t TextWidth(std::string const& text) override
     {
         std::int32_t width = 0;
@@ -59,14 +58,6 @@ public:
         return width;
     }
     std::int32_t TextHeight(std::string const&) override { return 10; }
-    void LineTo(std::int32_t, std::int32_t) override { }
-    void Rectangle(Rect const&) override { }
-    void RoundRect(Rect const&, std::int32_t, std::int32_t) override { }
-    void Ellipse(Rect const&) override { }
-    void Polygon(std::span<Point const>) override { }
-    void PolyBezier(std::span<Point const>) override { }
-    void FloodFill(std::int32_t, std::int32_t, Color) override { }
-    void StretchPicture(Rect const&, RgbBitmap const&, PictureMode, std::uint8_t, Color) override { }
 };
 
 std::int32_t w(char c)

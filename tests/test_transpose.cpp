@@ -478,19 +478,10 @@ TEST(TransposeTrack, SlurStepFollowsTheLayout)
 
 // ---- The buttons ----
 
-class FixedWidthCanvas final : public Canvas {
+class FixedWidthCanvas final : public MeasuringCanvas {
 public:
-    void TextOut(std::int32_t, std::int32_t, std::string const&) override { }
     std::int32_t TextWidth(std::string const& text) override { return 10 * static_cast<std::int32_t>(text.size()); }
     std::int32_t TextHeight(std::string const&) override { return 10; }
-    void LineTo(std::int32_t, std::int32_t) override { }
-    void Rectangle(Rect const&) override { }
-    void RoundRect(Rect const&, std::int32_t, std::int32_t) override { }
-    void Ellipse(Rect const&) override { }
-    void Polygon(std::span<Point const>) override { }
-    void PolyBezier(std::span<Point const>) override { }
-    void FloodFill(std::int32_t, std::int32_t, Color) override { }
-    void StretchPicture(Rect const&, RgbBitmap const&, PictureMode, std::uint8_t, Color) override { }
 };
 
 // A two-track score through many keys and clefs: every pitch class in every key it visits.

@@ -137,9 +137,8 @@ namespace {
 // staff step is 0.094 em of a 64-pixel em. Scores store event widths in these pixels, as the
 // editor that wrote them measured them; the builder has no real canvas, and these advances are
 // the ones the font is built to.
-class MusicFontAdvances final : public Canvas {
+class MusicFontAdvances final : public MeasuringCanvas {
 public:
-    void TextOut(std::int32_t, std::int32_t, std::string const&) override { }
     std::int32_t TextWidth(std::string const& text) override
     {
         double steps = 0;
@@ -148,14 +147,6 @@ public:
         return static_cast<std::int32_t>(steps * 64 * 0.094 + 0.5);
     }
     std::int32_t TextHeight(std::string const&) override { return 97; }
-    void LineTo(std::int32_t, std::int32_t) override { }
-    void Rectangle(Rect const&) override { }
-    void RoundRect(Rect const&, std::int32_t, std::int32_t) override { }
-    void Ellipse(Rect const&) override { }
-    void Polygon(std::span<Point const>) override { }
-    void PolyBezier(std::span<Point const>) override { }
-    void FloodFill(std::int32_t, std::int32_t, Color) override { }
-    void StretchPicture(Rect const&, RgbBitmap const&, nv::PictureMode, std::uint8_t, Color) override { }
 
 private:
     // The time-signature digits and the rests count with the cells they were measured in (2.2 and

@@ -154,6 +154,16 @@ async function settledPaintBox(page, index = 0) {
     }
     return last;
 }
+// Waits until the download button offers a retry, enabled: the viewer offers it once the reader
+// has closed the error message, on its next turn.
+async function waitRetryOffered(page, index = 0) {
+    const button = widget(page, "sbtn_DownLoadNoteData", index);
+    for (let i = 0; i < 50; i++) {
+        if ((await button.textContent()) === "다시 시도 하기" && (await button.isEnabled())) return button;
+        await page.waitForTimeout(100);
+    }
+    throw new Error("no retry offered");
+}
 async function message(page, index = 0) {
     const dialog = widget(page, "message", index);
     await dialog.waitFor({ state: "visible", timeout: 20000 });
@@ -302,8 +312,7 @@ await check("a missing file shows its error, then a retry succeeds", async (page
     const text = await message(page);
     assert(text.includes("404"), `message: ${text}`);
     await closeMessage(page);
-    const button = widget(page, "sbtn_DownLoadNoteData");
-    assert((await button.textContent()) === "다시 시도 하기" && (await button.isEnabled()), "no retry offered");
+    const button = await waitRetryOffered(page);
     copyFileSync(join(scores, "piano_brace.nvd"), join(scores, "later.nvd"));
     await button.click();
     await waitShown(page);
@@ -314,8 +323,7 @@ await check("a refused connection shows its error and offers a retry", async (pa
     const text = await message(page);
     assert(text.length > 0, "empty message");
     await closeMessage(page);
-    const button = widget(page, "sbtn_DownLoadNoteData");
-    assert((await button.textContent()) === "다시 시도 하기" && (await button.isEnabled()), "no retry offered");
+    const button = await waitRetryOffered(page);
 });
 
 await check("a file of another kind is refused", async (page) => {
@@ -323,7 +331,7 @@ await check("a file of another kind is refused", async (page) => {
     const text = await message(page);
     assert(text === "파일을 읽어들일 수 없습니다\n\n비밀번호 오류이거나 LOAD 오류 입니다 ", `message: ${JSON.stringify(text)}`);
     await closeMessage(page);
-    assert((await widget(page, "sbtn_DownLoadNoteData").textContent()) === "다시 시도 하기", "no retry offered");
+    await waitRetryOffered(page);
 });
 
 // The page's sound (web/viewer/nv-sound.js): what the synthesizer's audio thread has rendered.

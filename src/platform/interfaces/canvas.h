@@ -156,4 +156,19 @@ private:
     Brush m_brush;
 };
 
+// A canvas that only measures: it draws nothing, and a subclass says how wide and high a text is.
+// Layout and the key signature widths measure through it where no page is drawn.
+class MeasuringCanvas : public Canvas {
+public:
+    void TextOut(std::int32_t, std::int32_t, std::string const&) override { }
+    void LineTo(std::int32_t x, std::int32_t y) override { MoveTo(x, y); }
+    void Rectangle(Rect const&) override { }
+    void RoundRect(Rect const&, std::int32_t, std::int32_t) override { }
+    void Ellipse(Rect const&) override { }
+    void Polygon(std::span<Point const>) override { }
+    void PolyBezier(std::span<Point const>) override { }
+    void FloodFill(std::int32_t, std::int32_t, Color) override { }
+    void StretchPicture(Rect const&, RgbBitmap const&, PictureMode, std::uint8_t, Color) override { }
+};
+
 } // namespace nv
