@@ -15,6 +15,7 @@
 #include "control/score_session.h"
 #include "playback/midi_output_port.h"
 #include "playback/note_player.h"
+#include "print/note_print_form.h"
 
 #include <cstdint>
 #include <memory>
@@ -137,6 +138,11 @@ public:
     void SpeedButton3Click();
     void SpeedButton4Click();
 
+    // ---- Printing ----
+    void sbtn_printClick();
+    // The print dialog while it is open.
+    print::TFmNotePrint* PrintDialog() { return m_printDialog.get(); }
+
     // ---- Links and version ----
     void SpeedButton1Click();
     void Lbl_homeClick();
@@ -203,6 +209,7 @@ private:
     std::int32_t m_viewportWidth { 0 };
     std::int32_t m_viewportHeight { 0 };
     bool m_started { false };
+    std::unique_ptr<print::TFmNotePrint> m_printDialog;
     // Shared with the tasks this control hands to its host, which may outlive it.
     std::shared_ptr<bool> m_alive;
 };
