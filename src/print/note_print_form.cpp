@@ -2,6 +2,7 @@
 
 #include "control/score_session.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace nv::print {
@@ -155,10 +156,15 @@ void TFmNotePrint::SelectItem(std::string const& name, std::int32_t item)
 
 void TFmNotePrint::SetValue(std::string const& name, std::int32_t value)
 {
-    TWidget& widget = m_form[name];
-    widget.value = std::clamp(value, widget.minValue, widget.maxValue);
+    m_form[name].value = value;
     if (name == "se_penwidth")
         se_penwidthChange();
+}
+
+void TFmNotePrint::AssignValue(std::string const& name, std::int32_t value)
+{
+    TWidget& widget = m_form[name];
+    SetValue(name, std::clamp(value, widget.minValue, widget.maxValue));
 }
 
 void TFmNotePrint::SetText(std::string const& name, std::string const& text)
@@ -184,17 +190,17 @@ void TFmNotePrint::FormShow()
         m_form["st_count"].value = 1;
         rg_printRangeClick();
         // The printer's own resolution: one millimetre of the layout is then one on the sheet.
-        m_form["se_dpi"].value = m_printer->PixelsPerInchX();
+        AssignValue("se_dpi", m_printer->PixelsPerInchX());
         m_form["st_name"].caption = m_printer->Info().description;
         std::int32_t const remembered
             = SourceNoteData ? SourceNoteData->HeaderSlots.Value(header_tags::PrintPenWidth) : 0;
-        SetValue("se_penwidth", remembered > 0 ? remembered : DesignPenWidth);
+        AssignValue("se_penwidth", remembered > 0 ? remembered : DesignPenWidth);
     } else {
         Message(print_texts::NoPrinter, [] {});
         m_form["BitBtn1"].enabled = false;
         m_form["rg_printRange"].enabled = false;
         m_form["st_count"].value = 1;
-        SetValue("se_dpi", 0);
+        AssignValue("se_dpi", 0);
         m_form["st_name"].caption.clear();
         m_form["st_size"].caption.clear();
     }

@@ -105,7 +105,9 @@ public:
     void Click(std::string const& name);
     // Chooses an item of a radio group.
     void SelectItem(std::string const& name, std::int32_t item);
-    // Types a number into a spin edit; it keeps its value within its range.
+    // Types a number into a spin edit. What the reader types stands as typed until the dialog
+    // itself assigns a value, which it keeps within the range; so a typed 8 reaches the print
+    // button's resolution check.
     void SetValue(std::string const& name, std::int32_t value);
     // Types text into Edt_page.
     void SetText(std::string const& name, std::string const& text);
@@ -129,6 +131,8 @@ private:
     void PreparePrintCopy(std::int32_t dpi);
     void DrawPage(std::int32_t page);
     void SetProgress(std::int32_t position, std::int32_t maximum);
+    // Assigns a spin edit's value within its range.
+    void AssignValue(std::string const& name, std::int32_t value);
 
     TPtxPrinter* m_printer;
     control::TFormModel m_form;

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <netinet/in.h>
 #include <regex>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -44,6 +46,22 @@ int JobNumber(fs::path const& file)
     std::smatch match;
     std::string const name = file.filename().string();
     return std::regex_search(name, match, number) ? std::stoi(match[1]) : 0;
+}
+
+// A TCP port that nothing listens on now.
+int FreePort()
+{
+    int const fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
 }
 
 } // namespace
@@ -116,9 +134,10 @@ std::unique_ptr<CupsTestPrinter> CupsTestPrinter::Start(std::string& why)
     p.m_out = p.m_dir / "out";
     p.m_socket = (p.m_dir / "cups.sock").string();
     std::string const dir = p.m_dir.string();
+    p.m_port = FreePort();
     WriteText(p.m_dir / "root" / "cupsd.conf",
-        "Listen " + p.m_socket
-            + "\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+        "Listen " + p.m_socket + "\nListen 127.0.0.1:" + std::to_string(p.m_port)
+            + "\nServerAlias *\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
               "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
     WriteText(p.m_dir / "root" / "cups-files.conf",

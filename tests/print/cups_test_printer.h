@@ -27,6 +27,8 @@ public:
 
     std::string const& QueueName() const { return m_queue; }
     std::string const& Socket() const { return m_socket; }
+    // The queue's address over IPP on the loopback interface.
+    std::string Address() const { return "ipp://127.0.0.1:" + std::to_string(m_port) + "/printers/" + m_queue; }
     // The PDF files of the jobs received so far, oldest first, once count of them are complete;
     // what there is when the time is up.
     std::vector<std::filesystem::path> WaitForJobs(
@@ -40,6 +42,7 @@ private:
     std::string m_socket;
     std::string m_queue;
     int m_pid { -1 };
+    int m_port { 0 };
 };
 
 // Points the CUPS library and CUPS_SERVER at a socket where no scheduler listens, for the path of
