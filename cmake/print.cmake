@@ -19,7 +19,7 @@ if(NV_TESTS)
     ${NV_CONTROL_TEST_DIR}/headless_host.cpp ${NV_CONTROL_TEST_DIR}/control_fixture.cpp)
   target_include_directories(nv_print_tests PRIVATE ${NV_PRINT_TEST_DIR} ${NV_CONTROL_TEST_DIR}
     ${CMAKE_CURRENT_LIST_DIR}/../tests)
-  target_link_libraries(nv_print_tests PRIVATE nv_cli_lib nv_print_native PkgConfig::NV_HTTPLIB Cups::Cups
+  target_link_libraries(nv_print_tests PRIVATE nv_cli_lib nv_print_native PkgConfig::NV_HTTPLIB PkgConfig::NV_CAIRO Cups::Cups
     GTest::gtest GTest::gtest_main)
   target_compile_definitions(nv_print_tests PRIVATE NV_EXAMPLES_DIR="${CMAKE_BINARY_DIR}/examples"
     NV_BINARY_DIR="$<TARGET_FILE_DIR:nv>")

@@ -91,6 +91,9 @@ void RunPrint(PrintOptions const& options)
     if (!dialog.Form()["BitBtn1"].enabled)
         throw NvError(messages.empty() ? print::print_texts::NoPrinter : messages.back());
 
+    std::cerr << dialog.Form()["st_name"].caption << ": " << printer.PixelsPerInchX() << " dpi, printable area "
+              << printer.PageWidthPx() << " x " << printer.PageHeightPx() << " px at " << printer.PhysicalOffsetX()
+              << ", " << printer.PhysicalOffsetY() << "\n";
     if (options.dpi > 0)
         dialog.SetValue("se_dpi", options.dpi);
     if (options.pen > 0)

@@ -187,6 +187,11 @@ std::unique_ptr<CupsTestPrinter> CupsTestPrinter::Start(std::string& why)
     int status = 0;
     RunCommand({ "lpadmin", "-h", p.m_socket, "-p", p.m_queue, "-E", "-v", "cups-pdf:/" + p.m_queue, "-P", CupsPdfPpd },
         status);
+    // The sheets are A4, the paper the tests lay scores out on.
+    if (status == 0)
+        RunCommand({ "lpadmin", "-h", p.m_socket, "-p", p.m_queue, "-o", "media=iso_a4_210x297mm", "-o",
+                       "media-default=iso_a4_210x297mm", "-o", "PageSize=A4" },
+            status);
     if (status == 0)
         RunCommand({ "lpadmin", "-h", p.m_socket, "-d", p.m_queue }, status);
     if (status != 0) {

@@ -64,7 +64,7 @@ public:
         if (m_address) {
             char resource[1024];
             m_http = cupsConnectDest(
-                m_dest, CUPS_DEST_FLAGS_NONE, 30000, nullptr, resource, sizeof resource, nullptr, nullptr);
+                m_dest, CUPS_DEST_FLAGS_DEVICE, 30000, nullptr, resource, sizeof resource, nullptr, nullptr);
             if (!m_http)
                 return false;
         }
