@@ -34,7 +34,15 @@ void TNV_ActiveFormX::sbtn_printClick()
     }
     dialog.CurrentPage = CurPage;
     dialog.Form()["rg_Ori"].itemIndex = m_form["rg_Orientation"].itemIndex;
-    dialog.FormShow();
+    try {
+        dialog.FormShow();
+    } catch (print::EPtxPrinter const& error) {
+        // A printer that cannot be asked (no default, not reachable) stops the button with its
+        // message, before the dialog shows.
+        m_printDialog.reset();
+        ShowError(error.what());
+        return;
+    }
     std::weak_ptr<bool> alive = m_alive;
     m_host.ShowPrintDialog(dialog, [this, alive, resolution] {
         if (!alive.lock())

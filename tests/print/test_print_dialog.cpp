@@ -152,6 +152,16 @@ TEST_F(PrintTest, TheViewKeepsItsZoomAfterPrintingAtSixHundredDpi)
     EXPECT_EQ(printer->WaitForJobs(1).size(), 1u);
 }
 
+TEST_F(PrintTest, APrinterThatCannotBeAskedStopsTheButton)
+{
+    auto control = StartOn("three.nvd", ScoreOfPages(3));
+    unit->SelectPrinter("not-a-queue", "", "");
+    control->Click("sbtn_print");
+    EXPECT_EQ(host.printDialog, nullptr);
+    EXPECT_EQ(control->PrintDialog(), nullptr);
+    EXPECT_EQ(host.messages.back(), ptx_messages::NotValid);
+}
+
 class NoPrinterTest : public control::testing::ControlTest { };
 
 TEST_F(NoPrinterTest, TheDialogWithoutPrinters)

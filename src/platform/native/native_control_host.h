@@ -51,10 +51,9 @@ public:
     void Post(std::function<void()> task) override;
     void ChooseFont(TFontDesc const& font, std::function<void(std::optional<TFontDesc>)> chosen) override;
     std::string MusicFontFile() override { return InstalledMusicFontFile(); }
-    // The printers of CUPS.
+    // The printers of CUPS. The print dialog itself has no window here and closes as soon as it
+    // opens (the host's default); nv print runs the dialog's job without one.
     print::TPtxPrinter* Printer() override;
-    // No window, no dialog: the reader cannot print from it, and it closes at once (the print
-    // dialog runs without a window in nv print).
 
     // Where message boxes go; the default writes them to standard error.
     std::function<void(std::string const&)> messageSink;
