@@ -5,6 +5,7 @@
 #include "document/note_work.h"
 #include "layout/analysis.h"
 #include "layout/page_layout.h"
+#include "support/score_builder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,37 +16,17 @@ void build_score(nv::TNoteData& document)
     document.ResetDocument();
     for (int t = 0; t < 32; ++t) {
         auto& track = document.AddTrack();
-        std::int32_t id = 1;
-        auto barline = [&] {
-            nv::TNoteEvent event;
-            event.Kind = nv::EventKind::SingleBarline;
-            event.EventId = id++;
-            event.Width = 20;
-            event.SetData(nv::Bytes(5, 0));
-            track.events().push_back(std::move(event));
-        };
-        barline();
-        nv::TNoteWork work;
+        nv::test::TrackBuilder events { track };
+        events.width(20).barline();
         for (int m = 0; m < 1000; ++m) {
             for (int c = 0; c < 4; ++c) {
-                nv::TNoteEvent event;
-                event.Kind = nv::EventKind::Chord;
-                event.EventId = id++;
-                event.Width = 60;
-                work.Decode({});
-                auto& voice = work.Voice(0);
-                voice.Present = true;
-                voice.VoiceId = id++;
-                voice.Duration = 960;
-                voice.NoteCount = 2;
-                voice.Notes[0] = { id++, static_cast<std::uint8_t>(28 + (m + c) % 7) };
-                voice.Notes[1] = { id++, static_cast<std::uint8_t>(32 + c) };
-                voice.Notes[1].Accidental = c == 2 ? 4 : 0;
-                event.SetData(work.Encode());
-                track.Lyrics[0].AddCopy({ event.EventId, 0, 0, "\xb0\xa1" });
-                track.events().push_back(std::move(event));
+                auto const low = static_cast<std::uint8_t>(28 + (m + c) % 7);
+                auto const high = static_cast<std::uint8_t>(32 + c);
+                events.width(60).voices(nv::EventKind::Chord,
+                    { { .notes = { { .step = low }, { .step = high, .accidental = std::uint8_t(c == 2 ? 4 : 0) } } } });
+                track.Lyrics[0].AddCopy({ track.Event(events.last())->EventId, 0, 0, "\xb0\xa1" });
             }
-            barline();
+            events.width(20).barline();
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "document/note_work.h"
 #include "fileio/score_file.h"
 #include "platform/native/jpeg_libjpeg.h"
+#include "support/score_builder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,33 +61,21 @@ void build_large_score(nv::TNoteData& document)
     document.ResetDocument();
     for (int t = 0; t < 24; ++t) {
         auto& track = document.AddTrack();
-        std::int32_t id = 1;
-        nv::TNoteWork work;
+        nv::test::TrackBuilder events { track };
+        events.width(60);
         for (int e = 0; e < 1600; ++e) {
-            nv::TNoteEvent event;
-            event.EventId = id++;
-            event.Width = 60;
             if (e % 5 == 0) {
-                event.Kind = nv::EventKind::SingleBarline;
-                event.SetData(nv::Bytes(5, 0));
-            } else {
-                event.Kind = nv::EventKind::Chord;
-                work.Decode({});
-                for (int v = 0; v < 2; ++v) {
-                    auto& voice = work.Voice(v);
-                    voice.Present = true;
-                    voice.VoiceId = id++;
-                    voice.Duration = 960;
-                    voice.NoteCount = 3;
-                    for (int n = 0; n < 3; ++n) {
-                        voice.Notes[n].NoteId = id++;
-                        voice.Notes[n].StaffStep = static_cast<std::uint8_t>(28 + v * 6 + n * 2);
-                    }
-                }
-                event.SetData(work.Encode());
-                track.Lyrics[0].AddCopy({ event.EventId, 0, 0, "\xb0\xa1" });
+                events.barline();
+                continue;
             }
-            track.events().push_back(std::move(event));
+            std::vector<nv::test::VoiceSpec> voices(2);
+            for (int v = 0; v < 2; ++v) {
+                for (int n = 0; n < 3; ++n)
+                    voices[static_cast<std::size_t>(v)].notes.push_back(
+                        { .step = static_cast<std::uint8_t>(28 + v * 6 + n * 2) });
+            }
+            events.voices(nv::EventKind::Chord, voices);
+            track.Lyrics[0].AddCopy({ track.Event(events.last())->EventId, 0, 0, "\xb0\xa1" });
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "playback/midi_output_port.h"
 #include "playback/note_player.h"
 #include "playback/performance.h"
+#include "support/score_builder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,36 +34,24 @@ void large_score(TNoteData& document, std::int32_t measures)
     for (int t = 0; t < 24; ++t) {
         auto& track = document.AddTrack();
         track.Channel = t % 16;
+        // The identifiers go on from one track to the next; each chord's voice takes its own
+        // before the chord's.
+        test::TrackBuilder events { track, id };
         for (std::int32_t m = 0; m < measures; ++m) {
-            if (m % 8 == 0) {
-                TNoteEvent start;
-                start.Kind = nv::EventKind::RepeatStart;
-                start.EventId = id++;
-                track.InsertEvent(track.EventCount(), start);
-            }
+            if (m % 8 == 0)
+                events.add(EventKind::RepeatStart);
             for (int q = 0; q < 4; ++q) {
-                TNoteWork work;
-                work.Decode({});
-                auto& voice = work.Voice(0);
-                voice.Present = true;
-                voice.VoiceId = id++;
-                voice.Duration = 960;
-                voice.NoteCount = 2;
-                voice.Notes[0].StaffStep = static_cast<std::uint8_t>(30 + (m + q) % 7);
-                voice.Notes[1].StaffStep = static_cast<std::uint8_t>(34 + (m + q) % 5);
-                TNoteEvent chord;
-                chord.Kind = EventKind::Chord;
-                chord.EventId = id++;
-                chord.SetData(work.Encode());
-                track.InsertEvent(track.EventCount(), chord);
+                auto const low = static_cast<std::uint8_t>(30 + (m + q) % 7);
+                auto const high = static_cast<std::uint8_t>(34 + (m + q) % 5);
+                events.add(EventKind::Chord,
+                    events.payload({ { .notes = { { .step = low, .id = 0 }, { .step = high, .id = 0 } } } }));
             }
-            TNoteEvent bar;
-            bar.Kind = m % 8 == 7 ? EventKind::RepeatEnd : EventKind::SingleBarline;
-            bar.EventId = id++;
-            if (bar.Kind == nv::EventKind::RepeatEnd)
-                bar.SetData(Bytes(16, 0));
-            track.InsertEvent(track.EventCount(), bar);
+            if (m % 8 == 7)
+                events.add(EventKind::RepeatEnd, Bytes(16, 0));
+            else
+                events.add(EventKind::SingleBarline);
         }
+        id = events.next_id();
     }
     AnalyseDocument(document);
 }
@@ -196,31 +185,17 @@ void BM_OnsetError(benchmark::State& state)
         document.TempoUnit = 4;
         auto& track = document.AddTrack();
         track.Channel = 0;
-        std::int32_t id = 1;
+        test::TrackBuilder events { track };
         for (int n = 0; n < 200; ++n) {
             if (n == 100) {
-                TNoteEvent tempo;
-                tempo.Kind = EventKind::TempoMark;
-                tempo.EventId = id++;
                 Bytes payload(271, 0);
                 payload[6] = 4;
                 payload[7] = 131;
-                tempo.SetData(payload);
-                track.InsertEvent(track.EventCount(), tempo);
+                events.add(EventKind::TempoMark, payload);
             }
-            TNoteWork work;
-            work.Decode({});
-            auto& voice = work.Voice(0);
-            voice.Present = true;
-            voice.VoiceId = id++;
-            voice.Duration = 120;
-            voice.NoteCount = 1;
-            voice.Notes[0].StaffStep = static_cast<std::uint8_t>(30 + n % 8);
-            TNoteEvent chord;
-            chord.Kind = EventKind::Chord;
-            chord.EventId = id++;
-            chord.SetData(work.Encode());
-            track.InsertEvent(track.EventCount(), chord);
+            auto const step = static_cast<std::uint8_t>(30 + n % 8);
+            events.add(
+                EventKind::Chord, events.payload({ { .duration = 120, .notes = { { .step = step, .id = 0 } } } }));
         }
         AnalyseDocument(document);
 

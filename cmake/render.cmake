@@ -8,7 +8,7 @@ endif()
 
 if(NV_TESTS)
   file(GLOB NV_RENDER_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../tests/render/*.cpp)
-  add_executable(nv_render_tests ${NV_RENDER_TEST_SOURCES})
+  add_executable(nv_render_tests ${NV_RENDER_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/../tests/support/score_builder.cpp)
   target_include_directories(nv_render_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests ${CMAKE_CURRENT_LIST_DIR}/../apps/nv)
   target_link_libraries(nv_render_tests PRIVATE nv_canvas_native nv_cli_lib nv_score_builder nv_engine
     PkgConfig::NV_CAIRO GTest::gtest GTest::gtest_main)

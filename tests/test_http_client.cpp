@@ -69,7 +69,7 @@ private:
     std::thread m_thread;
 };
 
-std::string Response(std::string const& status_line, std::string const& body)
+std::string response_text(std::string const& status_line, std::string const& body)
 {
     return status_line + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
@@ -92,7 +92,7 @@ TEST(HttpClient, SuccessGivesTheBodyAndErrorStatusesNameTheStatus)
     };
     CurlHttpClient const client;
     for (Case const& c : cases) {
-        OneShotServer server(Response(c.status_line, "score bytes"));
+        OneShotServer server(response_text(c.status_line, "score bytes"));
         HttpResult const result = client.Get(server.Address(), 5000);
         EXPECT_EQ(result.ok, c.ok) << c.status_line;
         EXPECT_EQ(result.error, c.error) << c.status_line;
@@ -105,7 +105,7 @@ TEST(HttpClient, RefusedConnectionGivesTheTransportsReason)
     // A port that was just listened on and closed again refuses connections.
     int port = 0;
     {
-        OneShotServer server(Response("HTTP/1.1 200 OK", ""));
+        OneShotServer server(response_text("HTTP/1.1 200 OK", ""));
         std::string const address = server.Address();
         port = std::stoi(address.substr(address.rfind(':') + 1));
         // Lets the server finish its one answer.

@@ -15,59 +15,13 @@ using namespace nv;
 
 namespace {
 
-// Appends events to a track with fresh identifiers.
-struct TrackWriter {
-    TNoteTrack& track;
-    std::int32_t id { 1 };
-
-    TrackWriter& add(test::AnyKind kind, Bytes payload = {})
-    {
-        track.events().push_back(test::make_event(kind, id++, std::move(payload), 20));
-        return *this;
-    }
-    TrackWriter& barline(test::AnyKind kind = EventKind::SingleBarline) { return add(kind, Bytes(5, 0)); }
-    TrackWriter& voices(test::AnyKind kind, std::vector<test::VoiceSpec> const& specs)
-    {
-        std::int32_t const event_id = id++;
-        Bytes payload = test::chord_payload(specs, id);
-        track.events().push_back(test::make_event(kind, event_id, std::move(payload), 20));
-        return *this;
-    }
-    TrackWriter& chord(std::uint16_t duration, std::vector<test::NoteSpec> notes = { { 34 } })
-    {
-        return voices(EventKind::Chord, { { duration, std::move(notes) } });
-    }
-    TrackWriter& rest(std::uint16_t duration) { return voices(EventKind::Chord, { { duration, {} } }); }
-    TrackWriter& grace(std::uint16_t duration, std::uint8_t style)
-    {
-        return voices(EventKind::Grace, { { duration, { { 34 } }, 0, style } });
-    }
-    TrackWriter& time(std::int32_t numerator, std::int32_t denominator)
-    {
-        Bytes payload(13, 0);
-        payload_set_i32(payload, 5, denominator);
-        payload_set_i32(payload, 9, numerator);
-        return add(100, std::move(payload));
-    }
-    TrackWriter& key(std::int32_t k)
-    {
-        Bytes payload(11, 0);
-        payload_set_i32(payload, 5, k);
-        return add(99, std::move(payload));
-    }
-    TrackWriter& multirest(std::int32_t count)
-    {
-        Bytes payload(133, 0);
-        payload_set_i32(payload, 13, count);
-        return add(EventKind::MultiMeasureRest, std::move(payload));
-    }
-    TrackWriter& measure_repeat(std::uint8_t style)
-    {
-        Bytes payload(10, 0);
-        payload[4] = style;
-        return add(65, std::move(payload));
-    }
-};
+// Every event of the layout tests is 20 pixels wide.
+test::TrackBuilder track_of(TNoteTrack& track)
+{
+    test::TrackBuilder builder { track };
+    builder.width(20);
+    return builder;
+}
 
 std::vector<std::int32_t> kans_of(TNoteTrack const& track)
 {
@@ -123,7 +77,7 @@ std::int32_t w(char c)
 TNoteData& with_measures(TNoteData& document, int measures)
 {
     document.ResetDocument();
-    TrackWriter writer { document.AddTrack() };
+    auto writer = track_of(document.AddTrack());
     writer.barline();
     for (int m = 0; m < measures; ++m)
         writer.chord(3840).barline();
@@ -212,9 +166,9 @@ TEST(Pagination, StepsAndLineHeights)
 {
     TNoteData document;
     with_measures(document, 4);
-    TrackWriter { document.AddTrack() }.barline().chord(960).barline();
+    track_of(document.AddTrack()).barline().chord(960).barline();
     document.AddTrack().OnPreviousStaff = 1;
-    TrackWriter { *document.Track(2) }.barline();
+    track_of(*document.Track(2)).barline();
     auto& lines = document.Pages.lines;
     lines.resolution = 96;
     lines.zoom = 100;
@@ -238,7 +192,7 @@ TEST(Pagination, LongRestsAreSplitAtLineEnds)
 {
     TNoteData document;
     document.ResetDocument();
-    TrackWriter writer { document.AddTrack() };
+    auto writer = track_of(document.AddTrack());
     writer.barline().chord(3840).barline().multirest(10).barline().chord(3840).barline();
     EXPECT_EQ(TrackMeasureCount(*document.Track(0)), 12);
     auto& pages = document.Pages;
@@ -259,7 +213,7 @@ TEST(Pagination, LongRestsAreSplitAtLineEnds)
 TEST(TrackQueries, MeasureLengthsBarlinesAndKeys)
 {
     TNoteTrack track;
-    TrackWriter writer { track };
+    auto writer = track_of(track);
     writer.barline().key(2).time(3, 4).chord(960).barline().time(6, 3).chord(960).barline(56).add(101);
     EXPECT_EQ(MeasureLengthAt(track, 0), 3840);
     EXPECT_EQ(MeasureLengthAt(track, 2), 2880);
@@ -283,7 +237,7 @@ TEST(TrackQueries, MeasureLengthsBarlinesAndKeys)
 TEST(TrackQueries, CreatedEventsTakeTheNextIdentifier)
 {
     TNoteTrack track;
-    TrackWriter { track }.barline().chord(960, { { 30 }, { 31 } });
+    track_of(track).barline().chord(960, { { 30 }, { 31 } });
     EXPECT_EQ(track.LargestId(), 5);
     std::int32_t const index = InsertTimeSignature(track, 1, EventKind::TimeSignature, 3, 8);
     EXPECT_EQ(index, 1);
@@ -301,8 +255,8 @@ TEST(AlignKans, SimultaneousEventsComeOutInCategoryOrder)
 {
     TNoteData document;
     document.ResetDocument();
-    TrackWriter { document.AddTrack() }.barline().chord(960).add(6).chord(960).barline();
-    TrackWriter { document.AddTrack() }.barline().chord(960).chord(960).barline();
+    track_of(document.AddTrack()).barline().chord(960).add(6).chord(960).barline();
+    track_of(document.AddTrack()).barline().chord(960).chord(960).barline();
     AlignKans(document);
     // The clef change gets its own kan before the chord that sounds with it.
     EXPECT_EQ(kans_of(*document.Track(0)), (std::vector<std::int32_t> { 0, 1, 2, 3, 4 }));
@@ -312,8 +266,8 @@ TEST(AlignKans, SimultaneousEventsComeOutInCategoryOrder)
     // A barline at the same time as a clef comes after the clef.
     TNoteData second;
     second.ResetDocument();
-    TrackWriter { second.AddTrack() }.barline().chord(960).add(6).barline();
-    TrackWriter { second.AddTrack() }.barline().chord(960).barline();
+    track_of(second.AddTrack()).barline().chord(960).add(6).barline();
+    track_of(second.AddTrack()).barline().chord(960).barline();
     AlignKans(second);
     EXPECT_EQ(kans_of(*second.Track(0)), (std::vector<std::int32_t> { 0, 1, 2, 3 }));
     EXPECT_EQ(kans_of(*second.Track(1)), (std::vector<std::int32_t> { 0, 1, 3 }));
@@ -323,7 +277,7 @@ TEST(AlignKans, EventsThatNoChordMeetsStillGetKans)
 {
     TNoteData document;
     document.ResetDocument();
-    TrackWriter { document.AddTrack() }.barline().add(0).add(33).barline();
+    track_of(document.AddTrack()).barline().add(0).add(33).barline();
     AlignKans(document);
     auto const kans = kans_of(*document.Track(0));
     EXPECT_EQ(kans[0], 0);
@@ -344,7 +298,7 @@ TEST(AlignKans, JumpingMatchesTheTickByTickWalk)
         document.VoiceTiming = static_cast<std::uint8_t>(round % 2);
         int const tracks = pick(1, 4);
         for (int t = 0; t < tracks; ++t) {
-            TrackWriter writer { document.AddTrack() };
+            auto writer = track_of(document.AddTrack());
             writer.barline();
             int const events = pick(5, 40);
             for (int e = 0; e < events; ++e) {
@@ -401,7 +355,7 @@ TEST(StartTimes, GracesTakeTheirTimeBeforeOrAfterTheBeat)
     document.ResetDocument();
     // A style-1 grace of 480 before a quarter; a style-4 group of two graces before a quarter;
     // a whole rest in 3/4; a tremolo sign, after which the next chord takes no time of its own.
-    TrackWriter { document.AddTrack() }
+    track_of(document.AddTrack())
         .barline()
         .grace(480, 1)
         .chord(960)
@@ -425,7 +379,7 @@ TEST(SoundingKeys, KeySignaturesAccidentalsAndClefs)
 {
     TNoteTrack track;
     // Step 28 is middle C, so step 31 is the F above it.
-    TrackWriter { track }
+    track_of(track)
         .barline()
         .chord(960, { { 28 } })
         .key(1)
@@ -451,9 +405,9 @@ TEST(SoundingKeys, PercussionTable)
 {
     TNoteTrack track;
     track.Percussion = 1;
-    TrackWriter writer { track };
+    auto writer = track_of(track);
     writer.barline().chord(960, { { 35 } }).chord(960, { { 31 }, { 30 } });
-    std::int32_t const marked_voice = writer.id + 1; // the event takes the first identifier
+    std::int32_t const marked_voice = writer.next_id() + 1; // the event takes the first identifier
     writer.voices(EventKind::Chord, { { 960, { { 33 } } } });
     track.NoteMarks.AddCopy({ "", marked_voice, 0, 0, 23, 100 });
     TNoteWork work;
@@ -471,7 +425,7 @@ TEST(Lyrics, SyllablesGoToSoundingChordsAndTheRestWaits)
 {
     TNoteData document;
     document.ResetDocument();
-    TrackWriter writer { document.AddTrack() };
+    auto writer = track_of(document.AddTrack());
     writer.barline();
     for (int i = 0; i < 8; ++i)
         writer.chord(480);
@@ -495,7 +449,7 @@ TEST(TieIns, TiesArriveAfterARepeatButNotWithinMeasures)
     TNoteData document;
     document.ResetDocument();
     auto& track = document.AddTrack();
-    TrackWriter writer { track };
+    auto writer = track_of(track);
     writer.barline().chord(960, { { 30 } });
     TNoteWork work;
     work.Decode(track.Event(1)->payload());
@@ -517,7 +471,7 @@ TEST(EventWidth, MeasuresGlyphsOfTheMusicFont)
 {
     TNoteData document;
     document.ResetDocument();
-    TrackWriter writer { document.AddTrack() };
+    auto writer = track_of(document.AddTrack());
     writer.barline().key(3).key(1).key(-2).key(2);
     writer.voices(EventKind::Chord, { { 960, { { 30 } } }, { 1920, { { 32 } } } });
     writer.voices(EventKind::Grace, { { 480, { { 30, 4 } }, 1, 1 } });

@@ -10,6 +10,7 @@
 #include "playback/midi_generation.h"
 #include "playback/performance.h"
 #include "support/any_kind.h"
+#include "support/score_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,71 +41,50 @@ struct V {
 };
 
 // A one-track score built event by event. Staff steps equal the keys, so that ties find their
-// continuation on the same step; the keys are stored as the analysis would have left them.
+// continuation on the same step; the keys are stored as the analysis would have left them, and
+// every voice counts as sounding, rests too.
 class Score {
 public:
     Score()
+        : m_builder(m_document.AddTrack())
     {
-        m_track = &m_document.AddTrack();
-        m_track->Channel = 0;
+        m_builder.track().Channel = 0;
     }
 
     std::int32_t Chord(std::vector<V> const& voices, test::AnyKind kind = EventKind::Chord)
     {
-        TNoteWork work;
-        work.Decode({});
-        for (std::size_t v = 0; v < voices.size(); ++v) {
-            auto& voice = work.Voice(static_cast<int>(v));
-            voice.Present = true;
-            voice.VoiceId = m_next_id++;
-            voice.Duration = voices[v].duration;
-            voice.Dots = voices[v].dots;
-            voice.GraceStyle = voices[v].grace_style;
-            voice.TremoloStrokes = voices[v].strokes;
-            voice.NoteCount = static_cast<std::uint8_t>(voices[v].notes.size());
-            for (std::size_t n = 0; n < voices[v].notes.size(); ++n) {
-                voice.Notes[n].NoteId = m_next_id++;
-                voice.Notes[n].StaffStep = voices[v].notes[n].key;
-                voice.Notes[n].SoundingKey = voices[v].notes[n].key;
-                voice.Notes[n].Tie = voices[v].notes[n].tie;
-            }
+        std::vector<test::VoiceSpec> specs;
+        for (V const& v : voices) {
+            test::VoiceSpec& spec = specs.emplace_back();
+            spec.duration = v.duration;
+            spec.dots = v.dots;
+            spec.grace_style = v.grace_style;
+            spec.strokes = v.strokes;
+            spec.sounding = true;
+            for (N const& n : v.notes)
+                spec.notes.push_back({ .step = n.key, .tie = n.tie, .key = n.key });
         }
-        return Sign(kind, work.Encode());
+        // The voices and notes take their identifiers before the event.
+        return Sign(kind, m_builder.payload(specs));
     }
     std::int32_t Quarter(std::uint8_t key) { return Chord({ V { 960, { N { key } } } }); }
 
-    std::int32_t Sign(test::AnyKind kind, Bytes payload = {})
-    {
-        TNoteEvent event;
-        event.Kind = kind;
-        event.EventId = m_next_id++;
-        if (!payload.empty())
-            event.SetData(std::move(payload));
-        return m_track->InsertEvent(m_track->EventCount(), std::move(event));
-    }
+    std::int32_t Sign(test::AnyKind kind, Bytes payload = {}) { return m_builder.add(kind, std::move(payload)).last(); }
     std::int32_t RepeatEnd(std::int32_t count, test::AnyKind kind = 56)
     {
-        Bytes payload(16, 0);
-        payload[12] = static_cast<std::uint8_t>(count);
-        return Sign(kind, payload);
+        return m_builder.repeat_end(count, kind).last();
     }
-    std::int32_t Ending(std::initializer_list<int> passes)
-    {
-        Bytes payload(25, 0);
-        for (int pass : passes)
-            payload[static_cast<std::size_t>(16 + pass)] = 1;
-        return Sign(EventKind::Ending, payload);
-    }
+    std::int32_t Ending(std::initializer_list<int> passes) { return m_builder.ending(passes).last(); }
 
-    std::int32_t EventId(std::int32_t index) const { return m_track->Event(index)->EventId; }
+    std::int32_t EventId(std::int32_t index) const { return m_document.Track(0)->Event(index)->EventId; }
     std::int32_t VoiceId(std::int32_t index, int slot = 0) const
     {
         TNoteWork work;
-        work.Decode(m_track->Event(index)->payload());
+        work.Decode(m_document.Track(0)->Event(index)->payload());
         return work.Voice(slot).VoiceId;
     }
 
-    TNoteTrack& track() { return *m_track; }
+    TNoteTrack& track() { return m_builder.track(); }
     TNoteData& document() { return m_document; }
 
     TMidiEventList Build()
@@ -117,8 +97,7 @@ public:
 
 private:
     TNoteData m_document;
-    TNoteTrack* m_track { nullptr };
-    std::int32_t m_next_id { 1 };
+    test::TrackBuilder m_builder;
 };
 
 struct Played {

@@ -6,6 +6,7 @@
 #include "platform/interfaces/platform.h"
 #include "playback/midi_output_port.h"
 #include "playback/note_player.h"
+#include "support/score_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -239,15 +240,10 @@ protected:
         auto& track = m_document.AddTrack();
         track.Channel = 0;
         track.PlayNow = 1;
-        TNoteEvent tempo;
-        tempo.Kind = EventKind::TempoMark;
-        tempo.EventId = 1;
         Bytes payload(271, 0);
         payload[6] = 4;
         payload[7] = 50;
-        tempo.SetData(payload);
-        tempo.StartTime = 1920;
-        track.InsertEvent(0, tempo);
+        test::TrackBuilder { track }.start(1920).add(EventKind::TempoMark, payload);
         m_document.Tempo = 100;
         m_document.TempoUnit = 4;
         m_port.SetActive(true);
@@ -305,22 +301,12 @@ TEST_F(PlayerTest, MessagesCarryTheTimeTheyWereDue)
 {
     auto& track = *m_document.Track(0);
     auto note = [&](std::int32_t start, std::uint8_t key) {
-        TNoteWork work;
-        work.Decode({});
-        auto& voice = work.Voice(0);
-        voice.Present = true;
-        voice.VoiceId = 100 + key;
-        voice.Duration = 960;
-        voice.NoteCount = 1;
-        voice.Notes[0].StaffStep = key;
-        voice.Notes[0].SoundingKey = key;
-        TNoteEvent chord;
-        chord.Kind = EventKind::Chord;
-        chord.EventId = 200 + key;
-        chord.StartTime = start;
-        chord.SetData(work.Encode());
         // The tempo mark at 1920 stays between the second and the third note.
-        track.InsertEvent(start < 1920 ? track.EventCount() - 1 : track.EventCount(), chord);
+        test::TrackBuilder { track }
+            .id(200 + key)
+            .start(start)
+            .at(start < 1920 ? track.EventCount() - 1 : track.EventCount())
+            .voices(EventKind::Chord, { { .notes = { { .step = key, .key = key, .id = 0 } }, .id = 100 + key } });
     };
     note(0, 40);
     note(960, 41);
@@ -412,12 +398,7 @@ TEST_F(PortTest, ThreadedPlayerSurvivesRacingControls)
     auto& track = document.AddTrack();
     track.Channel = 0;
     track.PlayNow = 1;
-    TNoteEvent tempo;
-    tempo.Kind = EventKind::TempoMark;
-    tempo.EventId = 1;
-    tempo.SetData(Bytes(271, 0));
-    tempo.StartTime = 1'000'000;
-    track.InsertEvent(0, tempo);
+    test::TrackBuilder { track }.start(1'000'000).add(EventKind::TempoMark, Bytes(271, 0));
     TMidiOutputPort port { m_devices };
     port.SetActive(true);
 

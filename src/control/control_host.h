@@ -1,9 +1,9 @@
 #pragma once
 
-// What the viewer control asks of the program that shows it. The control itself knows no toolkit,
+// What the viewer asks of the program that shows it. The viewer itself knows no toolkit,
 // network or sound library: the web element, the native viewer and the tests each give it a host.
 //
-// Threads. The control runs on one thread, the host's user-interface thread. Everything the host
+// Threads. The viewer runs on one thread, the host's user-interface thread. Everything the host
 // hands back (a finished fetch, a closed message box, a timer, a posted task) runs there too.
 
 #include "document/bytes.h"
@@ -33,7 +33,7 @@ struct FetchResult {
 
 // Fetches address into stream with one GET through the client, giving up when no connection
 // stands after 5000 ms. Answers the error text, empty on success; the stream may then hold part
-// of a body. Hosts run it on a thread of their own and hand the end back to the control.
+// of a body. Hosts run it on a thread of their own and hand the end back to the viewer.
 std::string HttpGetToStream(platform::HttpClient const& http, std::string const& address, Bytes& stream);
 inline constexpr std::int32_t ConnectTimeoutMs = 5000;
 
@@ -41,18 +41,18 @@ class ControlHost {
 public:
     virtual ~ControlHost() = default;
 
-    // The platform the control runs on: pictures are decoded, texts converted, fonts found and
-    // MIDI devices opened through it. It must outlive the control.
+    // The platform the viewer runs on: pictures are decoded, texts converted, fonts found and
+    // MIDI devices opened through it. It must outlive the viewer.
     virtual platform::Platform& Services() = 0;
 
     // One GET of address into memory, giving up when no connection stands after
-    // connect_timeout_ms. done runs once, on the control's thread, when the transfer ended.
+    // connect_timeout_ms. done runs once, on the viewer's thread, when the transfer ended.
     virtual void Fetch(
         std::string const& address, std::int32_t connect_timeout_ms, std::function<void(FetchResult)> done)
         = 0;
 
     // A modal message box: the text (UTF-8, "\r" breaks lines) and one OK button. closed runs on
-    // the control's thread once the reader closed it; the control goes on from there.
+    // the viewer's thread once the reader closed it; the viewer goes on from there.
     virtual void ShowMessage(std::string const& text, std::function<void()> closed) = 0;
 
     // Opens address in a new window of the reader's web browser, at the browser's own size with
@@ -72,7 +72,7 @@ public:
 
     // Runs task once, ms milliseconds from now.
     virtual void StartTimer(std::int32_t ms, std::function<void()> task) = 0;
-    // Runs task on the control's thread. Called from any thread (the player's timer thread hands
+    // Runs task on the viewer's thread. Called from any thread (the player's timer thread hands
     // the end of playback over this way).
     virtual void Post(std::function<void()> task) = 0;
 
@@ -86,10 +86,10 @@ public:
     virtual print::TPtxPrinter* Printer() { return nullptr; }
     // The modal print dialog: the host shows dialog, hands the reader's input to it, and hides it
     // when the dialog closes itself (its onClose, which the host takes over); closed then runs on
-    // the control's thread. A host without dialogs closes it at once.
+    // the viewer's thread. A host without dialogs closes it at once.
     virtual void ShowPrintDialog(print::TFmNotePrint& dialog, std::function<void()> closed);
 
-    // Where the installation put the music font's file, which the control adds when the face is
+    // Where the installation put the music font's file, which the viewer adds when the face is
     // missing (see Services().fonts).
     virtual std::string MusicFontFile() = 0;
     // Tells the rest of the program that the fonts changed, after one was added.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Every caption and message of the viewer control, as the reader sees them (UTF-8; the host shows
+// Every caption and message of the viewer, as the reader sees them (UTF-8; the host shows
 // them as they stand). "\r" is a line break in a message box.
 
 namespace nv::control::texts {

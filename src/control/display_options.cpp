@@ -21,7 +21,7 @@ void MoveVertically(Extended& value, std::int32_t distance)
 }
 
 // Adds distance to the 32-bit vertical offset at offset of an event's payload, in place.
-void MoveOffsetInPayload(TNoteEvent& event, std::size_t offset, std::int32_t distance)
+void move_offset_in_payload(TNoteEvent& event, std::size_t offset, std::int32_t distance)
 {
     std::int32_t const value = payload_i32(event.Data, offset);
     payload_set_i32(event.Data, offset,
@@ -72,11 +72,11 @@ void MoveOtherMarks(TNoteData& document, std::int32_t distance)
         MoveEach(track.Dynamics, distance);
         for (TNoteEvent& event : track.events()) {
             if (event.Kind == EventKind::Ending)
-                MoveOffsetInPayload(event, EndingPayload::VerticalOffsetAt, distance);
+                move_offset_in_payload(event, EndingPayload::VerticalOffsetAt, distance);
             else if (IsNavigationKind(event.Kind))
-                MoveOffsetInPayload(event, NavigationPayload::VerticalOffsetAt, distance);
+                move_offset_in_payload(event, NavigationPayload::VerticalOffsetAt, distance);
             else if (IsHairpinKind(event.Kind))
-                MoveOffsetInPayload(event, HairpinPayload::VerticalOffsetAt, distance);
+                move_offset_in_payload(event, HairpinPayload::VerticalOffsetAt, distance);
         }
     }
 }

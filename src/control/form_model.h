@@ -2,7 +2,7 @@
 
 // The viewer's form as data: every widget under its component name with what a reader sees of it
 // (caption, shown or hidden, enabled, pressed, text colour, cursor, position and size). The
-// control changes this model and nothing else of the screen; a host (the web element, a test)
+// viewer changes this model and nothing else of the screen; a host (the web element, a test)
 // shows it with its own toolkit and reports clicks back by component name.
 
 #include "platform/interfaces/canvas.h"

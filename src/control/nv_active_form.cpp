@@ -25,7 +25,7 @@ constexpr std::int32_t FormHeight = 606;
 constexpr std::int32_t ToolbarHeight = 66;
 constexpr std::int32_t EditPanelHeight = 100;
 
-TWidget MakeWidget(std::string name, WidgetKind kind, std::string parent, std::string caption, std::int32_t left,
+TWidget make_widget(std::string name, WidgetKind kind, std::string parent, std::string caption, std::int32_t left,
     std::int32_t top, std::int32_t width, std::int32_t height)
 {
     TWidget w;
@@ -112,7 +112,7 @@ void TNV_ActiveFormX::BuildForm()
     auto add = [this](std::string name, WidgetKind kind, std::string parent, std::string caption, std::int32_t left,
                    std::int32_t top, std::int32_t width, std::int32_t height) -> TWidget& {
         return m_form.Add(
-            MakeWidget(std::move(name), kind, std::move(parent), std::move(caption), left, top, width, height));
+            make_widget(std::move(name), kind, std::move(parent), std::move(caption), left, top, width, height));
     };
     using K = WidgetKind;
     add("Notebook1", K::Notebook, "", "", 0, 0, FormWidth, FormHeight);
@@ -246,7 +246,7 @@ void TNV_ActiveFormX::set_p4(std::string const& value)
 namespace {
 
 // The edit panel's speed buttons of the notation size and the position groups.
-std::optional<DisplayButton> DisplayButtonNamed(std::string const& name)
+std::optional<DisplayButton> display_button_named(std::string const& name)
 {
     static std::pair<char const*, DisplayButton> const buttons[] = {
         { "SpeedButton13", DisplayButton::NotationLarger },
@@ -300,7 +300,7 @@ void TNV_ActiveFormX::Click(std::string const& name)
         SpeedButton9Click();
     else if (name == "SpeedButton10")
         SpeedButton10Click();
-    else if (auto const display = DisplayButtonNamed(name))
+    else if (auto const display = display_button_named(name))
         DisplayButtonClick(*display);
     else if (name == "SpeedButton2")
         SpeedButton2Click();

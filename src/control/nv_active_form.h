@@ -1,10 +1,10 @@
 #pragma once
 
-// The viewer control: what a web page embeds with the four parameters p1 to p4. About 100 ms
+// The viewer: what a web page embeds with the four parameters p1 to p4. About 100 ms
 // after it is made it fetches the score named by p1, opens it and shows page 1; from then on the
 // reader pages, zooms, changes the paper, edits the layout with the mouse, plays and stops.
 //
-// The control works on its form model (form_model.h) and reaches everything outside through its
+// The viewer works on its form model (form_model.h) and reaches everything outside through its
 // host (control_host.h), so that the web element, a native window and the tests drive the same
 // code. Its handlers keep the component names of the form they belong to (BitBtn7Click is the
 // click of "▶"); Click() reaches them by name.
@@ -27,8 +27,8 @@ namespace nv::control {
 // build.
 std::string HomeAddress();
 
-// The parameter texts behind p1 to p4. They belong to the program, not to one control: every
-// control of a process (in a browser, every element of one page) reads and writes the same ones,
+// The parameter texts behind p1 to p4. They belong to the program, not to one viewer: every
+// viewer of a process (in a browser, every element of one page) reads and writes the same ones,
 // and the value set last wins for all.
 struct ControlParameters {
     std::string ScoreAddress; // p1
@@ -141,7 +141,7 @@ public:
     // ---- Printing ----
     void sbtn_printClick();
     // The print dialog while it is open.
-    print::TFmNotePrint* PrintDialog() { return m_printDialog.get(); }
+    print::TFmNotePrint* PrintDialog() { return m_print_dialog.get(); }
 
     // ---- Links and version ----
     void SpeedButton1Click();
@@ -206,11 +206,11 @@ private:
     ScoreSession m_session;
     playback::TMidiOutputPort m_port;
     std::unique_ptr<playback::TNotePlayer> m_player;
-    std::int32_t m_viewportWidth { 0 };
-    std::int32_t m_viewportHeight { 0 };
+    std::int32_t m_viewport_width { 0 };
+    std::int32_t m_viewport_height { 0 };
     bool m_started { false };
-    std::unique_ptr<print::TFmNotePrint> m_printDialog;
-    // Shared with the tasks this control hands to its host, which may outlive it.
+    std::unique_ptr<print::TFmNotePrint> m_print_dialog;
+    // Shared with the tasks this viewer hands to its host, which may outlive it.
     std::shared_ptr<bool> m_alive;
 };
 

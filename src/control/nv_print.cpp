@@ -15,10 +15,10 @@ void ControlHost::ShowPrintDialog(print::TFmNotePrint& dialog, std::function<voi
 void TNV_ActiveFormX::sbtn_printClick()
 {
     // One dialog at a time, and only on a score.
-    if (!CurNoteData || m_printDialog)
+    if (!CurNoteData || m_print_dialog)
         return;
-    m_printDialog = std::make_unique<print::TFmNotePrint>(m_host.Printer());
-    print::TFmNotePrint& dialog = *m_printDialog;
+    m_print_dialog = std::make_unique<print::TFmNotePrint>(m_host.Printer());
+    print::TFmNotePrint& dialog = *m_print_dialog;
     dialog.showMessage = [this](std::string const& text, std::function<void()> closed) {
         m_host.ShowMessage(text, std::move(closed));
     };
@@ -39,7 +39,7 @@ void TNV_ActiveFormX::sbtn_printClick()
     } catch (print::EPtxPrinter const& error) {
         // A printer that cannot be asked (no default, not reachable) stops the button with its
         // message, before the dialog shows.
-        m_printDialog.reset();
+        m_print_dialog.reset();
         ShowError(error.what());
         return;
     }
@@ -56,7 +56,7 @@ void TNV_ActiveFormX::sbtn_printClick()
         // The dialog may still be on the stack of its own close; it goes once that returned.
         m_host.Post([this, alive] {
             if (alive.lock())
-                m_printDialog.reset();
+                m_print_dialog.reset();
         });
     });
 }

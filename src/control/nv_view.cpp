@@ -21,7 +21,7 @@ constexpr std::int32_t MinZoomOutResolution = 9;
 constexpr std::int32_t HandleReach = 5;
 constexpr std::int32_t WheelStep = 30;
 
-bool Near(std::int32_t a, std::int32_t b)
+bool near(std::int32_t a, std::int32_t b)
 {
     return std::abs(std::int64_t { a } - b) <= HandleReach;
 }
@@ -191,7 +191,7 @@ HitResult TNV_ActiveFormX::HitTest(std::int32_t x, std::int32_t y) const
         auto const& text = pages.pageTexts.Item(i);
         if (text.Page != CurPage)
             continue;
-        if (Near(x, pages.HorzToPx(text.X)) && Near(y, pages.VertToPx(text.Y))) {
+        if (near(x, pages.HorzToPx(text.X)) && near(y, pages.VertToPx(text.Y))) {
             hit.text = i;
             return code(HitCode::PageText);
         }
@@ -201,9 +201,9 @@ HitResult TNV_ActiveFormX::HitTest(std::int32_t x, std::int32_t y) const
         if (line.page != CurPage - 1)
             continue;
         hit.line = i;
-        if (Near(x, line.left) && Near(y, line.top))
+        if (near(x, line.left) && near(y, line.top))
             return code(HitCode::LineLeft);
-        if (Near(x, line.right) && Near(y, line.top))
+        if (near(x, line.right) && near(y, line.top))
             return code(HitCode::LineRight);
         if (x >= line.left && x <= line.right && y >= line.top && y <= line.bottom)
             return code(HitCode::LineBody);
@@ -379,8 +379,8 @@ void TNV_ActiveFormX::PaintBox_PrintPaperMouseUp(std::int32_t x, std::int32_t y)
 
 void TNV_ActiveFormX::SetViewportSize(std::int32_t width, std::int32_t height)
 {
-    m_viewportWidth = width;
-    m_viewportHeight = height;
+    m_viewport_width = width;
+    m_viewport_height = height;
     ClampScroll();
 }
 
@@ -390,8 +390,8 @@ void TNV_ActiveFormX::ClampScroll()
     auto const& paint_box = m_form["PaintBox_PrintPaper"];
     std::int32_t const content_height = paint_box.top + paint_box.height + 10;
     std::int32_t const content_width = paint_box.left + paint_box.width;
-    ScrollTop = std::clamp(ScrollTop, 0, std::max(0, content_height - m_viewportHeight));
-    ScrollLeft = std::clamp(ScrollLeft, 0, std::max(0, content_width - m_viewportWidth));
+    ScrollTop = std::clamp(ScrollTop, 0, std::max(0, content_height - m_viewport_height));
+    ScrollLeft = std::clamp(ScrollLeft, 0, std::max(0, content_width - m_viewport_width));
 }
 
 void TNV_ActiveFormX::ScrollBox1Enter()

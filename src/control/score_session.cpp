@@ -124,12 +124,12 @@ std::uint64_t ScoreSession::LayoutFingerprint() const
 TNoteData& ScoreSession::DrawingCopy()
 {
     std::uint64_t const fingerprint = LayoutFingerprint();
-    if (m_copyValid && m_copyRevision == m_revision && m_copyFingerprint == fingerprint)
+    if (m_copy_valid && m_copy_revision == m_revision && m_copy_fingerprint == fingerprint)
         return m_copy;
     MakeDrawingCopy(m_view, m_copy);
-    m_copyValid = true;
-    m_copyRevision = m_revision;
-    m_copyFingerprint = fingerprint;
+    m_copy_valid = true;
+    m_copy_revision = m_revision;
+    m_copy_fingerprint = fingerprint;
     ++m_copies;
     return m_copy;
 }
@@ -141,8 +141,8 @@ void ScoreSession::PaintPage(PagePaint const& paint)
     // The drawing writes the x of centred page texts back into the view document. Those values
     // follow from the text's width alone and the drawing never reads them back, so the copy stays
     // good: the fingerprint takes them in.
-    if (m_copyValid && m_copyRevision == m_revision)
-        m_copyFingerprint = LayoutFingerprint();
+    if (m_copy_valid && m_copy_revision == m_revision)
+        m_copy_fingerprint = LayoutFingerprint();
 }
 
 } // namespace nv

@@ -11,7 +11,7 @@
 // are noticed by themselves, so that a command that moves a margin cannot forget to say so. What
 // the reader sees is the same as with a fresh copy for every paint.
 //
-// nv render, the viewer control, the print job, the page fuzzer, the benchmarks and the tests all
+// nv render, the viewer, the print job, the page fuzzer, the benchmarks and the tests all
 // draw pages through this one pipeline.
 
 #include "document/note_data.h"
@@ -82,7 +82,7 @@ public:
     // How many drawing copies were made, for the tests and the benchmarks.
     std::uint64_t CopiesMade() const { return m_copies; }
     // Forgets the drawing copy, so that the next paint makes one (as a paint that keeps nothing).
-    void DropCopy() { m_copyValid = false; }
+    void DropCopy() { m_copy_valid = false; }
 
 private:
     std::uint64_t LayoutFingerprint() const;
@@ -90,9 +90,9 @@ private:
     TNoteData m_view;
     TNoteData m_copy;
     std::uint64_t m_revision { 0 };
-    bool m_copyValid { false };
-    std::uint64_t m_copyRevision { 0 };
-    std::uint64_t m_copyFingerprint { 0 };
+    bool m_copy_valid { false };
+    std::uint64_t m_copy_revision { 0 };
+    std::uint64_t m_copy_fingerprint { 0 };
     std::uint64_t m_copies { 0 };
 };
 

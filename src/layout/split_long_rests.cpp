@@ -38,15 +38,15 @@ public:
 
     std::int32_t Find(std::int64_t measure)
     {
-        if (!m_resumable || measure < m_lastMeasure)
+        if (!m_resumable || measure < m_last_measure)
             return FindFromStart(measure);
         // Two lines may open on the same measure; the answer is the first match again.
-        if (measure == m_lastMeasure && m_asked)
-            return m_lastFound;
+        if (measure == m_last_measure && m_asked)
+            return m_last_found;
         m_asked = true;
-        m_lastMeasure = measure;
-        m_lastFound = Advance(measure);
-        return m_lastFound;
+        m_last_measure = measure;
+        m_last_found = Advance(measure);
+        return m_last_found;
     }
 
     // Two events (a barline and the carried-over rest) were inserted after the event at index.
@@ -56,8 +56,8 @@ public:
     {
         if (m_next > index)
             m_next += 2;
-        if (m_lastFound > index)
-            m_lastFound += 2;
+        if (m_last_found > index)
+            m_last_found += 2;
     }
 
 private:
@@ -91,8 +91,8 @@ private:
     TNoteTrack const& m_track;
     bool m_resumable { true };
     bool m_asked { false };
-    std::int64_t m_lastMeasure { 0 };
-    std::int32_t m_lastFound { -1 };
+    std::int64_t m_last_measure { 0 };
+    std::int32_t m_last_found { -1 };
     std::int32_t m_next { 0 };
     std::int64_t m_count { 0 };
 };

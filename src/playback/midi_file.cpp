@@ -1,5 +1,7 @@
 #include "playback/midi_file.h"
 
+#include "playback/performance_clock.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -8,7 +10,6 @@ namespace nv::playback {
 namespace {
 
 constexpr std::uint8_t NoteKindMask = 0xF0;
-constexpr std::int32_t MicrosecondsPerMinute = 60'000'000;
 
 void put_u32(Bytes& out, std::uint32_t value)
 {
@@ -53,14 +54,10 @@ Bytes WriteStandardMidiFile(TMidiEventList const& list, std::int32_t track_count
         auto& writer
             = e.track >= 0 && e.track < track_count ? tracks[static_cast<std::size_t>(e.track) + 1] : tracks[0];
         if (e.kind == MidiEntryKind::Tempo) {
-            std::int32_t tempo = 0;
-            for (char c : e.text) {
-                if (c >= '0' && c <= '9')
-                    tempo = std::min(tempo * 10 + (c - '0'), 100000000);
-            }
-            if (tempo <= 0 || e.text.empty() || e.text[0] == '-')
+            std::int32_t const tempo = TempoOfText(e.text);
+            if (tempo <= 0)
                 continue;
-            auto const microseconds = static_cast<std::uint32_t>(std::min(MicrosecondsPerMinute / tempo, 0xFFFFFF));
+            std::uint32_t const microseconds = FileMicrosecondsPerQuarter(tempo);
             auto& conductor = tracks[0];
             conductor.Delta(e.time);
             conductor.data.insert(conductor.data.end(),
@@ -72,7 +69,7 @@ Bytes WriteStandardMidiFile(TMidiEventList const& list, std::int32_t track_count
             continue;
         std::uint8_t const type = e.status & NoteKindMask;
         if (type == 0x80 || type == 0x90) {
-            auto const key = static_cast<std::uint8_t>(e.b2 + 12);
+            std::uint8_t const key = PlayedKey(e.b2);
             if (key > 127)
                 continue;
             writer.Delta(e.time);

@@ -1,9 +1,9 @@
 #include "playback/note_player.h"
 
 #include "playback/performance.h"
+#include "playback/performance_clock.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 
 namespace nv::playback {
@@ -11,27 +11,7 @@ namespace nv::playback {
 namespace {
 
 constexpr std::int32_t MinimumTimerPeriod = 1;
-constexpr std::int32_t DefaultMsPerQuarter = 600;
-constexpr std::int32_t MsPerMinute = 60000;
 constexpr std::int64_t MicrosecondsPerMs = 1000;
-
-// Division rounding towards minus infinity, so that times before an anchor are not pulled
-// towards it.
-std::int64_t floor_div(std::int64_t value, std::int64_t divisor)
-{
-    std::int64_t const quotient = value / divisor;
-    return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
-}
-
-std::int32_t tempo_of_text(std::string const& text)
-{
-    std::int32_t value = 0;
-    auto const* end = text.data() + text.size();
-    auto const result = std::from_chars(text.data(), end, value);
-    if (result.ec != std::errc {} || result.ptr != end || text.empty())
-        return 100;
-    return value;
-}
 
 } // namespace
 
@@ -99,10 +79,7 @@ void TNotePlayer::SetTempo(std::int32_t tempo)
         std::int64_t const now = m_clock();
         Reanchor(PositionAt(now), now * MicrosecondsPerMs);
     }
-    m_ms_per_quarter = MsPerMinute / tempo;
-    // A tempo above 60000 quarters per minute gives no whole millisecond; the default stands in.
-    if (m_ms_per_quarter <= 0)
-        m_ms_per_quarter = DefaultMsPerQuarter;
+    m_ms_per_quarter = MsPerQuarter(tempo);
 }
 
 std::int32_t TNotePlayer::playPos() const
@@ -133,8 +110,8 @@ void TNotePlayer::Start()
 {
     if (!noteData)
         return;
-    // Timer resolution: the timer thread sleeps to absolute deadlines, so there is nothing to
-    // request from the system and the request cannot be refused.
+    // The timer thread sleeps to absolute deadlines, so the player needs no finer timer
+    // resolution than the clock gives and starts the same on every machine.
     TMidiEventList list = BuildPerformance(*noteData, m_play_state);
     {
         std::lock_guard lock(m_mutex);
@@ -191,24 +168,22 @@ void TNotePlayer::Resume()
 std::int32_t TNotePlayer::PositionAt(std::int64_t now) const
 {
     // 64 bits: 32 would overflow after about 37 minutes since the last anchor.
-    std::int64_t const us_per_quarter
-        = (m_ms_per_quarter > 0 ? m_ms_per_quarter : DefaultMsPerQuarter) * MicrosecondsPerMs;
-    std::int64_t const position = floor_div((now * MicrosecondsPerMs - m_anchor_us) * ppqn, us_per_quarter);
+    std::int32_t const ms_per_quarter = m_ms_per_quarter > 0 ? m_ms_per_quarter : DefaultMsPerQuarter;
+    std::int64_t const position = MicrosecondsToTicks(now * MicrosecondsPerMs - m_anchor_us, ms_per_quarter, ppqn);
     return static_cast<std::int32_t>(position + m_anchor_position);
 }
 
 std::int64_t TNotePlayer::DueMicroseconds(std::int32_t time) const
 {
-    std::int64_t const us_per_quarter
-        = (m_ms_per_quarter > 0 ? m_ms_per_quarter : DefaultMsPerQuarter) * MicrosecondsPerMs;
+    std::int32_t const ms_per_quarter = m_ms_per_quarter > 0 ? m_ms_per_quarter : DefaultMsPerQuarter;
     std::int64_t const ticks = static_cast<std::int64_t>(time) - m_anchor_position;
-    return m_anchor_us + (ppqn > 0 ? floor_div(ticks * us_per_quarter, ppqn) : 0);
+    return m_anchor_us + TicksToMicroseconds(ticks, ms_per_quarter, ppqn);
 }
 
 std::int64_t TNotePlayer::DueTime(std::int32_t time) const
 {
     // To the nearest millisecond: devices schedule in whole milliseconds.
-    return floor_div(DueMicroseconds(time) + MicrosecondsPerMs / 2, MicrosecondsPerMs);
+    return FloorDiv(DueMicroseconds(time) + MicrosecondsPerMs / 2, MicrosecondsPerMs);
 }
 
 void TNotePlayer::Reanchor(std::int32_t position, std::int64_t anchor_us)
@@ -267,19 +242,16 @@ void TNotePlayer::Dispatch(std::int64_t now)
             if (e.report == Report::Listener && OnEventOut)
                 OnEventOut(*this, position, e.time, e.track, e.index, e.kan, e.status, e.b2, e.b3);
             if (MidiOutputPort)
-                MidiOutputPort->Send(e.status, static_cast<std::uint8_t>(e.b2 + 12), e.b3, DueTime(e.time));
+                MidiOutputPort->Send(e.status, PlayedKey(e.b2), e.b3, DueTime(e.time));
             break;
         case MidiEntryKind::Tempo: {
             // The new tempo holds from the entry's own tick and time, not from this step's: the
             // step comes up to a timer period late, and anchoring there would shift every later
             // note by that lateness scaled by the tempo change, adding up over the piece.
             Reanchor(e.time, DueMicroseconds(e.time));
-            std::int32_t const tempo = tempo_of_text(e.text);
-            if (tempo > 0) {
-                m_ms_per_quarter = MsPerMinute / tempo;
-                if (m_ms_per_quarter <= 0)
-                    m_ms_per_quarter = DefaultMsPerQuarter;
-            }
+            std::int32_t const tempo = TempoOfText(e.text);
+            if (tempo > 0)
+                m_ms_per_quarter = MsPerQuarter(tempo);
             position = std::max(e.time, PositionAt(now));
             m_position = position;
             break;

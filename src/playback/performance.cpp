@@ -43,6 +43,7 @@ private:
             || m_state.DacapoState != Type_DacapoState::tds_none;
     }
     void End() { m_track.Cursor = m_track.EventCount(); }
+    void EndOfReturn(std::int32_t index, bool ends_here);
 
     // The repeat list's answer for a repeat end: whether the walk goes back.
     bool CountPass(std::int32_t index);
@@ -78,15 +79,8 @@ void TTrackWalk::Run()
             m_track.Cursor = m_generator.Chord(m, m_offset);
             break;
         case EventKind::DoubleBarline:
-            if ((m_state.DalSegnoState == Type_DalSegnoState::tss_DS
-                    || m_state.DacapoState != Type_DacapoState::tds_none)
-                && m_track.Fermatas.IndexOfOwner(event.EventId) >= 0) {
-                m_state.DalSegnoState = Type_DalSegnoState::tss_none;
-                m_state.DacapoState = Type_DacapoState::tds_none;
-                End();
-            } else {
-                m_track.Cursor = m + 1;
-            }
+            // A double barline under a fermata is where a return ends, as a Fine is.
+            EndOfReturn(m, m_track.Fermatas.IndexOfOwner(event.EventId) >= 0);
             break;
         case EventKind::Coda:
             Coda(m);
@@ -106,14 +100,7 @@ void TTrackWalk::Run()
             DalSegno(m);
             break;
         case EventKind::Fine:
-            if (m_state.DalSegnoState == Type_DalSegnoState::tss_DS
-                || m_state.DacapoState != Type_DacapoState::tds_none) {
-                m_state.DalSegnoState = Type_DalSegnoState::tss_none;
-                m_state.DacapoState = Type_DacapoState::tds_none;
-                End();
-            } else {
-                m_track.Cursor = m + 1;
-            }
+            EndOfReturn(m, true);
             break;
         case EventKind::RepeatEnd:
         case EventKind::RepeatEndSecondStyle:
@@ -153,6 +140,21 @@ void TTrackWalk::Run()
             m_track.Cursor = m + 1;
             break;
         }
+    }
+}
+
+// After a D.S. or a D.C. the track ends at a Fine, or at a double barline under a fermata, and
+// both jumps are done with. Without a return the walk goes on past the mark.
+void TTrackWalk::EndOfReturn(std::int32_t index, bool ends_here)
+{
+    bool const returning
+        = m_state.DalSegnoState == Type_DalSegnoState::tss_DS || m_state.DacapoState != Type_DacapoState::tds_none;
+    if (returning && ends_here) {
+        m_state.DalSegnoState = Type_DalSegnoState::tss_none;
+        m_state.DacapoState = Type_DacapoState::tds_none;
+        End();
+    } else {
+        m_track.Cursor = index + 1;
     }
 }
 

@@ -2,7 +2,7 @@
 
 // What the play-order walk remembers while it builds a performance: the jump states of D.C.,
 // D.S. and coda, the passes made through each repeat end, and the tied continuation notes that
-// must not sound again. The player owns them; the control clears them before every start.
+// must not sound again. The player owns them; the viewer clears them before every start.
 
 #include <cstdint>
 #include <vector>
@@ -65,7 +65,7 @@ struct TPlayState {
     TRepeatObjectList Repeats2;
     TTieObjectList Ties;
 
-    // What the control does before every start.
+    // What the viewer does before every start.
     void Clear();
 };
 

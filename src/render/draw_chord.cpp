@@ -17,6 +17,22 @@ namespace {
 // The staff step of a rest written without a head.
 constexpr std::int32_t DefaultRestStep = 35;
 
+// A voice of another size than 100 percent draws its accidentals, heads and rests in the music
+// font scaled to that size. A smaller glyph would hang from the top of its cell, so it moves down
+// by half of what its height lost plus the same part of a staff step, which keeps it centred on
+// its line or space.
+TFontDesc voice_size_font(TFontDesc font, std::int32_t percent)
+{
+    font.size = font.size * percent / 100;
+    return font;
+}
+
+std::int32_t voice_size_drop(std::int32_t glyph_height, std::int32_t step_size, std::int32_t percent)
+{
+    double const shrink = 1.0 - percent / 100.0;
+    return RoundEven(glyph_height * shrink / 2) + RoundEven(step_size * shrink);
+}
+
 // Highest and lowest step of a voice's heads; the stored order is highest first, but damaged
 // or hand-written payloads may not keep it, and every placement below needs the true extremes.
 struct StepRange {
@@ -253,11 +269,8 @@ void TNoteCvs::DrawAccidentals(int v, std::array<std::int32_t, 5>& columns)
     TFontDesc const base = canvas->Font();
     std::int32_t shift = 0;
     if (s != 100) {
-        double const shrink = 1.0 - s / 100.0;
-        shift = RoundEven(canvas->TextHeight(GlyphText(MusicGlyph::Sharp)) * shrink / 2) + RoundEven(StepSize * shrink);
-        TFontDesc scaled = base;
-        scaled.size = base.size * s / 100;
-        canvas->SetFont(scaled);
+        shift = voice_size_drop(canvas->TextHeight(GlyphText(MusicGlyph::Sharp)), StepSize, s);
+        canvas->SetFont(voice_size_font(base, s));
     }
     std::int32_t const column_width
         = canvas->TextWidth(GlyphText(grace ? MusicGlyph::Natural : MusicGlyph::Sharp)) + PtToPx(1);
@@ -341,8 +354,8 @@ std::int32_t TNoteCvs::DrawHeads(int v)
         }
         std::int32_t voice_dx = 0;
         if (s != 100) {
-            dy += RoundEven(natural_height * (1 - r) / 2) + RoundEven(StepSize * (1 - r));
-            font.size = font.size * s / 100;
+            dy += voice_size_drop(natural_height, StepSize, s);
+            font = voice_size_font(font, s);
             if (left_column && align_right)
                 voice_dx = HeadWidth - RoundEven(HeadWidth * r);
             dx += voice_dx;
@@ -423,12 +436,8 @@ void TNoteCvs::DrawRest(int v)
     TFontDesc const base = canvas->Font();
     std::int32_t shift = 0;
     if (s != 100) {
-        double const shrink = 1.0 - s / 100.0;
-        shift = RoundEven(canvas->TextHeight(GlyphText(MusicGlyph::RestQuarter)) * shrink / 2)
-            + RoundEven(StepSize * shrink);
-        TFontDesc scaled = base;
-        scaled.size = base.size * s / 100;
-        canvas->SetFont(scaled);
+        shift = voice_size_drop(canvas->TextHeight(GlyphText(MusicGlyph::RestQuarter)), StepSize, s);
+        canvas->SetFont(voice_size_font(base, s));
     }
     std::int32_t const d = voice.Duration;
     // A rest's heads only give its height. A rest written without one stands where rests

@@ -6,7 +6,7 @@ namespace nv::canvas_scene {
 
 namespace {
 
-TFontDesc MakeFont(char const* face, std::int32_t size, Color color, std::uint8_t charset)
+TFontDesc make_font(char const* face, std::int32_t size, Color color, std::uint8_t charset)
 {
     TFontDesc font;
     font.face = face;
@@ -84,20 +84,20 @@ void Draw(Canvas& canvas)
         canvas.LineTo(300, 260 + i * 12);
     }
     canvas.SetBrush({ White, BrushStyle::Clear });
-    canvas.SetFont(MakeFont(MusicFace, 36, Black, 2));
+    canvas.SetFont(make_font(MusicFace, 36, Black, 2));
     // The staff's middle line is at 284; the music font's origin sits on the baseline.
     std::int32_t const top = 284 - canvas.FontAscent();
     canvas.TextOut(30, top, "\x87");
     canvas.TextOut(90, top, "CCA");
     canvas.TextOut(200, top, "\x4d\x43");
 
-    canvas.SetFont(MakeFont("Times New Roman", 14, Black, 0));
+    canvas.SetFont(make_font("Times New Roman", 14, Black, 0));
     canvas.SetBrush({ Yellow, BrushStyle::Solid });
     canvas.TextOut(330, 230, "Times New Roman, solid brush");
     canvas.SetBrush({ White, BrushStyle::Clear });
-    canvas.SetFont(MakeFont(KoreanFace, 18, Blue, 129));
+    canvas.SetFont(make_font(KoreanFace, 18, Blue, 129));
     canvas.TextOut(330, 270, KoreanText);
-    TFontDesc underlined = MakeFont("Tahoma", 12, Red, 0);
+    TFontDesc underlined = make_font("Tahoma", 12, Red, 0);
     underlined.style = static_cast<std::uint8_t>(FontStyle::Underline) | static_cast<std::uint8_t>(FontStyle::Bold);
     canvas.SetFont(underlined);
     canvas.TextOut(330, 320, "Tahoma bold underlined");

@@ -24,7 +24,7 @@ TEST(CanvasScene, RasterShowsEveryProbe)
     }
 }
 
-std::string ReadFile(std::filesystem::path const& path)
+std::string read_file(std::filesystem::path const& path)
 {
     std::ifstream in(path, std::ios::binary);
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
@@ -47,7 +47,7 @@ TEST(CanvasScene, VectorFilesAreWritten)
             canvas_scene::Draw(canvas);
             EXPECT_TRUE(canvas.Finish());
         }
-        std::string const content = ReadFile(c.file);
+        std::string const content = read_file(c.file);
         EXPECT_NE(content.find(c.signature), std::string::npos) << c.file;
         EXPECT_NE(content.find(c.text), std::string::npos) << c.file;
         EXPECT_GT(content.size(), 2000u) << c.file;

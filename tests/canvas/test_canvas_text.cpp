@@ -1,4 +1,4 @@
-// Text on the native canvases: which free font stands in for each Windows face, where the
+// Text on the native canvases: which free font stands in for each face the scores name, where the
 // baseline lies, what the brush does to the cell, Korean texts, and the same measurements on the
 // raster and the recording canvas.
 
@@ -34,7 +34,7 @@ constexpr std::uint8_t Italic = static_cast<std::uint8_t>(FontStyle::Italic);
 constexpr Color Yellow = MakeColor(255, 255, 0);
 constexpr Color Green = MakeColor(0, 255, 0);
 
-TEST(CanvasText, WindowsFacesMapToFreeFonts)
+TEST(CanvasText, ScoreFacesMapToFreeFonts)
 {
     struct Case {
         char const* face;
@@ -68,7 +68,7 @@ TEST(CanvasText, MusicFontBaselineLiesAtItsAscent)
     RasterCanvas canvas(canvas_test::Factory(), 200, 200);
     canvas.SetFont(Font(MusicFace, 48, SymbolCharset));
     canvas.SetBrush({ White, BrushStyle::Clear });
-    // 48 points are a character height of 64 pixels; the cell is the Windows ascent and
+    // 48 points are a character height of 64 pixels; the cell is the OS/2 cell ascent and
     // descent (1741 and 1391 of 2048 units) in whole pixels.
     EXPECT_EQ(canvas.FontHeight(), -64);
     EXPECT_EQ(canvas.FontAscent(), 54);
@@ -139,8 +139,8 @@ TEST(CanvasText, KoreanTextIsDrawnWithTheMappedFace)
     }
     EXPECT_GT(inked, 50);
 
-    // A Latin face lacks Hangul: the characters come from the Korean face, as the system's
-    // font linking does.
+    // A Latin face lacks Hangul: the characters come from the Korean face through font
+    // linking.
     SizedFont const& times = canvas_test::Factory().Fonts().Resolve(Font("Times New Roman", 18));
     ShapedText const linked = canvas_test::Factory().Fonts().Shape(times, Korean);
     ASSERT_EQ(linked.glyphs.size(), 5u);

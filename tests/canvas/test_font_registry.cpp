@@ -1,4 +1,4 @@
-// The process's font table as the control sees it.
+// The process's font table as the viewer sees it.
 
 #include "canvas_test_support.h"
 
@@ -13,7 +13,7 @@
 namespace nv::platform {
 namespace {
 
-TEST(FontRegistry, WindowsFacesCountAsInstalled)
+TEST(FontRegistry, ScoreFacesCountAsInstalled)
 {
     struct Case {
         char const* face;

@@ -16,7 +16,7 @@ constexpr Color Red = MakeColor(255, 0, 0);
 constexpr Color Green = MakeColor(0, 255, 0);
 constexpr Color Grey = MakeColor(128, 128, 128);
 
-std::vector<Color> Snapshot(RasterCanvas const& canvas)
+std::vector<Color> snapshot(RasterCanvas const& canvas)
 {
     std::vector<Color> pixels;
     for (std::int32_t y = 0; y < canvas.Height(); ++y) {
@@ -34,7 +34,7 @@ struct PixelCase {
     std::vector<std::pair<Point, Color>> expected;
 };
 
-TEST(RasterCanvas, FiguresCoverThePixelsOfTheSystemCanvas)
+TEST(RasterCanvas, FiguresCoverTheirRuledPixels)
 {
     Pen const black { Black, 1, PenStyle::Solid, PenMode::Copy };
     Pen const none { Black, 1, PenStyle::Clear, PenMode::Copy };
@@ -160,13 +160,13 @@ TEST(RasterCanvas, ExclusiveOrTwiceRestoresThePixels)
             canvas.SetPen({ Black, 1, PenStyle::Solid, PenMode::Copy });
             canvas.SetBrush({ Red, BrushStyle::Solid });
             canvas.Rectangle({ 20, 10, 40, 30 });
-            auto const before = Snapshot(canvas);
+            auto const before = snapshot(canvas);
             canvas.SetPen({ MakeColor(0, 255, 255), width, PenStyle::Solid, PenMode::Xor });
             canvas.SetBrush({ Green, BrushStyle::Solid });
             draw(canvas);
-            EXPECT_NE(Snapshot(canvas), before) << what << " drew nothing";
+            EXPECT_NE(snapshot(canvas), before) << what << " drew nothing";
             draw(canvas);
-            EXPECT_EQ(Snapshot(canvas), before) << what << " with a pen of width " << width;
+            EXPECT_EQ(snapshot(canvas), before) << what << " with a pen of width " << width;
         }
     }
 }
@@ -200,11 +200,11 @@ TEST(RasterCanvas, FloodFillStopsAtTheBorderColour)
     EXPECT_EQ(canvas.Pixel(12, 12), White);
 
     // Starting on the border, or with a clear brush, fills nothing.
-    auto const before = Snapshot(canvas);
+    auto const before = snapshot(canvas);
     canvas.FloodFill(30, 10, Black);
     canvas.SetBrush({ Red, BrushStyle::Clear });
     canvas.FloodFill(5, 5, Black);
-    EXPECT_EQ(Snapshot(canvas), before);
+    EXPECT_EQ(snapshot(canvas), before);
 }
 
 TEST(RasterCanvas, PicturesPlainTransparentAndBlended)

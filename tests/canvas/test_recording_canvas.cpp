@@ -12,7 +12,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-void DrawEveryCall(Canvas& canvas)
+void draw_every_call(Canvas& canvas)
 {
     canvas.SetPen({ MakeColor(1, 2, 3), 2, PenStyle::Dot, PenMode::Xor });
     canvas.SetBrush({ MakeColor(4, 5, 6), BrushStyle::Clear });
@@ -38,7 +38,7 @@ void DrawEveryCall(Canvas& canvas)
 TEST(RecordingCanvas, RecordsCallsWithTheirState)
 {
     RecordingCanvas canvas { canvas_test::Factory() };
-    DrawEveryCall(canvas);
+    draw_every_call(canvas);
     auto const& calls = canvas.Calls();
     ASSERT_EQ(calls.size(), 10u);
     // A line runs from the pen position; the next one starts where it ended.
@@ -63,7 +63,7 @@ TEST(RecordingCanvas, RecordsCallsWithTheirState)
 TEST(RecordingCanvas, TraceHoldsEveryOpWithItsKeys)
 {
     RecordingCanvas canvas { canvas_test::Factory() };
-    DrawEveryCall(canvas);
+    draw_every_call(canvas);
     Json const trace = CanvasTraceJson(canvas.Calls());
     Json const pen = Json::parse(R"({"color":0,"width":1,"style":"solid","mode":"copy"})");
     Json const brush = Json::parse(R"({"color":16777215,"style":"solid"})");

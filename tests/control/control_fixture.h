@@ -1,7 +1,7 @@
 #pragma once
 
-// The viewer control under test: a local HTTP server on 127.0.0.1 serving scores, a headless host
-// and a control on it, and a MIDI device that records what it is sent.
+// The viewer under test: a local HTTP server on 127.0.0.1 serving scores, a headless host
+// and a viewer on it, and a MIDI device that records what it is sent.
 
 #include "control/nv_active_form.h"
 #include "headless_host.h"
@@ -48,7 +48,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A control on the host with the given parameters, started: its start-up timer has run and
+    // A viewer on the host with the given parameters, started: its start-up timer has run and
     // the fetch it made has reached it.
     std::unique_ptr<TNV_ActiveFormX> Start(std::string const& p1, std::string const& p3 = "");
     // Paints, as the host does when it was asked to.

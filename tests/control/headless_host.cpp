@@ -52,7 +52,7 @@ void HeadlessHost::Fetch(std::string const& address, std::int32_t, std::function
     fetched.push_back(address);
     FetchResult result;
     result.error = HttpGetToStream(http, address, result.body);
-    // The end of a transfer reaches the control on its own thread, later.
+    // The end of a transfer reaches the viewer on its own thread, later.
     Post([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
 }
 
@@ -62,15 +62,15 @@ void HeadlessHost::ShowMessage(std::string const& text, std::function<void()> cl
     if (closeMessagesAtOnce)
         Post(std::move(closed));
     else
-        m_openMessages.push_back(std::move(closed));
+        m_open_messages.push_back(std::move(closed));
 }
 
 void HeadlessHost::CloseMessage()
 {
-    if (m_openMessages.empty())
+    if (m_open_messages.empty())
         return;
-    auto closed = std::move(m_openMessages.front());
-    m_openMessages.pop_front();
+    auto closed = std::move(m_open_messages.front());
+    m_open_messages.pop_front();
     closed();
     Pump();
 }

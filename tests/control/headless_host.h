@@ -1,8 +1,8 @@
 #pragma once
 
-// A host for the viewer control that shows nothing and records what a reader would see: the
+// A host for the viewer that shows nothing and records what a reader would see: the
 // message boxes, the browser windows opened, the page painted, the guides of a drag. Time stands
-// still until the test moves it, and what the control hands to its thread runs when the test
+// still until the test moves it, and what the viewer hands to its thread runs when the test
 // pumps, so every step of a start-up can be looked at.
 
 #include "control/control_host.h"
@@ -71,7 +71,7 @@ public:
     // Message boxes: each shown text, and the one still open (closed by CloseMessage).
     void ShowMessage(std::string const& text, std::function<void()> closed) override;
     std::vector<std::string> messages;
-    bool MessageOpen() const { return !m_openMessages.empty(); }
+    bool MessageOpen() const { return !m_open_messages.empty(); }
     // Closes the oldest open message box, as the reader's OK does.
     void CloseMessage();
     // Closes every message box as soon as it opens.
@@ -116,7 +116,7 @@ public:
 
     // Moves the clock on, running the timers that come due and the tasks posted meanwhile.
     void Advance(std::int64_t ms);
-    // Runs the tasks posted to the control's thread, including those they post.
+    // Runs the tasks posted to the viewer's thread, including those they post.
     void Pump();
     std::int64_t Now() const { return m_now; }
 
@@ -133,7 +133,7 @@ private:
     std::vector<Timer> m_timers;
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_posted;
-    std::deque<std::function<void()>> m_openMessages;
+    std::deque<std::function<void()>> m_open_messages;
     std::int64_t m_now { 0 };
     platform::Platform m_services;
 };

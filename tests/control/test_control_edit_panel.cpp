@@ -26,7 +26,7 @@ protected:
     }
 };
 
-Bytes Stored(TNoteData const& document)
+Bytes stored(TNoteData const& document)
 {
     Bytes bytes;
     document.WriteSections(bytes);
@@ -62,13 +62,13 @@ TEST_F(EditPanelTest, EachButtonChangesTheViewDocumentAsItsOperationDoes)
         SCOPED_TRACE(c.button);
         TNoteData expected;
         expected.CopyFrom(control->NoteData1());
-        Bytes const before = Stored(expected);
+        Bytes const before = stored(expected);
         c.operation(expected, host.overlay);
         host.paintPending = false;
         control->Click(c.button);
-        Bytes const after = Stored(control->NoteData1());
+        Bytes const after = stored(control->NoteData1());
         EXPECT_NE(after, before);
-        EXPECT_EQ(after, Stored(expected));
+        EXPECT_EQ(after, stored(expected));
         EXPECT_TRUE(host.paintPending);
         // The page shown is drawn from the changed document.
         Paint(*control);

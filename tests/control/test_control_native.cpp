@@ -1,4 +1,4 @@
-// The native host of the viewer control: a real fetch on a worker thread, handed back to the
+// The native host of the viewer: a real fetch on a worker thread, handed back to the
 // event loop, a page painted on a raster canvas, and browser windows opened with the address as
 // one argument.
 

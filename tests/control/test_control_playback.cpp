@@ -1,4 +1,4 @@
-// The play and stop buttons of the viewer control and the end of playback, on a manual clock.
+// The play and stop buttons of the viewer and the end of playback, on a manual clock.
 
 #include "control_fixture.h"
 
@@ -15,7 +15,7 @@ protected:
         return control;
     }
     // Plays to the end: the clock runs on and the player steps until it raises its end, which the
-    // host hands to the control's thread.
+    // host hands to the viewer's thread.
     void PlayToTheEnd(TNV_ActiveFormX& control)
     {
         for (int i = 0; i < 100000 && control.NotePlayer1().Play(); ++i) {

@@ -1,5 +1,5 @@
 // Start-up, fetch and open, the parameters, the links and the version notice of the viewer
-// control, through the headless host and a local HTTP server.
+// viewer, through the headless host and a local HTTP server.
 
 #include "control/control_texts.h"
 #include "control_fixture.h"
@@ -31,7 +31,7 @@ TEST_F(ControlTest, P3SplitsAtItsFirstBlankAndReadsBack)
     }
 }
 
-TEST_F(ControlTest, TwoControlsShareTheParameters)
+TEST_F(ControlTest, TwoViewersShareTheParameters)
 {
     TNV_ActiveFormX first(host);
     TNV_ActiveFormX second(host);

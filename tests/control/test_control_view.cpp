@@ -1,4 +1,4 @@
-// The view commands of the viewer control: paging, zoom, paper and orientation, the scroll box,
+// The view commands of the viewer: paging, zoom, paper and orientation, the scroll box,
 // the hit test and the direct manipulation of lines while the edit panel is open.
 
 #include "control/paper_list.h"

@@ -9,6 +9,7 @@
 #include "render/note_cvs.h"
 #include "support/any_kind.h"
 #include "support/canvases.h"
+#include "support/score_builder.h"
 
 #include <ostream>
 #include <vector>
@@ -88,14 +89,13 @@ inline std::ostream& operator<<(std::ostream& os, Point const& p)
 struct NotesFixture {
     RecordingCanvas canvas { nv::test::Canvases() };
     TNoteCvs cvs;
-    TNoteTrack* track { nullptr };
+    TNoteTrack* track { &cvs.LineDoc.AddTrack() };
+    test::TrackBuilder events { *track };
     std::int32_t hw { 0 };
-    std::int32_t nextId { 1 };
 
     NotesFixture()
     {
         cvs.canvas = &canvas;
-        track = &cvs.LineDoc.AddTrack();
         track->StaffTop = Top;
         track->StaffBottom = Bottom;
         cvs.UseMusicFont();
@@ -110,21 +110,12 @@ struct NotesFixture {
 
     std::int32_t Add(test::AnyKind kind, std::int16_t kan, Bytes payload = {})
     {
-        TNoteEvent e;
-        e.Kind = kind;
-        e.EventId = nextId++;
-        e.Kan = kan;
-        if (!payload.empty())
-            e.SetData(std::move(payload));
-        return track->InsertEvent(track->EventCount(), std::move(e));
+        return events.kan(kan).add(kind, std::move(payload)).last();
     }
 
     std::int32_t AddChord(std::int16_t kan, std::vector<TVoice> const& voices, test::AnyKind kind = EventKind::Chord)
     {
-        TNoteWork work;
-        for (std::size_t v = 0; v < voices.size(); ++v)
-            work.Voice(static_cast<int>(v)) = voices[v];
-        return Add(kind, kan, work.Encode());
+        return events.kan(kan).voices_of(kind, voices).last();
     }
 
     void Draw(std::int32_t index)

@@ -68,7 +68,7 @@ struct StaffFixture {
 };
 
 // The y of a glyph whose baseline sits on staff step s of a staff whose top line is at 100.
-constexpr std::int32_t StepY(std::int32_t s)
+constexpr std::int32_t step_y(std::int32_t s)
 {
     return 100 + 6 * (29 - s);
 }
@@ -82,10 +82,10 @@ struct KeyCase {
 TEST(RenderStaff, KeyChangesCancelAndDrawInTrebleClef)
 {
     KeyCase const cases[] = {
-        { 3, 1, { { 0x4A, StepY(35) }, { 0x4A, StepY(39) }, { 0x4D, StepY(38) } } },
-        { -2, 2, { { 0x4A, StepY(34) }, { 0x4A, StepY(37) }, { 0x4D, StepY(38) }, { 0x4D, StepY(35) } } },
-        { 2, 2, { { 0x4D, StepY(38) }, { 0x4D, StepY(35) } } },
-        { 0, -3, { { 0x4B, StepY(34) }, { 0x4B, StepY(37) }, { 0x4B, StepY(33) } } },
+        { 3, 1, { { 0x4A, step_y(35) }, { 0x4A, step_y(39) }, { 0x4D, step_y(38) } } },
+        { -2, 2, { { 0x4A, step_y(34) }, { 0x4A, step_y(37) }, { 0x4D, step_y(38) }, { 0x4D, step_y(35) } } },
+        { 2, 2, { { 0x4D, step_y(38) }, { 0x4D, step_y(35) } } },
+        { 0, -3, { { 0x4B, step_y(34) }, { 0x4B, step_y(37) }, { 0x4B, step_y(33) } } },
     };
     for (auto const& c : cases) {
         StaffFixture f;

@@ -17,7 +17,7 @@ namespace {
 
 using namespace nv::test;
 
-std::int32_t Round(double value)
+std::int32_t round_px(double value)
 {
     return static_cast<std::int32_t>(std::nearbyint(value));
 }
@@ -39,7 +39,7 @@ std::ostream& operator<<(std::ostream& os, Text const& t)
     return os << ", " << t.x << ", " << t.y << ", size " << t.size << "}";
 }
 
-std::vector<Text> Texts(RecordingCanvas const& canvas)
+std::vector<Text> texts_of(RecordingCanvas const& canvas)
 {
     std::vector<Text> out;
     for (auto const& call : canvas.Calls()) {
@@ -50,7 +50,7 @@ std::vector<Text> Texts(RecordingCanvas const& canvas)
 }
 
 // The outline of a tie from (x1, y1) to (x2, y2) drawn with pen width 1.
-std::vector<Point> TieOutline(Point from, Point to, bool above)
+std::vector<Point> tie_outline(Point from, Point to, bool above)
 {
     std::int32_t const w = to.x - from.x;
     std::int32_t const e = w / 5;
@@ -127,7 +127,7 @@ TEST(RenderHeads, HeadShapesAndFretNumbers)
         v.Notes[0].HeadKind = c.headKind;
         f.Draw(f.AddChord(2, { v }));
         std::int32_t const x = c.centred ? KanX(2) + (f.hw - f.canvas.TextWidth(c.text)) / 2 : KanX(2);
-        EXPECT_EQ(Texts(f.canvas), (std::vector<Text> { { c.text, x, StepY(34), 48 } })) << int(c.headKind);
+        EXPECT_EQ(texts_of(f.canvas), (std::vector<Text> { { c.text, x, StepY(34), 48 } })) << int(c.headKind);
     }
 }
 
@@ -150,11 +150,13 @@ TEST(RenderHeads, VoiceAndHeadSizes)
         std::int32_t fontSize;
     };
     Case const cases[] = {
-        { "voice at 50 %, stem up", 50, 0, 2, hw - Round(hw * 0.5), Round(natural_height * 0.25) + 3, hw + 4, 24 },
-        { "voice at 50 %, stem down", 50, 0, 1, 0, Round(natural_height * 0.25) + 3, Round(hw * 0.5) + 4, 24 },
-        { "voice at 150 %, stem up", 150, 0, 2, hw - Round(hw * 1.5), Round(natural_height * -0.25) - 3, hw + 4, 72 },
-        { "head at 50 %, stem up", 100, 50, 2, Round(hw * 0.5), Round(filled_height * 0.25) + 3,
-            Round((hw + 4) * 0.5) + Round(hw * 0.5), 24 },
+        { "voice at 50 %, stem up", 50, 0, 2, hw - round_px(hw * 0.5), round_px(natural_height * 0.25) + 3, hw + 4,
+            24 },
+        { "voice at 50 %, stem down", 50, 0, 1, 0, round_px(natural_height * 0.25) + 3, round_px(hw * 0.5) + 4, 24 },
+        { "voice at 150 %, stem up", 150, 0, 2, hw - round_px(hw * 1.5), round_px(natural_height * -0.25) - 3, hw + 4,
+            72 },
+        { "head at 50 %, stem up", 100, 50, 2, round_px(hw * 0.5), round_px(filled_height * 0.25) + 3,
+            round_px((hw + 4) * 0.5) + round_px(hw * 0.5), 24 },
         { "head at 100 % is a normal head", 100, 100, 2, 0, 0, hw + 4, 48 },
     };
     for (auto const& c : cases) {
@@ -164,7 +166,7 @@ TEST(RenderHeads, VoiceAndHeadSizes)
         v.Notes[0].byte9 = c.headSize;
         v.Dots = 1;
         f.Draw(f.AddChord(2, { v }));
-        std::vector<Text> texts = Texts(f.canvas);
+        std::vector<Text> texts = texts_of(f.canvas);
         ASSERT_GE(texts.size(), 2u) << c.name;
         texts.resize(2);
         std::int32_t const y = StepY(34) + c.dy;
@@ -277,7 +279,7 @@ TEST(RenderHeads, TieArrivingAfterARepeatStartsBehindTheBarline)
         bool const above = c.tieIn == 1;
         std::int32_t const yt = StepY(34) + (above ? 42 : 60);
         EXPECT_EQ(f.Shapes(CanvasOp::Bezier),
-            (std::vector<std::vector<Point>> { TieOutline({ c.x1, yt }, { c.x2, yt }, above) }))
+            (std::vector<std::vector<Point>> { tie_outline({ c.x1, yt }, { c.x2, yt }, above) }))
             << c.name;
     }
 }
@@ -299,7 +301,7 @@ TEST(RenderHeads, TiesEndAtARepeatEndBeforeTheirNote)
         f.Draw(i);
         std::int32_t const yt = StepY(34) + 42;
         EXPECT_EQ(f.Shapes(CanvasOp::Bezier),
-            (std::vector<std::vector<Point>> { TieOutline({ KanX(1) + f.hw / 2, yt }, { KanX(c.endKan), yt }, true) }))
+            (std::vector<std::vector<Point>> { tie_outline({ KanX(1) + f.hw / 2, yt }, { KanX(c.endKan), yt }, true) }))
             << int(c.between);
     }
 }

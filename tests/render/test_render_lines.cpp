@@ -166,7 +166,7 @@ TEST(RenderLines, TrackNameOnlyOnTheFirstLineOfTheScore)
 }
 
 // Horizontal lines drawn, as (y, left, right).
-std::vector<std::array<std::int32_t, 3>> StaffLines(RecordingCanvas const& canvas)
+std::vector<std::array<std::int32_t, 3>> staff_lines_of(RecordingCanvas const& canvas)
 {
     std::vector<std::array<std::int32_t, 3>> lines;
     for (auto const& call : canvas.Calls()) {
@@ -196,7 +196,7 @@ TEST(RenderLines, HiddenTracksTakeNoSpaceAndSharedStavesDrawIntoTheOneAbove)
     EXPECT_EQ(doc.Track(0)->StaffTop, top);
     EXPECT_EQ(doc.Track(2)->StaffTop, top);
     // Five staff lines in all: the hidden track draws none, the shared staff draws no second set.
-    auto const lines = StaffLines(f.canvas);
+    auto const lines = staff_lines_of(f.canvas);
     ASSERT_EQ(lines.size(), 5u);
     for (std::int32_t k = 0; k < 5; ++k)
         EXPECT_EQ(lines[static_cast<std::size_t>(k)][0], top + 12 * k);
@@ -252,7 +252,7 @@ TEST(RenderLines, StaffLinesByCountAndStaffEndsByTheLastBarline)
         track.Event(1)->Kan = 1;
         cvs.DrawStaff(0, 0, 300, 100);
         std::vector<std::int32_t> ys;
-        for (auto const& line : StaffLines(canvas)) {
+        for (auto const& line : staff_lines_of(canvas)) {
             ys.push_back(line[0]);
             EXPECT_EQ(line[1], 50);
             EXPECT_EQ(line[2], c.end) << int(c.lastKind);

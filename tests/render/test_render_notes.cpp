@@ -309,18 +309,13 @@ TEST(RenderNotes, GroupContinuedFromTheLineBeforeBeamsFromTheLineStart)
     // In the score the group's first note stands just before the note that opens this line.
     TNoteData score;
     TNoteTrack& source = score.AddTrack();
-    TNoteWork work;
-    work.Voice(0) = MakeVoice(480, { 34 }, 2);
-    work.Voice(0).BeamState = 2;
-    TNoteEvent opening;
-    opening.Kind = EventKind::Chord;
-    opening.EventId = 60;
-    opening.SetData(work.Encode());
-    source.InsertEvent(0, opening);
+    TVoice opening = MakeVoice(480, { 34 }, 2);
+    opening.BeamState = 2;
+    test::TrackBuilder { source }.id(60).voices_of(EventKind::Chord, { opening });
     f.cvs.Document = &score;
 
     f.Add(104, 0, Bytes(7, 0));
-    f.nextId = 61;
+    f.events.ids_from(61);
     TVoice last = MakeVoice(240, { 34 }, 2);
     last.BeamState = 1;
     std::int32_t const i = f.AddChord(2, { last });
@@ -399,23 +394,13 @@ TEST(RenderNotes, TieArrivesFromTheLineBeforeThroughTheScore)
     // The score: a tied note, a barline, the note it is tied to (which opens the next line).
     TNoteData score;
     TNoteTrack& source = score.AddTrack();
-    TNoteWork work;
-    work.Voice(0) = MakeVoice(960, { 34 }, 2);
-    work.Voice(0).Notes[0].Tie = 1;
-    TNoteEvent tied;
-    tied.Kind = EventKind::Chord;
-    tied.EventId = 50;
-    tied.SetData(work.Encode());
-    source.InsertEvent(0, tied);
-    TNoteEvent bar;
-    bar.Kind = EventKind::SingleBarline;
-    bar.EventId = 51;
-    bar.SetData(Bytes(5, 0));
-    source.InsertEvent(1, bar);
+    TVoice tied = MakeVoice(960, { 34 }, 2);
+    tied.Notes[0].Tie = 1;
+    test::TrackBuilder { source, 50 }.voices_of(EventKind::Chord, { tied }).barline();
     f.cvs.Document = &score;
 
     f.Add(104, 0, Bytes(7, 0));
-    f.nextId = 52;
+    f.events.ids_from(52);
     std::int32_t const i = f.AddChord(2, { MakeVoice(960, { 34 }, 2) });
     f.AddChord(3, { MakeVoice(960, { 34 }, 2) });
     TNoteEvent copy = *f.track->Event(i);

@@ -40,7 +40,7 @@ struct Image {
     }
 };
 
-Image ImageOf(platform::RasterCanvas const& canvas)
+Image image_of(platform::RasterCanvas const& canvas)
 {
     Image image { canvas.Width(), canvas.Height(), {} };
     image.pixels.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
@@ -53,7 +53,7 @@ Image ImageOf(platform::RasterCanvas const& canvas)
     return image;
 }
 
-Image ImageOf(cairo_surface_t* surface)
+Image image_of(cairo_surface_t* surface)
 {
     cairo_surface_flush(surface);
     Image image { cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface), {} };
@@ -68,7 +68,7 @@ Image ImageOf(cairo_surface_t* surface)
 }
 
 // Two pixels match when none of their channels differs by more than a quarter of the range.
-bool Close(std::uint32_t a, std::uint32_t b)
+bool close_enough(std::uint32_t a, std::uint32_t b)
 {
     for (int shift : { 0, 8, 16 }) {
         int const d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
@@ -79,12 +79,12 @@ bool Close(std::uint32_t a, std::uint32_t b)
 }
 
 // Whether pixel (x, y) of one image has a match within one pixel of the same place in the other.
-bool MatchedNearby(Image const& image, std::int32_t x, std::int32_t y, Image const& other)
+bool matched_nearby(Image const& image, std::int32_t x, std::int32_t y, Image const& other)
 {
     std::uint32_t const pixel = image.At(x, y);
     for (std::int32_t ny = std::max(0, y - 1); ny <= std::min(other.height - 1, y + 1); ++ny) {
         for (std::int32_t nx = std::max(0, x - 1); nx <= std::min(other.width - 1, x + 1); ++nx) {
-            if (Close(pixel, other.At(nx, ny)))
+            if (close_enough(pixel, other.At(nx, ny)))
                 return true;
         }
     }
@@ -110,7 +110,7 @@ struct Comparison {
 // does not count, while ink that is missing, added or moved further does. The differing pixels
 // are then counted per window, so that the comparison looks at each place of the page on its
 // own: a page-wide share would let a missing glyph hide among the pixels of the whole page.
-Comparison Compare(Image const& expected, Image const& actual)
+Comparison compare(Image const& expected, Image const& actual)
 {
     std::int32_t const w = expected.width;
     std::int32_t const h = expected.height;
@@ -122,8 +122,8 @@ Comparison Compare(Image const& expected, Image const& actual)
     Comparison result;
     for (std::int32_t y = 0; y < h; ++y) {
         for (std::int32_t x = 0; x < w; ++x) {
-            bool const differs = !Close(expected.At(x, y), actual.At(x, y))
-                && (!MatchedNearby(expected, x, y, actual) || !MatchedNearby(actual, x, y, expected));
+            bool const differs = !close_enough(expected.At(x, y), actual.At(x, y))
+                && (!matched_nearby(expected, x, y, actual) || !matched_nearby(actual, x, y, expected));
             result.differing += differs ? 1 : 0;
             sum(x + 1, y + 1) = (differs ? 1 : 0) + sum(x, y + 1) + sum(x + 1, y) - sum(x, y);
         }
@@ -173,14 +173,14 @@ private:
     int m_left;
 };
 
-std::filesystem::path ReferenceOf(std::string const& name)
+std::filesystem::path reference_of(std::string const& name)
 {
     return std::filesystem::path(NV_SOURCE_DIR) / "tests/data/pages" / (name + ".png");
 }
 
 // Draws the first page of an example score onto the canvas made for its paper.
 template<typename MakeCanvas>
-auto DrawFirstPage(std::string const& name, MakeCanvas make)
+auto draw_first_page(std::string const& name, MakeCanvas make)
 {
     std::filesystem::path const score = std::filesystem::path(NV_EXAMPLES_DIR) / (name + ".nvd");
     ScoreSession session;
@@ -199,9 +199,9 @@ class ExamplePage : public ::testing::TestWithParam<char const*> { };
 TEST_P(ExamplePage, FirstPageMatchesItsReference)
 {
     std::string const name = GetParam();
-    std::filesystem::path const reference = ReferenceOf(name);
+    std::filesystem::path const reference = reference_of(name);
     ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(NV_EXAMPLES_DIR) / (name + ".nvd")));
-    auto const canvas = DrawFirstPage(name, [](std::int32_t w, std::int32_t h) {
+    auto const canvas = draw_first_page(name, [](std::int32_t w, std::int32_t h) {
         return std::make_unique<platform::RasterCanvas>(nv::test::Canvases(), w, h);
     });
 
@@ -218,7 +218,7 @@ TEST_P(ExamplePage, FirstPageMatchesItsReference)
     ASSERT_EQ(cairo_surface_status(expected.get()), CAIRO_STATUS_SUCCESS) << reference;
     ASSERT_EQ(cairo_image_surface_get_width(expected.get()), canvas->Width());
     ASSERT_EQ(cairo_image_surface_get_height(expected.get()), canvas->Height());
-    Comparison const c = Compare(ImageOf(expected.get()), ImageOf(*canvas));
+    Comparison const c = compare(image_of(expected.get()), image_of(*canvas));
     EXPECT_LE(c.worst, MaxWindowDifferences)
         << c.worst << " pixels differ in the " << Window << "-pixel window at (" << c.at.x << ", " << c.at.y << "), "
         << c.differing << " on the page; see " << actual;
@@ -240,32 +240,32 @@ TEST(PageComparison, OneMissingGlyphFailsAndAOnePixelShiftPasses)
     Case const cases[] = { { "piano_brace", "\x48", 0 }, { "piano_brace", "\x48", 2 }, { "choral_repeats", "\x4B", 0 },
         { "choral_repeats", "\x91", 1 }, { "korean_lead_sheet", "\x48", 0 } };
     for (auto const& c : cases) {
-        Surface const reference(cairo_image_surface_create_from_png(ReferenceOf(c.page).c_str()));
+        Surface const reference(cairo_image_surface_create_from_png(reference_of(c.page).c_str()));
         ASSERT_EQ(cairo_surface_status(reference.get()), CAIRO_STATUS_SUCCESS) << c.page;
-        Image const expected = ImageOf(reference.get());
+        Image const expected = image_of(reference.get());
         CanvasWithoutOneText* drawn = nullptr;
-        auto const canvas = DrawFirstPage(c.page, [&](std::int32_t w, std::int32_t h) {
+        auto const canvas = draw_first_page(c.page, [&](std::int32_t w, std::int32_t h) {
             auto made = std::make_unique<CanvasWithoutOneText>(w, h, c.glyph, c.n);
             drawn = made.get();
             return made;
         });
         ASSERT_TRUE(drawn->left_out.has_value()) << c.page << ": the page draws that glyph";
-        Comparison const missing = Compare(expected, ImageOf(*canvas));
+        Comparison const missing = compare(expected, image_of(*canvas));
         EXPECT_GT(missing.worst, MaxWindowDifferences) << c.page << " without glyph " << c.n;
         Point const at = *drawn->left_out;
         EXPECT_LE(std::abs(missing.at.x - at.x), 2 * Window) << c.page;
         EXPECT_LE(std::abs(missing.at.y - at.y), 3 * Window) << c.page;
     }
 
-    Surface const reference(cairo_image_surface_create_from_png(ReferenceOf("piano_brace").c_str()));
-    Image const expected = ImageOf(reference.get());
+    Surface const reference(cairo_image_surface_create_from_png(reference_of("piano_brace").c_str()));
+    Image const expected = image_of(reference.get());
     // Everything inside the page's frame moved one pixel to the right.
     Image shifted = expected;
     for (std::int32_t y = 0; y < shifted.height; ++y) {
         for (std::int32_t x = 1; x + 1 < shifted.width; ++x)
             shifted.pixels[static_cast<std::size_t>(y * shifted.width + x)] = expected.At(x - 1, y);
     }
-    EXPECT_LE(Compare(expected, shifted).worst, MaxWindowDifferences);
+    EXPECT_LE(compare(expected, shifted).worst, MaxWindowDifferences);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ using namespace nv::test;
 // A drawing call in short form: "L x,y x,y" a line, "R l,t r,b" a rectangle, "P x,y ..." a
 // polygon, "B x,y ..." a Bézier outline, "F x,y" a flood fill, "T 0xNN x,y" a one-glyph text
 // and "T 'text' x,y" any other text.
-std::string Describe(platform::CanvasCall const& call)
+std::string describe(platform::CanvasCall const& call)
 {
     auto points = [&call] {
         std::string out;
@@ -53,21 +53,21 @@ std::string Describe(platform::CanvasCall const& call)
     }
 }
 
-std::vector<std::string> Drawn(RecordingCanvas const& canvas)
+std::vector<std::string> drawn_calls(RecordingCanvas const& canvas)
 {
     std::vector<std::string> out;
     for (auto const& call : canvas.Calls())
-        out.push_back(Describe(call));
+        out.push_back(describe(call));
     return out;
 }
 
-std::string At(std::int32_t x, std::int32_t y)
+std::string point_text(std::int32_t x, std::int32_t y)
 {
     return " " + std::to_string(x) + "," + std::to_string(y);
 }
 
 // The width and cell height of a text in a font at its scaled size (72 dpi: the size in pixels).
-std::pair<std::int32_t, std::int32_t> Measure(TFontDesc const& font, std::string const& text)
+std::pair<std::int32_t, std::int32_t> measure_text(TFontDesc const& font, std::string const& text)
 {
     RecordingCanvas canvas { nv::test::Canvases() };
     canvas.SetFont(font);
@@ -96,7 +96,7 @@ TEST(RenderStaffSigns, MultiMeasureRestRunsToItsClosingBarline)
         { "an unknown style draws only the number", 3, 0, 0, true, {} },
     };
     TFontDesc const number_font = make_font("Times New Roman", 14);
-    auto const [w, h] = Measure(number_font, "12");
+    auto const [w, h] = measure_text(number_font, "12");
     for (auto const& c : cases) {
         NotesFixture f;
         f.Add(20, 0, Bytes(5, 0));
@@ -113,8 +113,8 @@ TEST(RenderStaffSigns, MultiMeasureRestRunsToItsClosingBarline)
         std::vector<std::string> expected = c.shapes;
         std::int32_t const x1 = KanX(1) + c.startOffset;
         std::int32_t const x2 = KanX(3) + c.endOffset;
-        expected.push_back("T '12'" + At(x1 + (x2 - x1 - w) / 2, Top - h));
-        EXPECT_EQ(Drawn(f.canvas), expected) << c.name;
+        expected.push_back("T '12'" + point_text(x1 + (x2 - x1 - w) / 2, Top - h));
+        EXPECT_EQ(drawn_calls(f.canvas), expected) << c.name;
         EXPECT_EQ(f.canvas.Calls().back().font.size, 14) << c.name;
     }
 }
@@ -141,7 +141,7 @@ TEST(RenderStaffSigns, TimeSignaturesStandOnTheStaff)
         f.track->OnPreviousStaff = c.onPreviousStaff;
         std::int32_t const i = InsertTimeSignature(*f.track, 0, c.kind, c.numerator, c.denominator);
         f.cvs.DrawTimeSignature(*f.track, *f.track->Event(i), 200);
-        EXPECT_EQ(Drawn(f.canvas), c.drawn) << int(c.kind) << " " << c.numerator << "/" << c.denominator;
+        EXPECT_EQ(drawn_calls(f.canvas), c.drawn) << int(c.kind) << " " << c.numerator << "/" << c.denominator;
     }
 }
 
@@ -170,7 +170,7 @@ TEST(RenderStaffSigns, BarlinesWithTheirStrokesAndRepeatDots)
         f.cvs.PenWidth = c.penWidth;
         std::int32_t const i = InsertBarline(*f.track, 0, c.kind);
         f.cvs.DrawBarline(0, i, 200, 40, 200);
-        EXPECT_EQ(Drawn(f.canvas), c.drawn) << int(c.kind) << " with pen " << c.penWidth;
+        EXPECT_EQ(drawn_calls(f.canvas), c.drawn) << int(c.kind) << " with pen " << c.penWidth;
         for (auto const& call : f.canvas.Calls()) {
             if (call.op == CanvasOp::Rectangle) {
                 EXPECT_EQ(call.brush, (Brush { call.pen.color, BrushStyle::Solid })) << int(c.kind);
@@ -202,7 +202,7 @@ TEST(RenderStaffSigns, MeasureRepeatSignsBySign)
         payload[5] = c.step;
         std::int32_t const i = f.Add(65, 2, payload);
         f.cvs.DrawMeasureRepeat(*f.track, *f.track->Event(i), 200);
-        EXPECT_EQ(Drawn(f.canvas), c.drawn) << int(c.sign);
+        EXPECT_EQ(drawn_calls(f.canvas), c.drawn) << int(c.sign);
     }
 }
 
@@ -237,7 +237,7 @@ struct GroupFixture {
             bool const group = call.op == CanvasOp::Bezier || call.op == CanvasOp::FloodFill
                 || call.op == CanvasOp::Rectangle || (call.op == CanvasOp::Line && call.points[0].x < 100);
             if (group)
-                out.push_back(Describe(call));
+                out.push_back(describe(call));
         }
         return out;
     }
@@ -306,25 +306,26 @@ TEST(RenderStaffSigns, TrackNamesStandLeftOfTheLine)
         std::vector<std::string> texts;
         for (auto const& call : f.canvas.Calls()) {
             if (call.op == CanvasOp::Text && call.font.face == "Times New Roman")
-                texts.push_back(Describe(call));
+                texts.push_back(describe(call));
         }
         std::vector<std::string> expected;
         if (c.groupName) {
             // Centred on the middle between the upper staff's top and the lower staff's bottom.
-            auto const [w, h] = Measure(font, c.lines[0]);
-            expected.push_back("T '" + c.lines[0] + "'" + At(100 - w - 20, 74 + (217 - 74) / 2 - h / 2));
+            auto const [w, h] = measure_text(font, c.lines[0]);
+            expected.push_back("T '" + c.lines[0] + "'" + point_text(100 - w - 20, 74 + (217 - 74) / 2 - h / 2));
         } else if (c.lines.size() == 2 && c.lowerName.empty()) {
             // One name in two lines, left-aligned under each other and centred on the staff.
-            auto const [w1, h1] = Measure(font, c.lines[0]);
-            auto const [w2, h2] = Measure(font, c.lines[1]);
+            auto const [w1, h1] = measure_text(font, c.lines[0]);
+            auto const [w2, h2] = measure_text(font, c.lines[1]);
             std::int32_t const x = 100 - std::max(w1, w2) - 15;
             std::int32_t const y = 74 + (48 - h1 - h2) / 2;
-            expected = { "T '" + c.lines[0] + "'" + At(x, y), "T '" + c.lines[1] + "'" + At(x, y + h1) };
+            expected
+                = { "T '" + c.lines[0] + "'" + point_text(x, y), "T '" + c.lines[1] + "'" + point_text(x, y + h1) };
         } else {
             std::int32_t const tops[] = { 74, 169 };
             for (std::size_t t = 0; t < c.lines.size(); ++t) {
-                auto const [w, h] = Measure(font, c.lines[t]);
-                expected.push_back("T '" + c.lines[t] + "'" + At(100 - w - 15, tops[t] + (48 - h) / 2));
+                auto const [w, h] = measure_text(font, c.lines[t]);
+                expected.push_back("T '" + c.lines[t] + "'" + point_text(100 - w - 15, tops[t] + (48 - h) / 2));
             }
         }
         EXPECT_EQ(texts, expected) << c.name;

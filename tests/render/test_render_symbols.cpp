@@ -8,6 +8,7 @@
 #include "render/note_cvs.h"
 #include "support/any_kind.h"
 #include "support/canvases.h"
+#include "support/score_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,12 @@ constexpr std::int32_t Top = 100;
 struct SymbolFixture {
     RecordingCanvas canvas { nv::test::Canvases() };
     TNoteCvs cvs;
-    TNoteTrack* track { nullptr };
-    std::int32_t nextId { 1000 };
+    TNoteTrack* track { &cvs.LineDoc.AddTrack() };
+    test::TrackBuilder events { *track, 1000 };
 
     SymbolFixture()
     {
         cvs.canvas = &canvas;
-        track = &cvs.LineDoc.AddTrack();
         track->StaffTop = Top;
         track->StaffBottom = Top + 48;
         cvs.LineBox = { 0, 0, 1000, 300 };
@@ -43,37 +43,18 @@ struct SymbolFixture {
     }
 
     // Appends an event of the kind with a zeroed payload of the size, in kan; returns its index.
-    std::int32_t Add(test::AnyKind kind, std::size_t size, std::int16_t kan, std::int32_t id = -1)
+    std::int32_t Add(test::AnyKind kind, std::size_t size, std::int16_t kan, std::int32_t id = test::NextId)
     {
-        TNoteEvent event;
-        event.Kind = kind;
-        event.Kan = kan;
-        event.EventId = id >= 0 ? id : nextId++;
-        if (size > 0)
-            event.SetData(Bytes(size, 0));
-        track->events().push_back(event);
-        return track->EventCount() - 1;
+        return events.kan(kan).id(id).add(kind, Bytes(size, 0)).last();
     }
 
     // A chord of one voice with one note; the voice gets the identifier voice_id.
     std::int32_t AddChord(std::int16_t kan, std::int32_t id, std::int32_t voice_id = 0)
     {
-        TNoteWork work;
-        work.Decode({});
-        auto& voice = work.Voice(0);
-        voice.Present = true;
-        voice.VoiceId = voice_id;
-        voice.Duration = 960;
-        voice.NoteCount = 1;
-        voice.Notes[0].NoteId = nextId++;
-        voice.Notes[0].StaffStep = 34;
-        TNoteEvent event;
-        event.Kind = EventKind::Chord;
-        event.Kan = kan;
-        event.EventId = id;
-        event.SetData(work.Encode());
-        track->events().push_back(event);
-        return track->EventCount() - 1;
+        return events.kan(kan)
+            .id(id)
+            .voices(EventKind::Chord, { { .notes = { { .step = 34 } }, .id = voice_id } })
+            .last();
     }
 
     std::span<std::uint8_t> Payload(std::int32_t index) { return track->Event(index)->Data; }
@@ -104,7 +85,7 @@ struct SymbolFixture {
     }
 };
 
-std::vector<Point> Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
+std::vector<Point> line_points(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
 {
     return { { x0, y0 }, { x1, y1 } };
 }
@@ -149,7 +130,7 @@ TEST(RenderSymbols, TextTermsArePlacedAgainstTheirNeighbours)
         EXPECT_EQ(diamonds[0].brush.color, 0xC0C0C0);
         auto const leaders = f.Calls(CanvasOp::Line);
         ASSERT_EQ(leaders.size(), 1u) << c.text;
-        EXPECT_EQ(leaders[0].points, Line(80, anchor_y, left, anchor_y)) << c.text;
+        EXPECT_EQ(leaders[0].points, line_points(80, anchor_y, left, anchor_y)) << c.text;
         EXPECT_EQ(leaders[0].pen.style, PenStyle::Dot);
         EXPECT_EQ(leaders[0].pen.color, 0xC0C0C0);
         auto const texts = f.Calls(CanvasOp::Text);
@@ -187,10 +168,11 @@ TEST(RenderSymbols, VoltaBracketsAndTheirPassLabels)
     // xs = 40 + 5, yt = 100 - 30, yb = yt + 15; the first barline after the event is at kan 3
     // (x 120), the second at kan 6 (x 240), the end offset is -4.
     VoltaCase const cases[] = {
-        { 0, { 1, 2 }, 1, 0, " 1.2.", { Line(45, 85, 45, 70), Line(45, 70, 116, 70) } },
-        { 1, {}, 1, 0, " ", { Line(45, 85, 45, 70), Line(45, 70, 116, 70), Line(116, 70, 116, 85) } },
-        { 2, { 3 }, 2, 0, " 3.", { Line(45, 70, 236, 70), Line(236, 70, 236, 85) } },
-        { 2, { 3 }, 9, 0, " 3.", { Line(45, 70, 316, 70), Line(316, 70, 316, 85) } },
+        { 0, { 1, 2 }, 1, 0, " 1.2.", { line_points(45, 85, 45, 70), line_points(45, 70, 116, 70) } },
+        { 1, {}, 1, 0, " ",
+            { line_points(45, 85, 45, 70), line_points(45, 70, 116, 70), line_points(116, 70, 116, 85) } },
+        { 2, { 3 }, 2, 0, " 3.", { line_points(45, 70, 236, 70), line_points(236, 70, 236, 85) } },
+        { 2, { 3 }, 9, 0, " 3.", { line_points(45, 70, 316, 70), line_points(316, 70, 316, 85) } },
         { 0, { 1 }, 1, 1, "", {} },
     };
     for (auto const& c : cases) {
@@ -234,8 +216,8 @@ TEST(RenderSymbols, HairpinsOpenTowardsTheirWideEnd)
     };
     // xs = 40 + 3, xe = the kan x two events later (120) - 2, yt = 100 + 60, opening 12.
     HairpinCase const cases[] = {
-        { 36, { Line(118, 160, 43, 166), Line(43, 166, 118, 172) } },
-        { 37, { Line(43, 160, 118, 166), Line(118, 166, 43, 172) } },
+        { 36, { line_points(118, 160, 43, 166), line_points(43, 166, 118, 172) } },
+        { 37, { line_points(43, 160, 118, 166), line_points(118, 166, 43, 172) } },
     };
     for (auto const& c : cases) {
         SymbolFixture f;
@@ -283,11 +265,11 @@ TEST(RenderSymbols, OctaveLinesDashToTheLastCoveredChord)
         // Dashes of 10 with gaps of 5 from xs + w to xe, then the hook at xe.
         std::vector<std::vector<Point>> expected;
         for (std::int32_t x = 42 + w; x < 170; x += 15)
-            expected.push_back(Line(x, dash_y, std::min(x + 10, 170), dash_y));
+            expected.push_back(line_points(x, dash_y, std::min(x + 10, 170), dash_y));
         std::int32_t const hook_from = std::min(above ? 80 : 60, dash_y);
         std::int32_t const hook_to = std::max(above ? 80 : 60, dash_y);
         for (std::int32_t y = hook_from; y < hook_to; y += 15)
-            expected.push_back(Line(170, y, 170, std::min(y + 10, hook_to)));
+            expected.push_back(line_points(170, y, 170, std::min(y + 10, hook_to)));
         std::vector<std::vector<Point>> lines;
         for (auto const& call : f.Calls(CanvasOp::Line))
             lines.push_back(call.points);
@@ -356,7 +338,7 @@ TEST(RenderSymbols, TempoMarksShowTheirBeatUnit)
             auto const lines = f.Calls(CanvasOp::Line);
             if (c.stem) {
                 ASSERT_EQ(lines.size(), 1u);
-                EXPECT_EQ(lines[0].points, Line(stem_x, 46, stem_x, 70));
+                EXPECT_EQ(lines[0].points, line_points(stem_x, 46, stem_x, 70));
             } else {
                 EXPECT_TRUE(lines.empty());
             }
@@ -683,8 +665,8 @@ TEST(RenderSymbols, ArpeggioSegmentsAndArrow)
     // Below the last segment (y 64) by nine steps: the arrow's point at 118.
     auto const lines = f.Calls(CanvasOp::Line);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].points, Line(80 + hw / 4, 118, 80 - hw / 2, 112));
-    EXPECT_EQ(lines[1].points, Line(80 + hw / 4, 118, 80 + hw - hw / 4, 112));
+    EXPECT_EQ(lines[0].points, line_points(80 + hw / 4, 118, 80 - hw / 2, 112));
+    EXPECT_EQ(lines[1].points, line_points(80 + hw / 4, 118, 80 + hw - hw / 4, 112));
 }
 
 TEST(RenderSymbols, JumpMarks)

@@ -9,6 +9,7 @@
 #include "render/note_cvs.h"
 #include "support/any_kind.h"
 #include "support/canvases.h"
+#include "support/score_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ struct Measure {
     }
 };
 
-TFontDesc Sized(TFontDesc font, std::int32_t size)
+TFontDesc sized(TFontDesc font, std::int32_t size)
 {
     font.size = size;
     return font;
@@ -99,26 +100,24 @@ struct TextFixture {
     bool BackOnMusicFont() { return canvas.Font() == cvs.Scaled(cvs.MusicFont); }
 };
 
-Bytes ChordPayload(std::vector<std::uint8_t> const& steps)
+// A quarter chord of one voice on the steps; the voice and its notes keep identifier 0.
+Bytes quarter_chord_payload(std::vector<std::uint8_t> const& steps)
 {
-    TNoteWork work;
-    TVoice& voice = work.Voice(0);
-    voice.Present = true;
-    voice.Duration = 960;
-    voice.NoteCount = static_cast<std::uint8_t>(steps.size());
-    for (std::size_t n = 0; n < steps.size(); ++n)
-        voice.Notes[n].StaffStep = steps[n];
-    return work.Encode();
+    test::VoiceSpec voice { .sounding = true, .id = 0 };
+    for (std::uint8_t step : steps)
+        voice.notes.push_back({ .step = step, .id = 0 });
+    std::int32_t unused = 0;
+    return test::chord_payload({ voice }, unused);
 }
 
-std::int32_t AddChord(TNoteTrack& track, std::vector<std::uint8_t> const& steps = { 34 })
+std::int32_t add_chord(TNoteTrack& track, std::vector<std::uint8_t> const& steps = { 34 })
 {
     std::int32_t const index = InsertPlainEvent(track, track.EventCount(), EventKind::Chord);
-    track.Event(index)->SetData(ChordPayload(steps));
+    track.Event(index)->SetData(quarter_chord_payload(steps));
     return index;
 }
 
-void Put(Bytes& payload, std::size_t offset, std::string const& text)
+void put_text(Bytes& payload, std::size_t offset, std::string const& text)
 {
     std::copy(text.begin(), text.end(), payload.begin() + static_cast<std::ptrdiff_t>(offset));
 }
@@ -126,7 +125,7 @@ void Put(Bytes& payload, std::size_t offset, std::string const& text)
 TEST(RenderChordSymbols, AlterationsStackOverTheSevenAndTheBassFollowsTheWidest)
 {
     TextFixture f;
-    std::int32_t const chord = AddChord(*f.track);
+    std::int32_t const chord = add_chord(*f.track);
     auto& symbol = f.track->Chords.Item(f.track->Chords.AddNew());
     symbol.EventId = f.track->Event(chord)->EventId;
     symbol.Text = "G7(b9,#11)/B";
@@ -137,8 +136,8 @@ TEST(RenderChordSymbols, AlterationsStackOverTheSevenAndTheBassFollowsTheWidest)
     std::int32_t const y = 100 - 40; // Y 0 plus the list's offset of -40
     std::int32_t const seven = 205 + f.m.W(font, "G");
     std::int32_t const anchor = seven + f.m.W(font, "7");
-    TFontDesc const half = Sized(font, 9);
-    std::int32_t const upper = y - f.m.H(Sized(font, 10)) - 2 * f.m.H(half);
+    TFontDesc const half = sized(font, 9);
+    std::int32_t const upper = y - f.m.H(sized(font, 10)) - 2 * f.m.H(half);
     std::int32_t const slash = std::max({ anchor, anchor + f.m.W(half, "(b9)"), anchor + f.m.W(half, "(#11)") });
     std::vector<Drawn> const expected {
         { "G", 205, y - f.m.H(font, "G"), 18 },
@@ -164,27 +163,27 @@ TEST(RenderChordSymbols, MarkupModesAndBrackets)
         { "C<maj>(9)",
             [](Measure& m, TFontDesc const& f) {
                 std::int32_t const a = 300 + m.W(f, "C");
-                TFontDesc const small = Sized(f, 14);
+                TFontDesc const small = sized(f, 14);
                 std::vector<Drawn> out { { "C", 300, 80 - m.H(f, "C"), 18 } };
                 std::int32_t c = a;
                 for (char const* letter : { "m", "a", "j" }) {
                     out.push_back({ letter, c, 80 - m.H(small, letter), 14 });
                     c += m.W(small, letter);
                 }
-                out.push_back({ "(9)", a, 80 - m.H(Sized(f, 10)) - m.H(Sized(f, 9)), 9 });
+                out.push_back({ "(9)", a, 80 - m.H(sized(f, 10)) - m.H(sized(f, 9)), 9 });
                 return out;
             } },
         // Raised text stands two raised-text heights above the foot, at four fifths of the size.
         { "F[4]",
             [](Measure& m, TFontDesc const& f) {
                 return std::vector<Drawn> { { "F", 300, 80 - m.H(f, "F"), 18 },
-                    { "4", 300 + m.W(f, "F"), 80 - 2 * m.H(Sized(f, 10), "4"), 14 } };
+                    { "4", 300 + m.W(f, "F"), 80 - 2 * m.H(sized(f, 10), "4"), 14 } };
             } },
         // A "/" inside parentheses belongs to the alteration and starts no bass part.
         { "C(6/9)",
             [](Measure& m, TFontDesc const& f) {
                 return std::vector<Drawn> { { "C", 300, 80 - m.H(f, "C"), 18 },
-                    { "(6/9)", 300 + m.W(f, "C"), 80 - m.H(Sized(f, 10)) - m.H(Sized(f, 9)), 9 } };
+                    { "(6/9)", 300 + m.W(f, "C"), 80 - m.H(sized(f, 10)) - m.H(sized(f, 9)), 9 } };
             } },
         // "없음" (no chord) draws nothing, also when it stands before a bass part.
         { "\xbe\xf8\xc0\xbd", [](Measure&, TFontDesc const&) { return std::vector<Drawn> {}; } },
@@ -216,7 +215,7 @@ TEST(RenderChordSymbols, MarkupAnswersTheRightmostX)
     TFontDesc const font = f.cvs.Scaled(f.cvs.ChordFont);
     f.canvas.SetFont(font);
     EXPECT_EQ(f.cvs.DrawChordMarkup(40, 80, ""), 40);
-    EXPECT_EQ(f.cvs.DrawChordMarkup(40, 80, "(b9)"), 40 + f.m.W(Sized(font, 9), "(b9)"));
+    EXPECT_EQ(f.cvs.DrawChordMarkup(40, 80, "(b9)"), 40 + f.m.W(sized(font, 9), "(b9)"));
     EXPECT_EQ(f.cvs.DrawChordMarkup(40, 80, "Am"), 40 + f.m.W(font, "A") + f.m.W(font, "m"));
 }
 
@@ -276,7 +275,7 @@ TEST(RenderLyrics, CommandsPlaceTheSyllableAroundTheNote)
     };
     for (auto const& c : cases) {
         TextFixture f;
-        std::int32_t const chord = AddChord(*f.track, c.steps);
+        std::int32_t const chord = add_chord(*f.track, c.steps);
         auto& verse = f.track->Lyrics[0];
         auto& lyric = verse.Item(verse.AddNew());
         lyric.EventId = f.track->Event(chord)->EventId;
@@ -292,8 +291,8 @@ TEST(RenderLyrics, EmptyVersesKeepTheirRows)
 {
     TextFixture f;
     f.cvs.LineDoc.LyricY = 60;
-    std::int32_t const chord = AddChord(*f.track);
-    std::int32_t const other = AddChord(*f.track);
+    std::int32_t const chord = add_chord(*f.track);
+    std::int32_t const other = add_chord(*f.track);
     auto add = [&](int verse, std::int32_t event, std::string const& text) {
         auto& list = f.track->Lyrics[static_cast<std::size_t>(verse)];
         auto& lyric = list.Item(list.AddNew());
@@ -414,7 +413,7 @@ TEST(RenderMeasureNumbers, LineStartNumberShowsTheMeasureThatOpensTheLine)
                  EventKind::CommonTime, EventKind::Spacer })
             InsertPlainEvent(t, t.EventCount(), kind);
         if (c.content == EventKind::Chord)
-            AddChord(t);
+            add_chord(t);
         else
             InsertPlainEvent(t, t.EventCount(), c.content);
         std::int32_t const bar = InsertBarline(t, t.EventCount(), EventKind::SingleBarline);
@@ -458,8 +457,8 @@ TEST(RenderTextEvents, TextBlockStandsAtItsStepWithItsDiamond)
         std::int32_t const index = InsertPlainEvent(*f.track, 0, EventKind::TextBlock);
         Bytes payload(370, 0);
         payload[5] = 30; // staff step 30: eight steps below the top line
-        Put(payload, 10, "Arial:12:255:0:1");
-        Put(payload, 114, "one\r\ntwo");
+        put_text(payload, 10, "Arial:12:255:0:1");
+        put_text(payload, 114, "one\r\ntwo");
         f.track->Event(index)->SetData(payload);
         f.cvs.DrawPlacedText(0, index, 200);
 
@@ -500,8 +499,8 @@ TEST(RenderTextEvents, PlacedTextsReadTheirKindsOffsets)
         Bytes payload(c.size + 8, 'y');
         payload_set_i32(payload, 4, 7);
         payload_set_i32(payload, 8, -20);
-        Put(payload, c.fontText, "Arial:14" + std::string(92, ' '));
-        Put(payload, c.text, std::string(256, 'x'));
+        put_text(payload, c.fontText, "Arial:14" + std::string(92, ' '));
+        put_text(payload, c.text, std::string(256, 'x'));
         f.track->Event(index)->SetData(payload);
         f.cvs.DrawPlacedText(0, index, 200);
         EXPECT_EQ(f.Texts(), (std::vector<Drawn> { { std::string(256, 'x'), 207, 80, 14 } })) << int(c.kind);
@@ -558,7 +557,7 @@ TEST(RenderPageTexts, AlignmentsAnchorsAndTheCentredXWrittenBack)
 
     TFontDesc first = TNoteCvs::DefaultTextFont();
     TextToFont("Arial:20:0:0:1", first);
-    TFontDesc const right = Sized(first, 16); // empty fields keep the previous text's values
+    TFontDesc const right = sized(first, 16); // empty fields keep the previous text's values
     std::int32_t const x1 = (900 - f.m.W(first, "Title")) / 2;
     std::int32_t const x2 = (900 - f.m.W(first, "A longer second line")) / 2;
     std::int32_t const y = 140 - 6; // VertToPx(1000) less the device offset

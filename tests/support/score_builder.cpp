@@ -14,24 +14,159 @@ namespace nv::test {
 
 Bytes chord_payload(std::vector<VoiceSpec> const& voices, std::int32_t& next_id)
 {
+    auto take = [&next_id](std::int32_t id) { return id == NextId ? next_id++ : id; };
     TNoteWork work;
     work.Decode({});
     for (std::size_t v = 0; v < voices.size() && v < VoiceCount; ++v) {
+        VoiceSpec const& spec = voices[v];
         auto& voice = work.Voice(static_cast<int>(v));
         voice.Present = true;
-        voice.VoiceId = next_id++;
-        voice.Duration = voices[v].duration;
-        voice.Dots = voices[v].dots;
-        voice.GraceStyle = voices[v].grace_style;
-        voice.Sounding = voices[v].notes.empty() ? 0 : 1;
-        voice.NoteCount = static_cast<std::uint8_t>(voices[v].notes.size());
-        for (std::size_t n = 0; n < voices[v].notes.size(); ++n) {
-            voice.Notes[n].NoteId = next_id++;
-            voice.Notes[n].StaffStep = voices[v].notes[n].step;
-            voice.Notes[n].Accidental = voices[v].notes[n].accidental;
+        voice.VoiceId = take(spec.id);
+        voice.Duration = spec.duration;
+        voice.Dots = spec.dots;
+        voice.GraceStyle = spec.grace_style;
+        voice.TremoloStrokes = spec.strokes;
+        voice.Sounding = spec.sounding.value_or(!spec.notes.empty()) ? 1 : 0;
+        voice.NoteCount = static_cast<std::uint8_t>(spec.notes.size());
+        for (std::size_t n = 0; n < spec.notes.size(); ++n) {
+            NoteSpec const& note = spec.notes[n];
+            voice.Notes[n].NoteId = take(note.id);
+            voice.Notes[n].StaffStep = note.step;
+            voice.Notes[n].Accidental = note.accidental;
+            voice.Notes[n].Tie = note.tie;
+            voice.Notes[n].SoundingKey = note.key;
         }
     }
     return work.Encode();
+}
+
+TrackBuilder& TrackBuilder::width(std::int16_t width)
+{
+    m_width = width;
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::kan(std::int16_t kan)
+{
+    m_kan = kan;
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::start(std::int32_t start_time)
+{
+    m_start = start_time;
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::id(std::int32_t id)
+{
+    m_id = id;
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::at(std::int32_t index)
+{
+    m_at = index;
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::ids_from(std::int32_t next)
+{
+    m_next_id = next;
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::add(test::AnyKind kind, Bytes payload)
+{
+    std::int32_t const event_id = m_id == NextId ? m_next_id++ : m_id;
+    TNoteEvent event = make_event(kind, event_id, std::move(payload), m_width);
+    event.Kan = m_kan;
+    event.StartTime = m_start;
+    m_last = m_track.InsertEvent(m_at < 0 ? m_track.EventCount() : m_at, std::move(event));
+    m_kan = -1;
+    m_start = 0;
+    m_id = NextId;
+    m_at = -1;
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::voices(test::AnyKind kind, std::vector<VoiceSpec> const& specs)
+{
+    if (m_id == NextId)
+        m_id = m_next_id++;
+    return add(kind, payload(specs));
+}
+
+TrackBuilder& TrackBuilder::voices_of(test::AnyKind kind, std::vector<TVoice> const& voices)
+{
+    TNoteWork work;
+    for (std::size_t v = 0; v < voices.size() && v < VoiceCount; ++v)
+        work.Voice(static_cast<int>(v)) = voices[v];
+    return add(kind, work.Encode());
+}
+
+TrackBuilder& TrackBuilder::chord(std::uint16_t duration, std::vector<NoteSpec> notes)
+{
+    return voices(EventKind::Chord, { { duration, std::move(notes) } });
+}
+
+TrackBuilder& TrackBuilder::rest(std::uint16_t duration)
+{
+    return voices(EventKind::Chord, { { duration, {} } });
+}
+
+TrackBuilder& TrackBuilder::grace(std::uint16_t duration, std::uint8_t style)
+{
+    return voices(EventKind::Grace, { { duration, { { 34 } }, 0, style } });
+}
+
+TrackBuilder& TrackBuilder::barline(test::AnyKind kind)
+{
+    return add(kind, Bytes(5, 0));
+}
+
+TrackBuilder& TrackBuilder::time(std::int32_t numerator, std::int32_t denominator)
+{
+    Bytes payload(13, 0);
+    payload_set_i32(payload, 5, denominator);
+    payload_set_i32(payload, 9, numerator);
+    return add(EventKind::TimeSignature, std::move(payload));
+}
+
+TrackBuilder& TrackBuilder::key(std::int32_t key)
+{
+    Bytes payload(11, 0);
+    payload_set_i32(payload, 5, key);
+    return add(EventKind::KeySignature, std::move(payload));
+}
+
+TrackBuilder& TrackBuilder::multirest(std::int32_t count)
+{
+    Bytes payload(133, 0);
+    payload_set_i32(payload, 13, count);
+    return add(EventKind::MultiMeasureRest, std::move(payload));
+}
+
+TrackBuilder& TrackBuilder::measure_repeat(std::uint8_t style)
+{
+    Bytes payload(10, 0);
+    payload[4] = style;
+    return add(EventKind::MeasureRepeat, std::move(payload));
+}
+
+TrackBuilder& TrackBuilder::repeat_end(std::int32_t count, test::AnyKind kind)
+{
+    Bytes payload(16, 0);
+    payload[12] = static_cast<std::uint8_t>(count);
+    return add(kind, std::move(payload));
+}
+
+TrackBuilder& TrackBuilder::ending(std::initializer_list<int> passes)
+{
+    Bytes payload(25, 0);
+    for (int pass : passes)
+        payload[static_cast<std::size_t>(16 + pass)] = 1;
+    return add(EventKind::Ending, std::move(payload));
 }
 
 TNoteEvent make_event(test::AnyKind kind, std::int32_t id, Bytes payload, std::int16_t width)

@@ -1,7 +1,6 @@
 #pragma once
 
-// The drawing surface of the renderer: our stand-in for the Windows canvas that the score
-// drawing was designed against. Fonts, pens and brushes are state set before drawing; text is
+// The drawing surface of the renderer. Fonts, pens and brushes are state set before drawing; text is
 // placed by the top-left corner of its cell; coordinates are integer device pixels.
 //
 // Backends: raster, PDF and SVG over Cairo, a recording canvas for tests and traces, and the
@@ -33,7 +32,7 @@ struct Rect {
     bool operator==(Rect const&) const = default;
 };
 
-// A Windows colour value: red in the low byte, then green, then blue.
+// A colour as scores store it: red in the low byte, then green, then blue.
 using Color = std::int32_t;
 
 constexpr Color MakeColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
@@ -93,9 +92,9 @@ enum class PictureMode : std::uint8_t {
 };
 
 // Fonts are given in points; a size becomes a pixel height at a fixed 96 logical pixels per inch
-// whatever the target, as on the screen the system was designed for (the renderer scales sizes
-// itself). Height is negative: minus the character height, the windowing convention for fonts
-// given in points.
+// whatever the target, so that a page measures the same on every target (the renderer scales
+// sizes itself). Height is negative: minus the character height, which marks a font given in
+// points.
 constexpr std::int32_t FontHeightForSize(std::int32_t points)
 {
     // MulDiv(points, 96, 72) rounds halves away from zero.

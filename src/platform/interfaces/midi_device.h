@@ -15,6 +15,35 @@ namespace nv::platform {
 // that comes later than that is played on arrival.
 inline constexpr std::int64_t DeviceLatencyMs = 40;
 
+// The kinds of short message a device plays, by the high half of the status byte.
+enum class ShortMessageKind : std::uint8_t {
+    NoteOff = 0x80,
+    NoteOn = 0x90,
+    Controller = 0xB0,
+    ProgramChange = 0xC0,
+    ChannelPressure = 0xD0,
+    PitchBend = 0xE0,
+};
+
+// A packed short message read back into its parts: the status in the low byte, then the two
+// data bytes of seven bits each (a set top bit is not MIDI data and is dropped).
+struct TShortMessage {
+    std::uint8_t status { 0 };
+    std::uint8_t data1 { 0 };
+    std::uint8_t data2 { 0 };
+
+    ShortMessageKind Kind() const { return static_cast<ShortMessageKind>(status & 0xF0); }
+    int Channel() const { return status & 0x0F; }
+    // A pitch bend carries its fourteen bits low byte first.
+    int PitchBend() const { return data1 | (data2 << 7); }
+};
+
+inline TShortMessage UnpackShortMessage(std::uint32_t packed)
+{
+    return { static_cast<std::uint8_t>(packed & 0xFF), static_cast<std::uint8_t>((packed >> 8) & 0x7F),
+        static_cast<std::uint8_t>((packed >> 16) & 0x7F) };
+}
+
 class TMidiDevice {
 public:
     virtual ~TMidiDevice() = default;

@@ -15,19 +15,19 @@ namespace nv::platform {
 
 namespace {
 
-void SetColor(cairo_t* cr, Color color)
+void set_color(cairo_t* cr, Color color)
 {
     cairo_set_source_rgb(cr, ColorRed(color) / 255.0, ColorGreen(color) / 255.0, ColorBlue(color) / 255.0);
 }
 
-Rect Normalized(Rect const& box)
+Rect normalized(Rect const& box)
 {
     return { std::min(box.left, box.right), std::min(box.top, box.bottom), std::max(box.left, box.right),
         std::max(box.top, box.bottom) };
 }
 
 // The path of an ellipse inscribed in a box given by its edges.
-void EllipsePath(cairo_t* cr, double left, double top, double right, double bottom)
+void ellipse_path(cairo_t* cr, double left, double top, double right, double bottom)
 {
     double const rx = (right - left) / 2;
     double const ry = (bottom - top) / 2;
@@ -45,7 +45,7 @@ void EllipsePath(cairo_t* cr, double left, double top, double right, double bott
     cairo_restore(cr);
 }
 
-void CornerArc(cairo_t* cr, double cx, double cy, double rx, double ry, double from, double to)
+void corner_arc(cairo_t* cr, double cx, double cy, double rx, double ry, double from, double to)
 {
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
@@ -65,7 +65,7 @@ CairoCanvas::CairoCanvas(NativeCanvasFactory& factory, cairo_surface_t* surface,
     , m_scale(scale)
 {
     cairo_scale(m_cr, scale, scale);
-    // The system's canvas draws figures without anti-aliasing; exclusive-or drawing and flood
+    // Raster pages draw figures without anti-aliasing, because exclusive-or drawing and flood
     // fill depend on crisp edges. Vector files keep their smooth outlines.
     if (kind == SurfaceKind::Raster)
         cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
@@ -100,8 +100,8 @@ void CairoCanvas::ApplyPen(cairo_t* cr) const
     Pen const& pen = GetPen();
     double const width = std::max(1, pen.width);
     cairo_set_line_width(cr, width);
-    // Thin pens end flat, as the system's cosmetic pens do; wide ones are round at ends and
-    // joins. Dotted styles exist only for thin pens there; a wide dotted pen draws solid.
+    // Thin pens end flat; wide ones are round at ends and joins. Dotted styles exist only for
+    // thin pens; a wide dotted pen draws solid.
     if (pen.width <= 1) {
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -142,7 +142,7 @@ void CairoCanvas::Draw(PathBuilder const& path, Paint paint)
         cairo_set_operator(m_cr, CAIRO_OPERATOR_DIFFERENCE);
     cairo_new_path(m_cr);
     path(m_cr);
-    SetColor(m_cr, color);
+    set_color(m_cr, color);
     if (paint == Paint::Fill) {
         cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
         cairo_fill(m_cr);
@@ -198,11 +198,11 @@ void CairoCanvas::LineTo(std::int32_t x, std::int32_t y)
 
 void CairoCanvas::Rectangle(Rect const& box)
 {
-    Rect const r = Normalized(box);
+    Rect const r = normalized(box);
     if (r.width() < 1 || r.height() < 1)
         return;
     // The figure covers the pixels from left to right - 1; without a pen the fill alone covers
-    // one pixel less each way, as on the system's canvas.
+    // one pixel less each way.
     bool const outlined = GetPen().style != PenStyle::Clear;
     double const inset = outlined ? 1 : 0;
     double const fill_width = r.width() - 1 - inset;
@@ -219,7 +219,7 @@ void CairoCanvas::Rectangle(Rect const& box)
 
 void CairoCanvas::RoundRect(Rect const& box, std::int32_t corner_width, std::int32_t corner_height)
 {
-    Rect const r = Normalized(box);
+    Rect const r = normalized(box);
     if (r.width() < 1 || r.height() < 1)
         return;
     double const left = r.left + 0.5;
@@ -235,20 +235,20 @@ void CairoCanvas::RoundRect(Rect const& box, std::int32_t corner_width, std::int
             return;
         }
         cairo_new_sub_path(cr);
-        CornerArc(cr, right - rx, top + ry, rx, ry, -pi / 2, 0);
-        CornerArc(cr, right - rx, bottom - ry, rx, ry, 0, pi / 2);
-        CornerArc(cr, left + rx, bottom - ry, rx, ry, pi / 2, pi);
-        CornerArc(cr, left + rx, top + ry, rx, ry, pi, 3 * pi / 2);
+        corner_arc(cr, right - rx, top + ry, rx, ry, -pi / 2, 0);
+        corner_arc(cr, right - rx, bottom - ry, rx, ry, 0, pi / 2);
+        corner_arc(cr, left + rx, bottom - ry, rx, ry, pi / 2, pi);
+        corner_arc(cr, left + rx, top + ry, rx, ry, pi, 3 * pi / 2);
         cairo_close_path(cr);
     });
 }
 
 void CairoCanvas::Ellipse(Rect const& box)
 {
-    Rect const r = Normalized(box);
+    Rect const r = normalized(box);
     if (r.width() < 1 || r.height() < 1)
         return;
-    DrawFigure([=](cairo_t* cr) { EllipsePath(cr, r.left + 0.5, r.top + 0.5, r.right - 0.5, r.bottom - 0.5); });
+    DrawFigure([=](cairo_t* cr) { ellipse_path(cr, r.left + 0.5, r.top + 0.5, r.right - 0.5, r.bottom - 0.5); });
 }
 
 void CairoCanvas::Polygon(std::span<Point const> points)
@@ -347,7 +347,7 @@ void CairoCanvas::FloodFill(std::int32_t x, std::int32_t y, Color border)
             break;
         }
     }
-    SetColor(m_cr, GetBrush().color);
+    set_color(m_cr, GetBrush().color);
     cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill(m_cr);
     cairo_restore(m_cr);
@@ -360,7 +360,7 @@ void CairoCanvas::FillCell(double left, double top, double right, double bottom,
     cairo_save(m_cr);
     cairo_new_path(m_cr);
     cairo_rectangle(m_cr, left, top, right - left, bottom - top);
-    SetColor(m_cr, color);
+    set_color(m_cr, color);
     cairo_fill(m_cr);
     cairo_restore(m_cr);
 }
@@ -432,7 +432,7 @@ void CairoCanvas::DrawGlyphsVector(SizedFont const& font, ShapedText const& shap
     if (shaped.glyphs.empty())
         return;
     cairo_save(m_cr);
-    SetColor(m_cr, font.desc.color);
+    set_color(m_cr, font.desc.color);
     std::vector<cairo_glyph_t> run;
     std::size_t start = 0;
     while (start < shaped.glyphs.size()) {
@@ -476,7 +476,7 @@ void CairoCanvas::StretchPicture(
     }
     cairo_surface_mark_dirty(image);
 
-    Rect const clip = Normalized(box);
+    Rect const clip = normalized(box);
     cairo_save(m_cr);
     cairo_new_path(m_cr);
     cairo_rectangle(m_cr, clip.left, clip.top, clip.width(), clip.height());
@@ -485,7 +485,7 @@ void CairoCanvas::StretchPicture(
     cairo_scale(
         m_cr, static_cast<double>(box.width()) / picture.width, static_cast<double>(box.height()) / picture.height);
     cairo_set_source_surface(m_cr, image, 0, 0);
-    // Enlarged pictures keep square pixels, as the system's stretching does, and a transparent
+    // Enlarged pictures keep square pixels, and a transparent
     // colour must stay exact at the edges of what it hides; pictures made smaller are smoothed.
     bool const enlarged = std::abs(box.width()) >= picture.width && std::abs(box.height()) >= picture.height;
     bool const exact = enlarged || mode == PictureMode::Transparent;

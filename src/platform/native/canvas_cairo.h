@@ -106,8 +106,8 @@ private:
     double m_outline_y { 0 };
 };
 
-// A canvas on an image in memory: 24-bit colour, figures without anti-aliasing as the system's
-// canvas draws them (which exclusive-or and flood fill rely on), text anti-aliased.
+// A canvas on an image in memory: 24-bit colour, figures without anti-aliasing (which
+// exclusive-or and flood fill rely on), text anti-aliased.
 class RasterCanvas : public CairoCanvas {
 public:
     RasterCanvas(NativeCanvasFactory& factory, std::int32_t width, std::int32_t height, Color background = White);

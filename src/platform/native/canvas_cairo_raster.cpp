@@ -15,14 +15,14 @@ namespace nv::platform {
 
 namespace {
 
-// A Windows colour as a pixel of a 24-bit Cairo image.
-std::uint32_t PixelOf(Color color)
+// A stored colour as a pixel of a 24-bit Cairo image.
+std::uint32_t pixel_of(Color color)
 {
     return (static_cast<std::uint32_t>(ColorRed(color)) << 16) | (static_cast<std::uint32_t>(ColorGreen(color)) << 8)
         | ColorBlue(color);
 }
 
-std::uint32_t* Row(cairo_surface_t* surface, std::int32_t y)
+std::uint32_t* row_at(cairo_surface_t* surface, std::int32_t y)
 {
     return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface)
         + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface));
@@ -76,11 +76,11 @@ void CairoCanvas::XorThroughMask(PathBuilder const& path, Paint paint, Color col
     cairo_surface_flush(m_mask);
     cairo_surface_flush(m_surface);
 
-    std::uint32_t const bits = PixelOf(color);
+    std::uint32_t const bits = pixel_of(color);
     unsigned char const* mask = cairo_image_surface_get_data(m_mask);
     int const mask_stride = cairo_image_surface_get_stride(m_mask);
     for (std::int32_t y = top; y < bottom; ++y) {
-        std::uint32_t* row = Row(m_surface, y);
+        std::uint32_t* row = row_at(m_surface, y);
         unsigned char const* covered = mask + static_cast<std::ptrdiff_t>(y) * mask_stride;
         for (std::int32_t x = left; x < right; ++x) {
             if (covered[x] >= 0x80)
@@ -99,9 +99,9 @@ void CairoCanvas::FloodFillRaster(std::int32_t x, std::int32_t y, Color border)
     if (x < 0 || y < 0 || x >= width || y >= height)
         return;
     cairo_surface_flush(m_surface);
-    std::uint32_t const stop = PixelOf(border);
-    std::uint32_t const fill = PixelOf(GetBrush().color);
-    auto pixel = [&](std::int32_t px, std::int32_t py) { return Row(m_surface, py)[px] & 0xffffff; };
+    std::uint32_t const stop = pixel_of(border);
+    std::uint32_t const fill = pixel_of(GetBrush().color);
+    auto pixel = [&](std::int32_t px, std::int32_t py) { return row_at(m_surface, py)[px] & 0xffffff; };
     if (pixel(x, y) == stop)
         return;
     // Span filling with a record of visited pixels, since the fill colour may equal colours
@@ -121,7 +121,7 @@ void CairoCanvas::FloodFillRaster(std::int32_t x, std::int32_t y, Color border)
         std::int32_t right = seed.x;
         while (right + 1 < width && !seen[right + 1] && pixel(right + 1, seed.y) != stop)
             ++right;
-        std::uint32_t* row = Row(m_surface, seed.y);
+        std::uint32_t* row = row_at(m_surface, seed.y);
         for (std::int32_t px = left; px <= right; ++px) {
             seen[px] = 1;
             row[px] = fill;
@@ -167,7 +167,7 @@ void CairoCanvas::DrawGlyphsRaster(SizedFont const& font, ShapedText const& shap
         std::int32_t const col_from = std::max(0, -left);
         std::int32_t const col_to = std::min(mask.width, width - left);
         for (std::int32_t row = std::max(0, -top); row < mask.height && top + row < height; ++row) {
-            std::uint32_t* out = Row(m_surface, top + row);
+            std::uint32_t* out = row_at(m_surface, top + row);
             std::uint8_t const* in = mask.coverage.data() + static_cast<std::size_t>(row) * mask.width;
             for (std::int32_t col = col_from; col < col_to; ++col) {
                 std::uint32_t const a = in[col];
@@ -211,7 +211,7 @@ Color RasterCanvas::Pixel(std::int32_t x, std::int32_t y) const
     if (x < 0 || y < 0 || x >= Width() || y >= Height())
         return -1;
     cairo_surface_flush(Surface());
-    std::uint32_t const p = Row(Surface(), y)[x];
+    std::uint32_t const p = row_at(Surface(), y)[x];
     return MakeColor(
         static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p));
 }

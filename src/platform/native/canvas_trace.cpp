@@ -10,7 +10,7 @@ using Json = nlohmann::ordered_json;
 
 // A CP949 text as the dumps write texts: a string when it decodes and holds no zero byte,
 // else the bytes in hexadecimal.
-Json TextJson(std::string const& bytes)
+Json text_json(std::string const& bytes)
 {
     if (bytes.find('\0') == std::string::npos) {
         if (auto utf8 = IconvTextCodec {}.Cp949ToUtf8(bytes))
@@ -27,25 +27,25 @@ Json TextJson(std::string const& bytes)
     return Json { { "hex", hex } };
 }
 
-Json PenJson(Pen const& pen)
+Json pen_json(Pen const& pen)
 {
     char const* style = pen.style == PenStyle::Solid ? "solid" : pen.style == PenStyle::Dot ? "dot" : "clear";
     return Json { { "color", pen.color }, { "width", pen.width }, { "style", style },
         { "mode", pen.mode == PenMode::Xor ? "xor" : "copy" } };
 }
 
-Json BrushJson(Brush const& brush)
+Json brush_json(Brush const& brush)
 {
     return Json { { "color", brush.color }, { "style", brush.style == BrushStyle::Solid ? "solid" : "clear" } };
 }
 
-Json FontJson(TFontDesc const& font)
+Json font_json(TFontDesc const& font)
 {
-    return Json { { "face", TextJson(font.face) }, { "size", font.size }, { "height", FontHeightForSize(font.size) },
+    return Json { { "face", text_json(font.face) }, { "size", font.size }, { "height", FontHeightForSize(font.size) },
         { "color", font.color }, { "charset", font.charset }, { "style", font.style } };
 }
 
-Json PointsJson(std::vector<Point> const& points)
+Json points_json(std::vector<Point> const& points)
 {
     Json out = Json::array();
     for (Point const& p : points)
@@ -53,7 +53,7 @@ Json PointsJson(std::vector<Point> const& points)
     return out;
 }
 
-void Corners(Json& out, CanvasCall const& call)
+void corners(Json& out, CanvasCall const& call)
 {
     out["x1"] = call.points.at(0).x;
     out["y1"] = call.points.at(0).y;
@@ -61,7 +61,7 @@ void Corners(Json& out, CanvasCall const& call)
     out["y2"] = call.points.at(1).y;
 }
 
-Json CallJson(CanvasCall const& call)
+Json call_json(CanvasCall const& call)
 {
     Json out;
     switch (call.op) {
@@ -69,49 +69,49 @@ Json CallJson(CanvasCall const& call)
         out["op"] = "text";
         out["x"] = call.points.at(0).x;
         out["y"] = call.points.at(0).y;
-        out["text"] = TextJson(call.text);
-        out["font"] = FontJson(call.font);
-        out["brush"] = BrushJson(call.brush);
+        out["text"] = text_json(call.text);
+        out["font"] = font_json(call.font);
+        out["brush"] = brush_json(call.brush);
         out["width"] = call.width;
         break;
     case CanvasOp::Line:
         out["op"] = "line";
-        Corners(out, call);
-        out["pen"] = PenJson(call.pen);
+        corners(out, call);
+        out["pen"] = pen_json(call.pen);
         break;
     case CanvasOp::Rectangle:
     case CanvasOp::Ellipse:
     case CanvasOp::RoundRect:
         out["op"] = call.op == CanvasOp::Rectangle ? "rect" : call.op == CanvasOp::Ellipse ? "ellipse" : "roundrect";
-        Corners(out, call);
+        corners(out, call);
         if (call.op == CanvasOp::RoundRect) {
             out["w"] = call.corner_width;
             out["h"] = call.corner_height;
         }
-        out["pen"] = PenJson(call.pen);
-        out["brush"] = BrushJson(call.brush);
+        out["pen"] = pen_json(call.pen);
+        out["brush"] = brush_json(call.brush);
         break;
     case CanvasOp::Polygon:
         out["op"] = "polygon";
-        out["points"] = PointsJson(call.points);
-        out["pen"] = PenJson(call.pen);
-        out["brush"] = BrushJson(call.brush);
+        out["points"] = points_json(call.points);
+        out["pen"] = pen_json(call.pen);
+        out["brush"] = brush_json(call.brush);
         break;
     case CanvasOp::Bezier:
         out["op"] = "bezier";
-        out["points"] = PointsJson(call.points);
-        out["pen"] = PenJson(call.pen);
+        out["points"] = points_json(call.points);
+        out["pen"] = pen_json(call.pen);
         break;
     case CanvasOp::FloodFill:
         out["op"] = "floodfill";
         out["x"] = call.points.at(0).x;
         out["y"] = call.points.at(0).y;
         out["border"] = call.border;
-        out["brush"] = BrushJson(call.brush);
+        out["brush"] = brush_json(call.brush);
         break;
     case CanvasOp::Picture:
         out["op"] = "picture";
-        Corners(out, call);
+        corners(out, call);
         out["mode"] = call.picture_mode == PictureMode::Plain ? "plain"
             : call.picture_mode == PictureMode::Transparent   ? "transparent"
                                                               : "alpha";
@@ -128,7 +128,7 @@ nlohmann::ordered_json CanvasTraceJson(std::span<CanvasCall const> calls)
 {
     Json out = Json::array();
     for (CanvasCall const& call : calls)
-        out.push_back(CallJson(call));
+        out.push_back(call_json(call));
     return out;
 }
 

@@ -27,17 +27,17 @@ namespace nv::platform {
 
 namespace {
 
-// The face that Korean texts fall back to when the chosen face lacks a character; on the
-// Korean Windows the system was written for, font linking ends at Gulim.
+// The face that Korean texts fall back to when the chosen face lacks a character: font linking
+// ends at Gulim, the face every score's Korean text was laid out with.
 constexpr char const* FallbackFamily = "굴림";
 
-std::string EnvOr(char const* name, char const* fallback)
+std::string env_or(char const* name, char const* fallback)
 {
     char const* value = std::getenv(name);
     return value && *value ? std::string(value) : std::string(fallback);
 }
 
-bool HasCharmap(FT_Face face, FT_Encoding encoding)
+bool has_charmap(FT_Face face, FT_Encoding encoding)
 {
     for (FT_Int i = 0; i < face->num_charmaps; ++i) {
         if (face->charmaps[i]->encoding == encoding)
@@ -47,7 +47,7 @@ bool HasCharmap(FT_Face face, FT_Encoding encoding)
 }
 
 // Decodes UTF-8 into code points; the converter only hands us valid UTF-8.
-std::vector<std::uint32_t> CodePoints(std::string const& utf8)
+std::vector<std::uint32_t> code_points(std::string const& utf8)
 {
     std::vector<std::uint32_t> out;
     out.reserve(utf8.size());
@@ -65,10 +65,10 @@ std::vector<std::uint32_t> CodePoints(std::string const& utf8)
 
 // The characters of a CP949 text. Bytes that are not CP949 are taken one by one as Latin-1,
 // so that a damaged text still shows something of the width it had.
-std::vector<std::uint32_t> Characters(std::string const& cp949)
+std::vector<std::uint32_t> characters_of(std::string const& cp949)
 {
     if (auto utf8 = IconvTextCodec {}.Cp949ToUtf8(cp949))
-        return CodePoints(*utf8);
+        return code_points(*utf8);
     std::vector<std::uint32_t> out;
     for (char c : cp949)
         out.push_back(static_cast<unsigned char>(c));
@@ -109,7 +109,7 @@ struct FontLibrary::State {
         file->index = index;
         // FreeType selects no character map for a font that has only the symbol one, and the
         // music font is such a font: select it explicitly.
-        file->symbol = HasCharmap(face, FT_ENCODING_MS_SYMBOL) && !HasCharmap(face, FT_ENCODING_UNICODE);
+        file->symbol = has_charmap(face, FT_ENCODING_MS_SYMBOL) && !has_charmap(face, FT_ENCODING_UNICODE);
         if (file->symbol)
             FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL);
         file->units_per_em = face->units_per_EM ? face->units_per_EM : 2048;
@@ -189,7 +189,7 @@ FontLibrary::FontLibrary()
     : m_state(std::make_unique<State>())
 {
     FT_Init_FreeType(&m_state->library);
-    std::string const config_file = EnvOr("NV_FONTS_CONF", NV_FONTS_CONF_FILE);
+    std::string const config_file = env_or("NV_FONTS_CONF", NV_FONTS_CONF_FILE);
     if (!config_file.empty() && std::filesystem::exists(config_file)) {
         m_state->config = FcConfigCreate();
         if (FcConfigParseAndLoad(m_state->config, reinterpret_cast<FcChar8 const*>(config_file.c_str()), FcTrue)
@@ -200,11 +200,11 @@ FontLibrary::FontLibrary()
             m_state->config = nullptr;
         }
     }
-    // Without the project's configuration the system's still finds fonts, only under their own
-    // names.
+    // Without the project's configuration fontconfig's default one still finds fonts, only under
+    // their own names.
     if (!m_state->config)
         m_state->config = FcInitLoadConfigAndFonts();
-    std::string const music_font = EnvOr("NV_MUSIC_FONT", NV_MUSIC_FONT_FILE);
+    std::string const music_font = env_or("NV_MUSIC_FONT", NV_MUSIC_FONT_FILE);
     if (!music_font.empty() && std::filesystem::exists(music_font))
         AddFile(music_font);
 }
@@ -292,7 +292,7 @@ ShapedText FontLibrary::Shape(SizedFont const& font, std::string const& text)
             place(file, GlyphIndex(file, static_cast<unsigned char>(c)));
         return shaped;
     }
-    std::vector<std::uint32_t> const characters = Characters(text);
+    std::vector<std::uint32_t> const characters = characters_of(text);
     shaped.glyphs.reserve(characters.size());
     for (std::uint32_t c : characters) {
         std::uint32_t glyph = GlyphIndex(file, c);

@@ -1,10 +1,9 @@
 #pragma once
 
 // The fonts behind the native canvases: face names resolved through fontconfig with the
-// project's own configuration (which gives the free fonts the Windows face names the scores ask
-// for), files opened with FreeType, and texts turned into positioned glyphs. The raster, vector
-// and recording canvases all measure through this one place, so a layout measured on one of
-// them fits what any of them draws.
+// project's own configuration (which gives the free fonts the face names the scores ask for), files opened with
+// FreeType, and texts turned into positioned glyphs. The raster, vector and recording canvases all measure through this
+// one place, so a layout measured on one of them fits what any of them draws.
 //
 // Not thread-safe: the drawing code runs on one thread, and FreeType faces carry a current size.
 
@@ -29,7 +28,7 @@ struct FontFile {
     // glyph codes rather than characters.
     bool symbol { false };
     std::int32_t units_per_em { 2048 };
-    std::int32_t ascent { 0 }; // the Windows ascent and descent, as the system's canvas uses them
+    std::int32_t ascent { 0 }; // the cell ascent and descent of the OS/2 table: text is placed by them
     std::int32_t descent { 0 };
     std::int32_t underline_position { 0 }; // above the baseline (negative below)
     std::int32_t underline_thickness { 0 };
@@ -58,8 +57,8 @@ constexpr bool HasSynthesis(Synthesis set, Synthesis s)
 struct SizedFont {
     TFontDesc desc;
     FontFile* file { nullptr };
-    // Where characters missing from file are taken from, as Windows links a Korean face to
-    // Latin ones; may be null.
+    // Where characters missing from file are taken from: a Korean face takes its Latin letters
+    // from a Latin face; may be null.
     FontFile* fallback { nullptr };
     std::int32_t em { 0 }; // pixels per em: the character height
     Synthesis synthesis { Synthesis::None };
@@ -81,8 +80,8 @@ struct ShapedGlyph {
     std::int32_t x { 0 }; // pen position from the start of the text, whole pixels
 };
 
-// A text laid out in a font: glyphs on whole-pixel advances, as the system's canvas places them,
-// so that the measured width and the drawn glyphs agree exactly.
+// A text laid out in a font: glyphs on whole-pixel advances, on every canvas alike, so that the measured width and the
+// drawn glyphs agree exactly.
 struct ShapedText {
     std::vector<ShapedGlyph> glyphs;
     std::int32_t width { 0 };
@@ -108,7 +107,7 @@ public:
     bool AddFile(std::string const& path);
 
     FT_Library Library() const;
-    // The configuration file in use; empty when the system's configuration was used instead.
+    // The configuration file in use; empty when fontconfig's default one was used instead.
     std::string const& ConfigFile() const;
 
 private:

@@ -103,28 +103,27 @@ public:
         snd_seq_ev_clear(&ev);
         snd_seq_ev_set_source(&ev, m_port);
         snd_seq_ev_set_subs(&ev);
-        auto const status = static_cast<int>(packed & 0xFF);
-        auto const data1 = static_cast<int>((packed >> 8) & 0x7F);
-        auto const data2 = static_cast<int>((packed >> 16) & 0x7F);
-        int const channel = status & 0x0F;
-        switch (status & 0xF0) {
-        case 0x80:
-            snd_seq_ev_set_noteoff(&ev, channel, data1, data2);
+        platform::TShortMessage const message = platform::UnpackShortMessage(packed);
+        int const channel = message.Channel();
+        switch (message.Kind()) {
+        case platform::ShortMessageKind::NoteOff:
+            snd_seq_ev_set_noteoff(&ev, channel, message.data1, message.data2);
             break;
-        case 0x90:
-            snd_seq_ev_set_noteon(&ev, channel, data1, data2);
+        case platform::ShortMessageKind::NoteOn:
+            snd_seq_ev_set_noteon(&ev, channel, message.data1, message.data2);
             break;
-        case 0xB0:
-            snd_seq_ev_set_controller(&ev, channel, data1, data2);
+        case platform::ShortMessageKind::Controller:
+            snd_seq_ev_set_controller(&ev, channel, message.data1, message.data2);
             break;
-        case 0xC0:
-            snd_seq_ev_set_pgmchange(&ev, channel, data1);
+        case platform::ShortMessageKind::ProgramChange:
+            snd_seq_ev_set_pgmchange(&ev, channel, message.data1);
             break;
-        case 0xD0:
-            snd_seq_ev_set_chanpress(&ev, channel, data1);
+        case platform::ShortMessageKind::ChannelPressure:
+            snd_seq_ev_set_chanpress(&ev, channel, message.data1);
             break;
-        case 0xE0:
-            snd_seq_ev_set_pitchbend(&ev, channel, (data1 | (data2 << 7)) - 8192);
+        case platform::ShortMessageKind::PitchBend:
+            // The sequencer takes the bend centred on zero.
+            snd_seq_ev_set_pitchbend(&ev, channel, message.PitchBend() - 8192);
             break;
         default:
             return;

@@ -3,12 +3,12 @@
 #include "document/errors.h"
 #include "playback/midi_output_port.h"
 #include "playback/note_player.h"
+#include "playback/performance_clock.h"
 
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +27,70 @@ namespace {
 constexpr char const* DebianSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 std::atomic<bool> g_has_audio { false };
+
+using platform::ShortMessageKind;
+using platform::TShortMessage;
+using platform::UnpackShortMessage;
+
+// Hands one short message to the call of the target that plays it; false for a message the
+// synthesizer does not play. A note-on of velocity 0 is a note-off, as MIDI has it.
+template<typename Target>
+bool play_message(TShortMessage const& message, Target&& target)
+{
+    int const channel = message.Channel();
+    switch (message.Kind()) {
+    case ShortMessageKind::NoteOff:
+        target.NoteOff(channel, message.data1);
+        return true;
+    case ShortMessageKind::NoteOn:
+        if (message.data2 == 0)
+            target.NoteOff(channel, message.data1);
+        else
+            target.NoteOn(channel, message.data1, message.data2);
+        return true;
+    case ShortMessageKind::Controller:
+        target.Controller(channel, message.data1, message.data2);
+        return true;
+    case ShortMessageKind::ProgramChange:
+        target.ProgramChange(channel, message.data1);
+        return true;
+    case ShortMessageKind::ChannelPressure:
+        target.ChannelPressure(channel, message.data1);
+        return true;
+    case ShortMessageKind::PitchBend:
+        target.PitchBend(channel, message.PitchBend());
+        return true;
+    }
+    return false;
+}
+
+// Plays each message on the synthesizer at once.
+struct SynthTarget {
+    fluid_synth_t* synth;
+    void NoteOff(int channel, int key) const { fluid_synth_noteoff(synth, channel, key); }
+    void NoteOn(int channel, int key, int velocity) const { fluid_synth_noteon(synth, channel, key, velocity); }
+    void Controller(int channel, int number, int value) const { fluid_synth_cc(synth, channel, number, value); }
+    void ProgramChange(int channel, int program) const { fluid_synth_program_change(synth, channel, program); }
+    void ChannelPressure(int channel, int value) const { fluid_synth_channel_pressure(synth, channel, value); }
+    void PitchBend(int channel, int value) const { fluid_synth_pitch_bend(synth, channel, value); }
+};
+
+// Puts each message into a sequencer event, to be sent at its time.
+struct EventTarget {
+    fluid_event_t* event;
+    void NoteOff(int channel, int key) const { fluid_event_noteoff(event, channel, static_cast<short>(key)); }
+    void NoteOn(int channel, int key, int velocity) const
+    {
+        fluid_event_noteon(event, channel, static_cast<short>(key), static_cast<short>(velocity));
+    }
+    void Controller(int channel, int number, int value) const
+    {
+        fluid_event_control_change(event, channel, static_cast<short>(number), value);
+    }
+    void ProgramChange(int channel, int program) const { fluid_event_program_change(event, channel, program); }
+    void ChannelPressure(int channel, int value) const { fluid_event_channel_pressure(event, channel, value); }
+    void PitchBend(int channel, int value) const { fluid_event_pitch_bend(event, channel, value); }
+};
 
 // One synthesizer with its settings and soundfont; with an audio driver when it plays live.
 class Synth {
@@ -74,38 +138,7 @@ public:
     }
     fluid_synth_t* get() const { return m_synth; }
 
-    void Message(std::uint32_t packed)
-    {
-        int const status = static_cast<int>(packed & 0xFF);
-        int const data1 = static_cast<int>((packed >> 8) & 0x7F);
-        int const data2 = static_cast<int>((packed >> 16) & 0x7F);
-        int const channel = status & 0x0F;
-        switch (status & 0xF0) {
-        case 0x80:
-            fluid_synth_noteoff(m_synth, channel, data1);
-            break;
-        case 0x90:
-            if (data2 == 0)
-                fluid_synth_noteoff(m_synth, channel, data1);
-            else
-                fluid_synth_noteon(m_synth, channel, data1, data2);
-            break;
-        case 0xB0:
-            fluid_synth_cc(m_synth, channel, data1, data2);
-            break;
-        case 0xC0:
-            fluid_synth_program_change(m_synth, channel, data1);
-            break;
-        case 0xD0:
-            fluid_synth_channel_pressure(m_synth, channel, data1);
-            break;
-        case 0xE0:
-            fluid_synth_pitch_bend(m_synth, channel, data1 | (data2 << 7));
-            break;
-        default:
-            break;
-        }
-    }
+    void Message(std::uint32_t packed) { play_message(UnpackShortMessage(packed), SynthTarget { m_synth }); }
 
 private:
     fluid_settings_t* m_settings { nullptr };
@@ -116,7 +149,7 @@ private:
 // Sequencer ticks are milliseconds of the synthesizer's sample clock.
 constexpr double TicksPerSecond = 1000.0;
 // The audio thread renders in bursts of one period (a few to some twenty milliseconds), so the
-// sample clock seen from another thread leads the system clock by an amount that saw-tooths over
+// sample clock seen from another thread leads the steady clock by an amount that saw-tooths over
 // one period. The mapping follows the low edge of that saw-tooth, which is when each burst is
 // due. The two clocks also run apart slowly (two crystals, well under this rate), so the edge may
 // creep upwards; a step beyond CatchUpMs is a stall the audio thread made up, taken at once.
@@ -125,7 +158,7 @@ constexpr double CatchUpMs = 100.0;
 
 // The built-in synthesizer. With an audio device, each message goes through a sequencer that the
 // synthesizer itself advances as it renders, so a message lands on the sample block of its due
-// time plus DeviceLatencyMs however late the player's timer step handed it over. The system
+// time plus DeviceLatencyMs however late the player's timer step handed it over. The steady
 // clock is mapped onto the sample clock as below. Without an
 // audio device nothing advances that clock, so messages are played on arrival.
 class FluidDevice : public playback::TMidiDevice {
@@ -198,35 +231,7 @@ private:
     // Puts the message into the sequencer event; false for messages the synthesizer ignores.
     bool PrepareEvent(std::uint32_t packed)
     {
-        int const status = static_cast<int>(packed & 0xFF);
-        int const data1 = static_cast<int>((packed >> 8) & 0x7F);
-        int const data2 = static_cast<int>((packed >> 16) & 0x7F);
-        int const channel = status & 0x0F;
-        switch (status & 0xF0) {
-        case 0x80:
-            fluid_event_noteoff(m_event, channel, static_cast<short>(data1));
-            return true;
-        case 0x90:
-            if (data2 == 0)
-                fluid_event_noteoff(m_event, channel, static_cast<short>(data1));
-            else
-                fluid_event_noteon(m_event, channel, static_cast<short>(data1), static_cast<short>(data2));
-            return true;
-        case 0xB0:
-            fluid_event_control_change(m_event, channel, static_cast<short>(data1), data2);
-            return true;
-        case 0xC0:
-            fluid_event_program_change(m_event, channel, data1);
-            return true;
-        case 0xD0:
-            fluid_event_channel_pressure(m_event, channel, data1);
-            return true;
-        case 0xE0:
-            fluid_event_pitch_bend(m_event, channel, data1 | (data2 << 7));
-            return true;
-        default:
-            return false;
-        }
+        return play_message(UnpackShortMessage(packed), EventTarget { m_event });
     }
 
     Synth m_synth;
@@ -292,25 +297,22 @@ std::vector<std::int16_t> RenderPerformance(
     double seconds = 0;
     double anchor_seconds = 0;
     std::int32_t anchor = 0;
-    std::int32_t ms_per_quarter = 600;
+    std::int32_t ms_per_quarter = playback::DefaultMsPerQuarter;
     for (auto const& e : list.entries()) {
-        seconds = anchor_seconds + static_cast<double>(e.time - anchor) * ms_per_quarter / playback::Ppqn / 1000.0;
+        seconds = anchor_seconds + playback::TicksToSeconds(e.time - anchor, ms_per_quarter);
         seconds = std::max(seconds, 0.0);
         render_to(static_cast<std::int64_t>(seconds * sample_rate + 0.5));
         if (e.kind == playback::MidiEntryKind::Tempo) {
             anchor_seconds = seconds;
             anchor = e.time;
-            std::int32_t tempo = 100;
-            auto const result = std::from_chars(e.text.data(), e.text.data() + e.text.size(), tempo);
-            if (result.ec != std::errc {} || result.ptr != e.text.data() + e.text.size())
-                tempo = 100;
+            std::int32_t const tempo = playback::TempoOfText(e.text);
             if (tempo > 0)
-                ms_per_quarter = 60000 / tempo > 0 ? 60000 / tempo : 600;
+                ms_per_quarter = playback::MsPerQuarter(tempo);
             continue;
         }
         if (e.status == 0xFF || e.status >= 0xF0)
             continue;
-        std::uint8_t const b2 = e.kind == playback::MidiEntryKind::Note ? static_cast<std::uint8_t>(e.b2 + 12) : e.b2;
+        std::uint8_t const b2 = e.kind == playback::MidiEntryKind::Note ? playback::PlayedKey(e.b2) : e.b2;
         // Data bytes above 127 are not MIDI; the device drops such notes instead of wrapping them.
         if (b2 > 127)
             continue;

@@ -156,9 +156,9 @@ bool NativeControlHost::RunUntil(std::function<bool()> const& done, std::chrono:
 
 bool NativeControlHost::PaintIfPending(control::TNV_ActiveFormX& control)
 {
-    if (!m_paintPending)
+    if (!m_paint_pending)
         return false;
-    m_paintPending = false;
+    m_paint_pending = false;
     auto const& box = control.Form()["PaintBox_PrintPaper"];
     m_page = std::make_unique<platform::RasterCanvas>(
         m_platform.Canvases(), std::max(1, box.width), std::max(1, box.height));

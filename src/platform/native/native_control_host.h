@@ -1,9 +1,9 @@
 #pragma once
 
-// The viewer control's host on a Linux machine without a window of its own: fetches through
+// The viewer's host on a Linux machine without a window of its own: fetches through
 // libcurl on a worker thread, browser windows through xdg-open, the music font through fontconfig,
 // MIDI through FluidSynth and ALSA, and the page painted on a raster canvas. Its event loop runs
-// the control's timers and what other threads hand to it; message boxes go to a sink (standard
+// the viewer's timers and what other threads hand to it; message boxes go to a sink (standard
 // error by default) and close at once.
 
 #include "control/control_host.h"
@@ -45,7 +45,7 @@ public:
     void ShowMessage(std::string const& text, std::function<void()> closed) override;
     void OpenBrowserWindow(std::string const& address) override;
     void FormChanged() override { }
-    void InvalidatePaintBox() override { m_paintPending = true; }
+    void InvalidatePaintBox() override { m_paint_pending = true; }
     Canvas& PaintBoxOverlay() override;
     void StartTimer(std::int32_t ms, std::function<void()> task) override;
     void Post(std::function<void()> task) override;
@@ -62,7 +62,7 @@ public:
 
     // Runs the event loop until done answers true or the time is up; answers done().
     bool RunUntil(std::function<bool()> const& done, std::chrono::milliseconds limit);
-    // Paints the control's page onto a raster canvas of the paint box's size when a paint is
+    // Paints the viewer's page onto a raster canvas of the paint box's size when a paint is
     // pending; the canvas stays for the guides of a drag and for writing the page out.
     bool PaintIfPending(control::TNV_ActiveFormX& control);
     platform::RasterCanvas* Page() { return m_page.get(); }
@@ -78,7 +78,7 @@ private:
     std::deque<std::function<void()>> m_posted;
     std::vector<Timer> m_timers;
     std::vector<std::thread> m_workers;
-    bool m_paintPending { false };
+    bool m_paint_pending { false };
     std::unique_ptr<platform::RasterCanvas> m_page;
     std::unique_ptr<platform::CupsPrintSystem> m_printSystem;
     std::unique_ptr<print::TPtxPrinter> m_printer;

@@ -63,8 +63,8 @@ EM_JS(void, nv_web_text, (int x, int y, char const* bytes, int length, int color
         nvWebSet(s, "fillStyle", nvWebColor(cell));
         ctx.fillRect(x, y, width, height);
     }
-    // The browser"s "top" baseline follows other metrics than the system"s cell; place the
-    // alphabetic baseline at the ascent instead.
+    // The browser"s "top" baseline follows other metrics than our text cell, so the alphabetic
+    // baseline goes at the cell"s ascent instead.
     nvWebSet(s, "textBaseline", "alphabetic");
     nvWebSet(s, "fillStyle", nvWebColor(color));
     ctx.fillText(nvWebDecode(bytes, length), x, y + ascent);

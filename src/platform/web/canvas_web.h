@@ -1,7 +1,7 @@
 #pragma once
 
 // The canvas in the browser: every call goes to a CanvasRenderingContext2D. Fonts are loaded by
-// the page with the FontFace API under the Windows face names; texts are decoded with the
+// the page with the FontFace API under the face names the scores use; texts are decoded with the
 // browser's TextDecoder (its "euc-kr" is code page 949), and a symbol font's glyph codes become
 // the private-use characters U+F0xx where such fonts keep their glyphs.
 //

@@ -1,4 +1,4 @@
-// The flat boundary between the viewer element's JavaScript and the control: plain functions over
+// The flat boundary between the viewer element's JavaScript and the viewer's C++: plain functions over
 // numbers and UTF-8 strings, one host per element. Strings handed out stay valid until the next
 // call that returns one.
 

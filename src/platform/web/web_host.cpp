@@ -11,7 +11,7 @@
 
 // The JavaScript half of every call below is a method of the element's host object,
 // globalThis.nvViewerHosts[id] (web/viewer/nv-viewer.js), or of the element being made while its
-// control starts (globalThis.nvViewerCreating).
+// viewer starts (globalThis.nvViewerCreating).
 
 // clang-format off
 EM_JS(void, nv_js_fetch, (int id, int request, char const* address, int timeout), {
@@ -347,7 +347,7 @@ void WebControlHost::Post(std::function<void()> task)
 void WebControlHost::ChooseFont(TFontDesc const& font, std::function<void(std::optional<TFontDesc>)> chosen)
 {
     std::int32_t const token = m_next++;
-    m_fontDialogs[token] = { font, std::move(chosen) };
+    m_font_dialogs[token] = { font, std::move(chosen) };
     // The page shows Unicode; a face name that is not valid CP949 is offered as empty.
     std::string const face = m_platform.text.Cp949ToUtf8(font.face).value_or(std::string());
     nv_js_font_dialog(m_id, token, face.c_str(), font.size, font.color, font.style);
@@ -356,11 +356,11 @@ void WebControlHost::ChooseFont(TFontDesc const& font, std::function<void(std::o
 void WebControlHost::FontChosen(std::int32_t token, bool confirmed, std::string const& face_utf8, std::int32_t size,
     std::int32_t color, std::int32_t style)
 {
-    auto found = m_fontDialogs.find(token);
-    if (found == m_fontDialogs.end())
+    auto found = m_font_dialogs.find(token);
+    if (found == m_font_dialogs.end())
         return;
     FontDialog dialog = std::move(found->second);
-    m_fontDialogs.erase(found);
+    m_font_dialogs.erase(found);
     if (!confirmed) {
         dialog.chosen(std::nullopt);
         return;

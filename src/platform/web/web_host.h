@@ -1,8 +1,8 @@
 #pragma once
 
-// The viewer control's host in the browser. Each <nv-viewer> element has one: the JavaScript
+// The viewer's host in the browser. Each <nv-viewer> element has one: the JavaScript
 // half of the element (web/viewer/nv-viewer.js) keeps an object per host in
-// globalThis.nvViewerHosts and answers what the control asks (a fetch(), a <dialog>, a timer, a
+// globalThis.nvViewerHosts and answers what the viewer asks (a fetch(), a <dialog>, a timer, a
 // repaint), and hands the results back through the flat functions of web_api.cpp.
 
 #include "control/control_host.h"
@@ -87,7 +87,7 @@ private:
         TFontDesc font;
         std::function<void(std::optional<TFontDesc>)> chosen;
     };
-    std::map<std::int32_t, FontDialog> m_fontDialogs;
+    std::map<std::int32_t, FontDialog> m_font_dialogs;
     std::unique_ptr<Canvas> m_overlay;
     std::unique_ptr<control::TNV_ActiveFormX> m_control;
 };
