@@ -31,7 +31,7 @@ struct PrintOptions {
 };
 
 // The paper as the dialog shows it: the paper list's text when the list has it.
-std::string ShownPaper(std::string const& stored, std::string const& typed)
+std::string shown_paper(std::string const& stored, std::string const& typed)
 {
     for (auto const& item : control::PaperItems)
         if (stored == item.stored)
@@ -40,7 +40,7 @@ std::string ShownPaper(std::string const& stored, std::string const& typed)
 }
 
 // A bar of the pages done, redrawn in place on standard error.
-void DrawProgress(std::int32_t done, std::int32_t total)
+void draw_progress(std::int32_t done, std::int32_t total)
 {
     constexpr int Width = 30;
     int const filled = total > 0 ? static_cast<int>(static_cast<std::int64_t>(done) * Width / total) : 0;
@@ -70,21 +70,21 @@ void RunPrint(PrintOptions const& options)
 
     print::TFmNotePrint dialog(&printer);
     std::vector<std::string> messages;
-    dialog.showMessage = [&messages](std::string const& text, std::function<void()> closed) {
+    dialog.show_message = [&messages](std::string const& text, std::function<void()> closed) {
         messages.push_back(text);
         closed();
     };
     bool progress_shown = false;
-    dialog.formChanged = [&dialog, &progress_shown] {
+    dialog.form_changed = [&dialog, &progress_shown] {
         auto const& bar = dialog.Form()["ProgressBar1"];
         if (bar.maxValue > 0) {
-            DrawProgress(bar.value, bar.maxValue);
+            draw_progress(bar.value, bar.maxValue);
             progress_shown = true;
         }
     };
     dialog.PrintFont = make_font(control::texts::MusicFace, control::texts::MusicSize);
     dialog.SourceNoteData = &document;
-    dialog.SetPaper(ShownPaper(paper, options.paper), paper);
+    dialog.SetPaper(shown_paper(paper, options.paper), paper);
     dialog.CurrentPage = options.current;
     dialog.Form()["rg_Ori"].itemIndex = pages.orientation;
     dialog.FormShow();

@@ -12,7 +12,7 @@ void RunPrinters()
 {
     // One line per printer: "*" marks the default, then the name and what CUPS says of it.
     for (auto const& dest : platform::ListCupsDestinations())
-        std::cout << (dest.isDefault ? "* " : "  ") << dest.name
+        std::cout << (dest.is_default ? "* " : "  ") << dest.name
                   << (dest.description.empty() ? "" : "\t" + dest.description) << "\n";
 }
 

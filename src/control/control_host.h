@@ -85,7 +85,7 @@ public:
     // the dialog shows as a machine without printers.
     virtual print::TPtxPrinter* Printer() { return nullptr; }
     // The modal print dialog: the host shows dialog, hands the reader's input to it, and hides it
-    // when the dialog closes itself (its onClose, which the host takes over); closed then runs on
+    // when the dialog closes itself (its on_close, which the host takes over); closed then runs on
     // the viewer's thread. A host without dialogs closes it at once.
     virtual void ShowPrintDialog(print::TFmNotePrint& dialog, std::function<void()> closed);
 

@@ -8,7 +8,7 @@ namespace nv::control {
 
 void ControlHost::ShowPrintDialog(print::TFmNotePrint& dialog, std::function<void()> closed)
 {
-    dialog.onClose = std::move(closed);
+    dialog.on_close = std::move(closed);
     dialog.BitBtn2Click();
 }
 
@@ -19,7 +19,7 @@ void TNV_ActiveFormX::sbtn_printClick()
         return;
     m_print_dialog = std::make_unique<print::TFmNotePrint>(m_host.Printer());
     print::TFmNotePrint& dialog = *m_print_dialog;
-    dialog.showMessage = [this](std::string const& text, std::function<void()> closed) {
+    dialog.show_message = [this](std::string const& text, std::function<void()> closed) {
         m_host.ShowMessage(text, std::move(closed));
     };
     dialog.PrintFont = ViewFont;

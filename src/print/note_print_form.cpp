@@ -13,7 +13,7 @@ using control::TWidget;
 using control::WidgetKind;
 
 // A whole text as a decimal integer; -1 when it is not one.
-std::int32_t IntegerOrMinusOne(std::string const& text)
+std::int32_t integer_or_minus_one(std::string const& text)
 {
     std::int32_t value = 0;
     auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -30,8 +30,8 @@ std::optional<TypedRange> ParseTypedRange(std::string const& text, std::int32_t 
     std::size_t const dash = text.find('-');
     std::string const before = dash == std::string::npos ? text : text.substr(0, dash);
     std::string const after = dash == std::string::npos ? std::string() : text.substr(dash + 1);
-    std::int32_t const a = IntegerOrMinusOne(before);
-    std::int32_t b = IntegerOrMinusOne(after);
+    std::int32_t const a = integer_or_minus_one(before);
+    std::int32_t b = integer_or_minus_one(after);
     if (a < 0 || b < 0 || b < a)
         return std::nullopt;
     if (b >= count)
@@ -101,14 +101,14 @@ void TFmNotePrint::BuildForm()
 
 void TFmNotePrint::Changed()
 {
-    if (formChanged)
-        formChanged();
+    if (form_changed)
+        form_changed();
 }
 
 void TFmNotePrint::Message(std::string const& text, std::function<void()> closed)
 {
-    if (showMessage)
-        showMessage(text, std::move(closed));
+    if (show_message)
+        show_message(text, std::move(closed));
     else
         closed();
 }
@@ -118,14 +118,14 @@ void TFmNotePrint::Close()
     if (m_closed)
         return;
     m_closed = true;
-    if (onClose)
-        onClose();
+    if (on_close)
+        on_close();
 }
 
 void TFmNotePrint::SetPaper(std::string const& shown, std::string const& stored)
 {
     m_form["st_size"].caption = shown;
-    PaperText = stored;
+    paper_text = stored;
 }
 
 void TFmNotePrint::Click(std::string const& name)
@@ -229,7 +229,7 @@ void TFmNotePrint::PreparePrintCopy(std::int32_t dpi)
     // The stream carries the source's paper and resolution, which the job has just set on it; the
     // copy is laid out exactly as a screen paint lays out its copy.
     SourceNoteData->Pages.resolution = dpi;
-    SourceNoteData->Pages.SetPaper(PaperText);
+    SourceNoteData->Pages.SetPaper(paper_text);
     MakeDrawingCopy(*SourceNoteData, NoteData_print);
 }
 
@@ -248,7 +248,7 @@ void TFmNotePrint::DrawPage(std::int32_t page)
     paint.deviceOffsetX = m_printer->PhysicalOffsetX();
     paint.deviceOffsetY = m_printer->PhysicalOffsetY();
     PaintDrawingCopy(*SourceNoteData, NoteData_print, paint);
-    m_pagesDrawn.push_back(page);
+    m_pages_drawn.push_back(page);
 }
 
 void TFmNotePrint::BitBtn1Click()
@@ -256,16 +256,16 @@ void TFmNotePrint::BitBtn1Click()
     std::int32_t const dpi = m_form["se_dpi"].value;
     if (dpi <= DpiFloor) {
         Message(print_texts::CheckDpi, [] {});
-        if (focusControl)
-            focusControl("se_dpi");
+        if (focus_control)
+            focus_control("se_dpi");
         return;
     }
     if (!SourceNoteData || !m_printer)
         return;
-    m_pagesDrawn.clear();
+    m_pages_drawn.clear();
     auto& layout = SourceNoteData->Pages;
     layout.resolution = dpi;
-    layout.SetPaper(PaperText);
+    layout.SetPaper(paper_text);
     layout.Paginate(*SourceNoteData);
     std::int32_t const n = layout.PageCount();
     auto const range = static_cast<PrintRange>(m_form["rg_printRange"].itemIndex);

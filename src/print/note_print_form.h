@@ -82,13 +82,13 @@ public:
 
     // What the dialog tells its host.
     // A modal message box; closed runs once the reader closed it.
-    std::function<void(std::string const& text, std::function<void()> closed)> showMessage;
+    std::function<void(std::string const& text, std::function<void()> closed)> show_message;
     // The form model changed (the progress bar moved, a control was enabled).
-    std::function<void()> formChanged;
+    std::function<void()> form_changed;
     // The keyboard focus goes to the control of that name.
-    std::function<void(std::string const& name)> focusControl;
+    std::function<void(std::string const& name)> focus_control;
     // The dialog closed itself.
-    std::function<void()> onClose;
+    std::function<void()> on_close;
 
     // ---- Fields ----
     TFontDesc PrintFont;
@@ -96,7 +96,7 @@ public:
     std::int32_t CurrentPage { 1 };
     TNoteData NoteData_print;
     // The paper text that st_size shows, as the layout reads it (CP949).
-    std::string PaperText;
+    std::string paper_text;
     // Sets st_size: the paper as shown (UTF-8) and as the layout reads it (CP949).
     void SetPaper(std::string const& shown, std::string const& stored);
 
@@ -121,7 +121,7 @@ public:
 
     bool Closed() const { return m_closed; }
     // The pages drawn by the last job, in the order drawn, for every copy.
-    std::vector<std::int32_t> const& PagesDrawn() const { return m_pagesDrawn; }
+    std::vector<std::int32_t> const& PagesDrawn() const { return m_pages_drawn; }
 
 private:
     void BuildForm();
@@ -137,7 +137,7 @@ private:
     TPtxPrinter* m_printer;
     control::TFormModel m_form;
     bool m_closed { false };
-    std::vector<std::int32_t> m_pagesDrawn;
+    std::vector<std::int32_t> m_pages_drawn;
 };
 
 } // namespace nv::print

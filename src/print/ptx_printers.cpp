@@ -7,7 +7,7 @@ namespace nv::print {
 
 namespace {
 
-bool SameNameIgnoringCase(std::string const& a, std::string const& b)
+bool same_name_ignoring_case(std::string const& a, std::string const& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -159,7 +159,7 @@ void TPtxPrinter::SelectDefaultPrinter()
     if (!name)
         throw EPtxPrinter(ptx_messages::NoDefault);
     for (auto const& entry : PrinterList()) {
-        if (SameNameIgnoringCase(entry.device, *name)) {
+        if (same_name_ignoring_case(entry.device, *name)) {
             TPtxPrinterDevice const chosen = entry;
             SelectPrinter(chosen.device, chosen.driver, chosen.port);
             return;
@@ -210,7 +210,7 @@ void TPtxPrinter::UseState(PrinterState state)
         break;
     }
     std::optional<PrinterInformation> info = m_system.Information(Selected());
-    if (!info || info->pixelsPerInchX <= 0 || info->pixelsPerInchY <= 0)
+    if (!info || info->pixels_per_inch_x <= 0 || info->pixels_per_inch_y <= 0)
         throw EPtxPrinter(ptx_messages::NotValid);
     m_info = std::move(info);
     m_state = state;
@@ -237,14 +237,14 @@ void TPtxPrinter::StartJob()
     JobCanvas();
     m_printing = true;
     m_aborted = false;
-    m_pageNumber = 1;
+    m_page_number = 1;
 }
 
 void TPtxPrinter::NextSheet()
 {
     RequireJob();
     m_document->NextSheet();
-    ++m_pageNumber;
+    ++m_page_number;
 }
 
 void TPtxPrinter::FinishJob()
@@ -254,7 +254,7 @@ void TPtxPrinter::FinishJob()
     bool const aborted = m_aborted;
     m_printing = false;
     m_aborted = false;
-    m_pageNumber = 0;
+    m_page_number = 0;
     if (!aborted)
         document->Finish();
 }

@@ -43,15 +43,15 @@ struct TPtxPrinterDevice {
 
 // What a printer tells about the sheets it prints, in its own pixels.
 struct PrinterInformation {
-    std::int32_t pixelsPerInchX { 0 };
-    std::int32_t pixelsPerInchY { 0 };
-    std::int32_t pageWidthPx { 0 }; // the printable area
-    std::int32_t pageHeightPx { 0 };
-    std::int32_t physicalOffsetX { 0 }; // from the sheet's edge to the printable area
-    std::int32_t physicalOffsetY { 0 };
+    std::int32_t pixels_per_inch_x { 0 };
+    std::int32_t pixels_per_inch_y { 0 };
+    std::int32_t page_width_px { 0 }; // the printable area
+    std::int32_t page_height_px { 0 };
+    std::int32_t physical_offset_x { 0 }; // from the sheet's edge to the printable area
+    std::int32_t physical_offset_y { 0 };
     // From the printable area to the sheet's right and bottom edges.
-    std::int32_t rightMarginPx { 0 };
-    std::int32_t bottomMarginPx { 0 };
+    std::int32_t right_margin_px { 0 };
+    std::int32_t bottom_margin_px { 0 };
     // The printer's name, driver and port as one line, as the print dialog shows it.
     std::string description;
 };
@@ -152,12 +152,12 @@ public:
 
     // The information of the selected printer (UseState(Information) first).
     PrinterInformation const& Info();
-    std::int32_t PixelsPerInchX() { return Info().pixelsPerInchX; }
-    std::int32_t PixelsPerInchY() { return Info().pixelsPerInchY; }
-    std::int32_t PageWidthPx() { return Info().pageWidthPx; }
-    std::int32_t PageHeightPx() { return Info().pageHeightPx; }
-    std::int32_t PhysicalOffsetX() { return Info().physicalOffsetX; }
-    std::int32_t PhysicalOffsetY() { return Info().physicalOffsetY; }
+    std::int32_t PixelsPerInchX() { return Info().pixels_per_inch_x; }
+    std::int32_t PixelsPerInchY() { return Info().pixels_per_inch_y; }
+    std::int32_t PageWidthPx() { return Info().page_width_px; }
+    std::int32_t PageHeightPx() { return Info().page_height_px; }
+    std::int32_t PhysicalOffsetX() { return Info().physical_offset_x; }
+    std::int32_t PhysicalOffsetY() { return Info().physical_offset_y; }
 
     TPtxPrinterCanvas& JobCanvas();
     void StartJob();
@@ -168,7 +168,7 @@ public:
 
     bool Printing() const { return m_printing; }
     bool Aborted() const { return m_aborted; }
-    std::int32_t PageNumber() const { return m_pageNumber; }
+    std::int32_t PageNumber() const { return m_page_number; }
     std::string Title;
 
 private:
@@ -183,7 +183,7 @@ private:
     std::int32_t m_index { -1 };
     bool m_printing { false };
     bool m_aborted { false };
-    std::int32_t m_pageNumber { 0 };
+    std::int32_t m_page_number { 0 };
     PrinterState m_state { PrinterState::None };
     std::optional<PrinterInformation> m_info;
     std::unique_ptr<SpoolDocument> m_document;

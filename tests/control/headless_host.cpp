@@ -131,7 +131,7 @@ void HeadlessHost::ChooseFont(TFontDesc const& font, std::function<void(std::opt
 void HeadlessHost::ShowPrintDialog(print::TFmNotePrint& dialog, std::function<void()> closed)
 {
     printDialog = &dialog;
-    dialog.onClose = [this, closed = std::move(closed)] {
+    dialog.on_close = [this, closed = std::move(closed)] {
         printDialog = nullptr;
         Post(closed);
     };

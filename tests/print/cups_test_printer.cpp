@@ -28,19 +28,19 @@ constexpr char const* CupsPdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 // cups-pdf reads the settings of a queue named by its address cups-pdf:/NAME from this folder.
 constexpr char const* CupsPdfConfigDir = "/etc/cups";
 
-void WriteText(fs::path const& path, std::string const& text)
+void write_text(fs::path const& path, std::string const& text)
 {
     std::ofstream(path, std::ios::trunc) << text;
 }
 
-void PointCupsAt(std::string const& socket)
+void point_cups_at(std::string const& socket)
 {
     setenv("CUPS_SERVER", socket.c_str(), 1);
     cupsSetServer(socket.c_str());
 }
 
 // The job number in a cups-pdf file name ("TITLE__ups-job_N.pdf" and the like); 0 without one.
-int JobNumber(fs::path const& file)
+int job_number(fs::path const& file)
 {
     static std::regex const number(R"((\d+)\.pdf$)");
     std::smatch match;
@@ -49,7 +49,7 @@ int JobNumber(fs::path const& file)
 }
 
 // A TCP port that nothing listens on now.
-int FreePort()
+int free_port()
 {
     int const fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
@@ -66,7 +66,7 @@ int FreePort()
 
 } // namespace
 
-std::string RunCommand(std::vector<std::string> const& argv, int& status)
+std::string run_command(std::vector<std::string> const& argv, int& status)
 {
     int pipe_fds[2];
     status = -1;
@@ -97,10 +97,10 @@ std::string RunCommand(std::vector<std::string> const& argv, int& status)
     return output;
 }
 
-int PdfPageCount(fs::path const& pdf)
+int pdf_page_count(fs::path const& pdf)
 {
     int status = 0;
-    std::string const info = RunCommand({ "pdfinfo", pdf.string() }, status);
+    std::string const info = run_command({ "pdfinfo", pdf.string() }, status);
     std::smatch match;
     static std::regex const pages(R"(Pages:\s+(\d+))");
     if (status != 0 || !std::regex_search(info, match, pages))
@@ -134,20 +134,20 @@ std::unique_ptr<CupsTestPrinter> CupsTestPrinter::Start(std::string& why)
     p.m_out = p.m_dir / "out";
     p.m_socket = (p.m_dir / "cups.sock").string();
     std::string const dir = p.m_dir.string();
-    p.m_port = FreePort();
-    WriteText(p.m_dir / "root" / "cupsd.conf",
+    p.m_port = free_port();
+    write_text(p.m_dir / "root" / "cupsd.conf",
         "Listen " + p.m_socket + "\nListen 127.0.0.1:" + std::to_string(p.m_port)
             + "\nServerAlias *\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
               "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
-    WriteText(p.m_dir / "root" / "cups-files.conf",
+    write_text(p.m_dir / "root" / "cups-files.conf",
         "ServerRoot " + dir + "/root\nRequestRoot " + dir + "/spool\nTempDir " + dir + "/tmp\nCacheDir " + dir
             + "/cache\nStateDir " + dir + "/state\nErrorLog " + dir + "/error_log\nAccessLog " + dir
             + "/access_log\nPageLog " + dir
             + "/page_log\nUser lp\nGroup lp\nSystemGroup root\nSandboxing Relaxed\n"
               "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\n");
-    p.m_queueConfig = fs::path(CupsPdfConfigDir) / ("cups-pdf-" + p.m_queue + ".conf");
-    WriteText(p.m_queueConfig,
+    p.m_queue_config = fs::path(CupsPdfConfigDir) / ("cups-pdf-" + p.m_queue + ".conf");
+    write_text(p.m_queue_config,
         "Out " + p.m_out.string() + "\nAnonDirName " + p.m_out.string() + "\nSpool " + dir
             + "/pdfspool\nGrp lp\nUserUMask 0000\nLog " + dir + "\n");
 
@@ -162,7 +162,7 @@ std::unique_ptr<CupsTestPrinter> CupsTestPrinter::Start(std::string& why)
         _exit(127);
     }
     p.m_pid = pid;
-    PointCupsAt(p.m_socket);
+    point_cups_at(p.m_socket);
     // Up when the socket answers.
     bool up = false;
     for (int i = 0; i < 100 && !up; ++i) {
@@ -185,15 +185,16 @@ std::unique_ptr<CupsTestPrinter> CupsTestPrinter::Start(std::string& why)
         return nullptr;
     }
     int status = 0;
-    RunCommand({ "lpadmin", "-h", p.m_socket, "-p", p.m_queue, "-E", "-v", "cups-pdf:/" + p.m_queue, "-P", CupsPdfPpd },
+    run_command(
+        { "lpadmin", "-h", p.m_socket, "-p", p.m_queue, "-E", "-v", "cups-pdf:/" + p.m_queue, "-P", CupsPdfPpd },
         status);
     // The sheets are A4, the paper the tests lay scores out on.
     if (status == 0)
-        RunCommand({ "lpadmin", "-h", p.m_socket, "-p", p.m_queue, "-o", "media=iso_a4_210x297mm", "-o",
-                       "media-default=iso_a4_210x297mm", "-o", "PageSize=A4" },
+        run_command({ "lpadmin", "-h", p.m_socket, "-p", p.m_queue, "-o", "media=iso_a4_210x297mm", "-o",
+                        "media-default=iso_a4_210x297mm", "-o", "PageSize=A4" },
             status);
     if (status == 0)
-        RunCommand({ "lpadmin", "-h", p.m_socket, "-d", p.m_queue }, status);
+        run_command({ "lpadmin", "-h", p.m_socket, "-d", p.m_queue }, status);
     if (status != 0) {
         why = "lpadmin could not add the test queue";
         return nullptr;
@@ -209,8 +210,8 @@ CupsTestPrinter::~CupsTestPrinter()
         waitpid(m_pid, &status, 0);
     }
     std::error_code ignored;
-    if (!m_queueConfig.empty())
-        fs::remove(m_queueConfig, ignored);
+    if (!m_queue_config.empty())
+        fs::remove(m_queue_config, ignored);
     if (!m_dir.empty())
         fs::remove_all(m_dir, ignored);
 }
@@ -232,7 +233,7 @@ std::vector<fs::path> CupsTestPrinter::WaitForJobs(std::size_t count, std::chron
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::sort(
-        files.begin(), files.end(), [](fs::path const& a, fs::path const& b) { return JobNumber(a) < JobNumber(b); });
+        files.begin(), files.end(), [](fs::path const& a, fs::path const& b) { return job_number(a) < job_number(b); });
     return files;
 }
 
@@ -240,7 +241,7 @@ NoCupsScheduler::NoCupsScheduler()
 {
     m_dir = fs::temp_directory_path() / ("nv-nocups-" + std::to_string(getpid()));
     fs::create_directories(m_dir);
-    PointCupsAt((m_dir / "nobody.sock").string());
+    point_cups_at((m_dir / "nobody.sock").string());
 }
 
 NoCupsScheduler::~NoCupsScheduler()

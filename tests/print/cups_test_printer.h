@@ -38,7 +38,7 @@ private:
     CupsTestPrinter() = default;
     std::filesystem::path m_dir;
     std::filesystem::path m_out;
-    std::filesystem::path m_queueConfig;
+    std::filesystem::path m_queue_config;
     std::string m_socket;
     std::string m_queue;
     int m_pid { -1 };
@@ -57,8 +57,8 @@ private:
 };
 
 // Runs a command (no shell) and answers its standard output; status receives the exit status.
-std::string RunCommand(std::vector<std::string> const& argv, int& status);
+std::string run_command(std::vector<std::string> const& argv, int& status);
 // The number of pages of a PDF file, from pdfinfo; -1 when it cannot be read.
-int PdfPageCount(std::filesystem::path const& pdf);
+int pdf_page_count(std::filesystem::path const& pdf);
 
 } // namespace nv::test

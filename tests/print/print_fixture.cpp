@@ -8,7 +8,7 @@
 
 namespace nv::print::testing {
 
-Bytes ScoreOfPages(std::int32_t pages)
+Bytes score_of_pages(std::int32_t pages)
 {
     TNoteData document;
     cli::OpenScore(std::string(NV_EXAMPLES_DIR) + "/large_benchmark.nvd", document);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The print tests' common ground: the test printer, the printer unit over CUPS on it, the viewer
-// control on a headless host that hands the print dialog to the test, and scores of a chosen
+// viewer on a headless host that hands the print dialog to the test, and scores of a chosen
 // number of pages cut from the large example.
 
 #include "control_fixture.h"
@@ -16,14 +16,14 @@
 namespace nv::print::testing {
 
 // The large example cut after its first pages pages (its measures on later pages removed).
-Bytes ScoreOfPages(std::int32_t pages);
+Bytes score_of_pages(std::int32_t pages);
 
 class PrintTest : public control::testing::ControlTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The control showing a score served under name.
+    // The viewer showing a score served under name.
     std::unique_ptr<control::TNV_ActiveFormX> StartOn(std::string const& name, Bytes score);
     // Clicks "인쇄하기" and answers the dialog it opened.
     TFmNotePrint& OpenDialog(control::TNV_ActiveFormX& control);

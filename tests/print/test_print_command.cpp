@@ -16,12 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Nv()
+std::string nv_binary()
 {
     return std::string(NV_BINARY_DIR) + "/nv";
 }
 
-std::string Example(std::string const& name)
+std::string example(std::string const& name)
 {
     return std::string(NV_EXAMPLES_DIR) + "/" + name + ".nvd";
 }
@@ -38,7 +38,7 @@ struct Difference {
     double withinTwoPixels { -1 };
 };
 
-Difference Compare(fs::path const& a, fs::path const& b)
+Difference compare(fs::path const& a, fs::path const& b)
 {
     cairo_surface_t* first = cairo_image_surface_create_from_png(a.c_str());
     cairo_surface_t* second = cairo_image_surface_create_from_png(b.c_str());
@@ -79,7 +79,7 @@ Difference Compare(fs::path const& a, fs::path const& b)
 TEST_F(PrintTest, PrintersListsTheQueueAsTheDefault)
 {
     int status = 0;
-    std::string const out = test::RunCommand({ Nv(), "printers" }, status);
+    std::string const out = test::run_command({ nv_binary(), "printers" }, status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find("* " + printer->QueueName()), std::string::npos) << out;
 }
@@ -89,22 +89,22 @@ TEST_F(PrintTest, TheReceivedPagesMatchRender)
     fs::path const dir = fs::temp_directory_path() / ("nv-print-match-" + std::to_string(getpid()));
     fs::create_directories(dir);
     int status = 0;
-    std::cout << test::RunCommand({ "sh", "-c",
-                                      Nv() + " print " + Example("clefs_and_signs") + " --printer "
-                                          + printer->QueueName() + " --paper '" + A4 + "' --pen 2 --dpi 300 2>&1" },
+    std::cout << test::run_command({ "sh", "-c",
+                                       nv_binary() + " print " + example("clefs_and_signs") + " --printer "
+                                           + printer->QueueName() + " --paper '" + A4 + "' --pen 2 --dpi 300 2>&1" },
         status);
     ASSERT_EQ(status, 0);
     auto const files = printer->WaitForJobs(1);
     ASSERT_EQ(files.size(), 1u);
-    ASSERT_EQ(test::PdfPageCount(files.front()), 2);
-    test::RunCommand({ "pdftoppm", "-r", "300", "-png", files.front().string(), (dir / "sheet").string() }, status);
+    ASSERT_EQ(test::pdf_page_count(files.front()), 2);
+    test::run_command({ "pdftoppm", "-r", "300", "-png", files.front().string(), (dir / "sheet").string() }, status);
     ASSERT_EQ(status, 0);
-    test::RunCommand({ Nv(), "render", Example("clefs_and_signs"), "--all", "--paper", A4, "--pen", "2", "--dpi", "300",
-                         "-o", (dir / "page.png").string() },
+    test::run_command({ nv_binary(), "render", example("clefs_and_signs"), "--all", "--paper", A4, "--pen", "2",
+                          "--dpi", "300", "-o", (dir / "page.png").string() },
         status);
     ASSERT_EQ(status, 0);
     for (int page = 1; page <= 2; ++page) {
-        Difference const difference = Compare(
+        Difference const difference = compare(
             dir / ("sheet-" + std::to_string(page) + ".png"), dir / ("page-" + std::to_string(page) + ".png"));
         std::string const name = "page_" + std::to_string(page);
         RecordProperty("differing_" + name, std::to_string(difference.strict));
@@ -123,20 +123,21 @@ TEST_F(PrintTest, ACopyOfATypedRange)
 {
     int status = 0;
     // Through the printer's address, as a reader names a printer the scheduler does not list.
-    test::RunCommand({ Nv(), "print", Example("clefs_and_signs"), "--printer", printer->Address(), "--range", "1-1",
-                         "--copies", "2" },
+    test::run_command({ nv_binary(), "print", example("clefs_and_signs"), "--printer", printer->Address(), "--range",
+                          "1-1", "--copies", "2" },
         status);
     ASSERT_EQ(status, 0);
     auto const files = printer->WaitForJobs(2);
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(test::PdfPageCount(files.back()), 1);
+    EXPECT_EQ(test::pdf_page_count(files.back()), 1);
 }
 
 TEST(PrintCommand, WithoutAScheduler)
 {
     test::NoCupsScheduler nobody;
     int status = 0;
-    std::string const out = test::RunCommand({ "sh", "-c", Nv() + " print " + Example("drum_part") + " 2>&1" }, status);
+    std::string const out
+        = test::run_command({ "sh", "-c", nv_binary() + " print " + example("drum_part") + " 2>&1" }, status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find(print_texts::NoPrinter), std::string::npos) << out;
 }

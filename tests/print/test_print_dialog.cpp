@@ -15,7 +15,7 @@ using control::TNV_ActiveFormX;
 
 TEST_F(PrintTest, TheDialogOnAPrinter)
 {
-    auto control = StartOn("five.nvd", ScoreOfPages(5));
+    auto control = StartOn("five.nvd", score_of_pages(5));
     TFmNotePrint& dialog = OpenDialog(*control);
     auto const& form = dialog.Form();
     EXPECT_EQ(form["FmNotePrint"].caption, print_texts::Caption);
@@ -46,7 +46,7 @@ TEST_F(PrintTest, TheDialogOnAPrinter)
 
 TEST_F(PrintTest, TheDpiFloor)
 {
-    auto control = StartOn("five.nvd", ScoreOfPages(5));
+    auto control = StartOn("five.nvd", score_of_pages(5));
     TFmNotePrint& dialog = OpenDialog(*control);
     dialog.SetValue("se_dpi", 8);
     dialog.Click("BitBtn1");
@@ -69,7 +69,7 @@ TEST_F(PrintTest, Ranges)
         { PrintRange::TypedPages, "5-2", {} },
         { PrintRange::AllPages, "", { 1, 2, 3, 4, 5 } },
     };
-    auto control = StartOn("five.nvd", ScoreOfPages(5));
+    auto control = StartOn("five.nvd", score_of_pages(5));
     ASSERT_EQ(control->NoteData1().Pages.PageCount(), 5);
     std::size_t jobs = 0;
     for (auto const& c : cases) {
@@ -85,14 +85,14 @@ TEST_F(PrintTest, Ranges)
         auto const files = printer->WaitForJobs(++jobs);
         ASSERT_EQ(files.size(), jobs) << c.typed;
         if (!c.pages.empty()) {
-            EXPECT_EQ(test::PdfPageCount(files.back()), static_cast<int>(c.pages.size())) << c.typed;
+            EXPECT_EQ(test::pdf_page_count(files.back()), static_cast<int>(c.pages.size())) << c.typed;
         }
     }
 }
 
 TEST_F(PrintTest, TwoCopiesAreTwoJobs)
 {
-    auto control = StartOn("three.nvd", ScoreOfPages(3));
+    auto control = StartOn("three.nvd", score_of_pages(3));
     TFmNotePrint& dialog = OpenDialog(*control);
     dialog.SetValue("st_count", 2);
     dialog.Click("BitBtn1");
@@ -101,12 +101,12 @@ TEST_F(PrintTest, TwoCopiesAreTwoJobs)
     auto const files = printer->WaitForJobs(2);
     ASSERT_EQ(files.size(), 2u);
     for (auto const& file : files)
-        EXPECT_EQ(test::PdfPageCount(file), 3) << file;
+        EXPECT_EQ(test::pdf_page_count(file), 3) << file;
 }
 
 TEST_F(PrintTest, TheCurrentPage)
 {
-    auto control = StartOn("five.nvd", ScoreOfPages(5));
+    auto control = StartOn("five.nvd", score_of_pages(5));
     control->Click("BitBtn7");
     ASSERT_EQ(control->CurPage, 2);
     TFmNotePrint& dialog = OpenDialog(*control);
@@ -117,12 +117,12 @@ TEST_F(PrintTest, TheCurrentPage)
     EXPECT_EQ(dialog.Form()["ProgressBar1"].value, 5);
     auto const files = printer->WaitForJobs(1);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(test::PdfPageCount(files.back()), 1);
+    EXPECT_EQ(test::pdf_page_count(files.back()), 1);
 }
 
 TEST_F(PrintTest, ThePenWidthIsRemembered)
 {
-    auto control = StartOn("three.nvd", ScoreOfPages(3));
+    auto control = StartOn("three.nvd", score_of_pages(3));
     OpenDialog(*control).SetValue("se_penwidth", 5);
     EXPECT_EQ(control->NoteData1().HeaderSlots.Value(header_tags::PrintPenWidth), 5);
     host.printDialog->Click("BitBtn2");
@@ -132,7 +132,7 @@ TEST_F(PrintTest, ThePenWidthIsRemembered)
 
 TEST_F(PrintTest, TheViewKeepsItsZoomAfterPrintingAtSixHundredDpi)
 {
-    auto control = StartOn("three.nvd", ScoreOfPages(3));
+    auto control = StartOn("three.nvd", score_of_pages(3));
     control->Click("SpeedButton7");
     Paint(*control);
     std::int32_t const resolution = control->NoteData1().Pages.resolution;
@@ -154,7 +154,7 @@ TEST_F(PrintTest, TheViewKeepsItsZoomAfterPrintingAtSixHundredDpi)
 
 TEST_F(PrintTest, APrinterThatCannotBeAskedStopsTheButton)
 {
-    auto control = StartOn("three.nvd", ScoreOfPages(3));
+    auto control = StartOn("three.nvd", score_of_pages(3));
     unit->SelectPrinter("not-a-queue", "", "");
     control->Click("sbtn_print");
     EXPECT_EQ(host.printDialog, nullptr);
@@ -174,7 +174,7 @@ TEST_F(NoPrinterTest, TheDialogWithoutPrinters)
         host.printer = cups ? &unit : nullptr;
         host.closeMessagesAtOnce = true;
         host.messages.clear();
-        server.Put("/three.nvd", ScoreOfPages(3));
+        server.Put("/three.nvd", score_of_pages(3));
         auto control = Start(server.Url("/three.nvd"));
         host.Pump();
         control->Click("sbtn_print");

@@ -117,8 +117,8 @@ void NativeControlHost::ChooseFont(TFontDesc const&, std::function<void(std::opt
 print::TPtxPrinter* NativeControlHost::Printer()
 {
     if (!m_printer) {
-        m_printSystem = std::make_unique<platform::CupsPrintSystem>(m_platform.Canvases());
-        m_printer = std::make_unique<print::TPtxPrinter>(*m_printSystem);
+        m_print_system = std::make_unique<platform::CupsPrintSystem>(m_platform.Canvases());
+        m_printer = std::make_unique<print::TPtxPrinter>(*m_print_system);
     }
     return m_printer.get();
 }

@@ -80,7 +80,7 @@ private:
     std::vector<std::thread> m_workers;
     bool m_paint_pending { false };
     std::unique_ptr<platform::RasterCanvas> m_page;
-    std::unique_ptr<platform::CupsPrintSystem> m_printSystem;
+    std::unique_ptr<platform::CupsPrintSystem> m_print_system;
     std::unique_ptr<print::TPtxPrinter> m_printer;
 };
 

@@ -16,12 +16,12 @@ namespace {
 // Hundredths of a millimetre, the unit of CUPS media sizes, per inch.
 constexpr double HundredthsMmPerInch = 2540.0;
 
-std::int32_t ToPixels(int hundredths_mm, std::int32_t ppi)
+std::int32_t to_pixels(int hundredths_mm, std::int32_t ppi)
 {
     return static_cast<std::int32_t>(std::lround(hundredths_mm * static_cast<double>(ppi) / HundredthsMmPerInch));
 }
 
-bool IsAddress(std::string const& device)
+bool is_address(std::string const& device)
 {
     return device.rfind("ipp://", 0) == 0 || device.rfind("ipps://", 0) == 0;
 }
@@ -30,7 +30,7 @@ bool IsAddress(std::string const& device)
 class Destination {
 public:
     explicit Destination(std::string const& device)
-        : m_address(IsAddress(device))
+        : m_address(is_address(device))
     {
         m_dest = m_address ? cupsGetDestWithURI(nullptr, device.c_str())
                            : cupsGetNamedDest(CUPS_HTTP_DEFAULT, device.c_str(), nullptr);
@@ -86,10 +86,10 @@ class SheetCanvas final : public VectorCanvas {
 public:
     SheetCanvas(NativeCanvasFactory& factory, std::string const& path, print::PrinterInformation const& info,
         std::int32_t paper_width, std::int32_t paper_height)
-        : VectorCanvas(factory, SurfaceKind::Pdf, path, paper_width, paper_height, info.pixelsPerInchX)
+        : VectorCanvas(factory, SurfaceKind::Pdf, path, paper_width, paper_height, info.pixels_per_inch_x)
     {
         // The translation stays in the drawing state across sheets.
-        cairo_translate(Context(), info.physicalOffsetX, info.physicalOffsetY);
+        cairo_translate(Context(), info.physical_offset_x, info.physical_offset_y);
     }
 };
 
@@ -107,8 +107,8 @@ public:
         close(fd);
         m_path = name;
         m_canvas = std::make_unique<SheetCanvas>(factory, m_path, info,
-            info.physicalOffsetX + info.pageWidthPx + info.rightMarginPx,
-            info.physicalOffsetY + info.pageHeightPx + info.bottomMarginPx);
+            info.physical_offset_x + info.page_width_px + info.right_margin_px,
+            info.physical_offset_y + info.page_height_px + info.bottom_margin_px);
     }
     ~CupsDocument() override
     {
@@ -176,7 +176,7 @@ std::vector<std::string> CupsPrintSystem::PrinterNames()
 std::optional<std::string> CupsPrintSystem::DefaultPrinterName()
 {
     for (auto const& dest : ListCupsDestinations())
-        if (dest.isDefault)
+        if (dest.is_default)
             return dest.name;
     return std::nullopt;
 }
@@ -195,18 +195,18 @@ std::optional<print::PrinterInformation> CupsPrintSystem::Information(print::TPt
         if (x > 0)
             ppi = units == IPP_RES_PER_CM ? static_cast<std::int32_t>(std::lround(x * 2.54)) : x;
     }
-    info.pixelsPerInchX = ppi;
-    info.pixelsPerInchY = ppi;
+    info.pixels_per_inch_x = ppi;
+    info.pixels_per_inch_y = ppi;
     cups_size_t size {};
     if (!cupsGetDestMediaDefault(dest.Http(), dest.Get(), dest.Info(), 0, &size))
         return std::nullopt;
-    info.physicalOffsetX = ToPixels(size.left, ppi);
-    info.physicalOffsetY = ToPixels(size.top, ppi);
-    info.rightMarginPx = ToPixels(size.right, ppi);
-    info.bottomMarginPx = ToPixels(size.bottom, ppi);
-    info.pageWidthPx = ToPixels(size.width, ppi) - info.physicalOffsetX - info.rightMarginPx;
-    info.pageHeightPx = ToPixels(size.length, ppi) - info.physicalOffsetY - info.bottomMarginPx;
-    std::string const address = IsAddress(device.device) ? device.device : dest.Option("device-uri");
+    info.physical_offset_x = to_pixels(size.left, ppi);
+    info.physical_offset_y = to_pixels(size.top, ppi);
+    info.right_margin_px = to_pixels(size.right, ppi);
+    info.bottom_margin_px = to_pixels(size.bottom, ppi);
+    info.page_width_px = to_pixels(size.width, ppi) - info.physical_offset_x - info.right_margin_px;
+    info.page_height_px = to_pixels(size.length, ppi) - info.physical_offset_y - info.bottom_margin_px;
+    std::string const address = is_address(device.device) ? device.device : dest.Option("device-uri");
     info.description = device.device + "," + dest.Option("printer-make-and-model") + "," + address;
     return info;
 }

@@ -42,7 +42,7 @@ private:
 struct CupsDestination {
     std::string name;
     std::string description;
-    bool isDefault { false };
+    bool is_default { false };
 };
 std::vector<CupsDestination> ListCupsDestinations();
 
