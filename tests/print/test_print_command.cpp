@@ -119,12 +119,12 @@ TEST_F(PrintTest, TheReceivedPagesMatchRender)
         fs::remove_all(dir);
 }
 
-TEST_F(PrintTest, ACopyOfATypedRange)
+TEST_F(PrintTest, CopiesOfATypedRangeTransposed)
 {
     int status = 0;
     // Through the printer's address, as a reader names a printer the scheduler does not list.
     test::run_command({ nv_binary(), "print", example("clefs_and_signs"), "--printer", printer->Address(), "--range",
-                          "1-1", "--copies", "2" },
+                          "1-1", "--copies", "2", "--transpose", "2" },
         status);
     ASSERT_EQ(status, 0);
     auto const files = printer->WaitForJobs(2);
