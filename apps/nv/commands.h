@@ -40,6 +40,8 @@ Command AddServeCommand(CLI::App& app);
 Command AddViewCommand(CLI::App& app);
 Command AddTransposeCommand(CLI::App& app);
 Command AddDisplayCommand(CLI::App& app);
+Command AddPrintersCommand(CLI::App& app);
+Command AddPrintCommand(CLI::App& app);
 
 // How long opening a web address waits for the server to accept the connection.
 inline constexpr std::int32_t ConnectTimeoutMs = 30000;

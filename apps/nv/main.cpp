@@ -40,6 +40,8 @@ int main(int argc, char** argv)
         nv::cli::AddViewCommand(app),
         nv::cli::AddTransposeCommand(app),
         nv::cli::AddDisplayCommand(app),
+        nv::cli::AddPrintersCommand(app),
+        nv::cli::AddPrintCommand(app),
     };
 
     try {

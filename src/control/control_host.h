@@ -17,6 +17,11 @@
 #include <optional>
 #include <string>
 
+namespace nv::print {
+class TFmNotePrint;
+class TPtxPrinter;
+} // namespace nv::print
+
 namespace nv::control {
 
 // The end of one fetch: the body, or an error text (empty on success) that names what failed: the
@@ -75,6 +80,14 @@ public:
     // control's thread once the reader closed it, with the reader's choice, or with nothing when
     // the reader cancelled.
     virtual void ChooseFont(TFontDesc const& font, std::function<void(std::optional<TFontDesc>)> chosen) = 0;
+
+    // The printer unit the print dialog prints through; none when the host cannot print, which
+    // the dialog shows as a machine without printers.
+    virtual print::TPtxPrinter* Printer() { return nullptr; }
+    // The modal print dialog: the host shows dialog, hands the reader's input to it, and hides it
+    // when the dialog closes itself (its on_close, which the host takes over); closed then runs on
+    // the viewer's thread. A host without dialogs closes it at once.
+    virtual void ShowPrintDialog(print::TFmNotePrint& dialog, std::function<void()> closed);
 
     // Where the installation put the music font's file, which the viewer adds when the face is
     // missing (see Services().fonts).

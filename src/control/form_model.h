@@ -31,6 +31,10 @@ enum class WidgetKind : std::uint8_t {
     RadioGroup,
     ScrollBox,
     PaintBox,
+    SpinEdit, // a number within minValue..maxValue
+    Edit, // a line of text, in caption
+    Memo, // lines of text, in items
+    ProgressBar, // value out of maxValue
 };
 
 struct TWidget {
@@ -52,6 +56,14 @@ struct TWidget {
     // Combo boxes and radio groups: the items (UTF-8) and the selected one, -1 for none.
     std::vector<std::string> items;
     std::int32_t itemIndex { -1 };
+    // Spin edits and progress bars: the value and its range.
+    std::int32_t value { 0 };
+    std::int32_t minValue { 0 };
+    std::int32_t maxValue { 0 };
+    // Edits: the hint shown while the mouse rests on it (UTF-8).
+    std::string hint;
+    // The background colour; -1 takes the parent's.
+    Color color { -1 };
 };
 
 class TFormModel {

@@ -308,6 +308,8 @@ void TNV_ActiveFormX::Click(std::string const& name)
         SpeedButton3Click();
     else if (name == "SpeedButton4")
         SpeedButton4Click();
+    else if (name == "sbtn_print")
+        sbtn_printClick();
     else if (name == "SpeedButton1")
         SpeedButton1Click();
     else if (name == "Lbl_home" || name == "st_ver")

@@ -15,6 +15,7 @@
 #include "control/score_session.h"
 #include "playback/midi_output_port.h"
 #include "playback/note_player.h"
+#include "print/note_print_form.h"
 
 #include <cstdint>
 #include <memory>
@@ -137,6 +138,11 @@ public:
     void SpeedButton3Click();
     void SpeedButton4Click();
 
+    // ---- Printing ----
+    void sbtn_printClick();
+    // The print dialog while it is open.
+    print::TFmNotePrint* PrintDialog() { return m_print_dialog.get(); }
+
     // ---- Links and version ----
     void SpeedButton1Click();
     void Lbl_homeClick();
@@ -203,6 +209,7 @@ private:
     std::int32_t m_viewport_width { 0 };
     std::int32_t m_viewport_height { 0 };
     bool m_started { false };
+    std::unique_ptr<print::TFmNotePrint> m_print_dialog;
     // Shared with the tasks this viewer hands to its host, which may outlive it.
     std::shared_ptr<bool> m_alive;
 };

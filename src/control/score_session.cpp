@@ -34,6 +34,45 @@ private:
 
 } // namespace
 
+void MakeDrawingCopy(TNoteData const& source, TNoteData& copy)
+{
+    copy.CopyFrom(source);
+    auto& pages = copy.Pages;
+    // The stream carries the resolution, zoom, orientation and paper name; the paper's pixel size
+    // follows from them as it does in the view.
+    pages.SetPaper(pages.paperName);
+    pages.Paginate(copy);
+    SplitLongRests(copy);
+    // A split rest adds a barline, so the lines are counted again over the split measures.
+    pages.Paginate(copy);
+}
+
+void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint)
+{
+    ScorePageArgs args;
+    args.musicFont = paint.musicFont;
+    args.originX = paint.originX;
+    args.originY = paint.originY;
+    args.visibleTop = paint.visibleTop;
+    args.showMarks = paint.marks;
+    args.showTextAnchors = paint.marks;
+    args.showLineFrames = paint.marks;
+    args.showMarginGuides = paint.marks;
+    args.paintBackground = paint.background;
+    args.penWidth = paint.penWidth;
+    args.sourceDocument = &source;
+    args.drawnDocument = &copy;
+    args.canvas = paint.canvas;
+    args.pageWidth = paint.pageWidth > 0 ? paint.pageWidth : copy.Pages.paperWidthPx;
+    args.pageHeight = paint.pageHeight > 0 ? paint.pageHeight : copy.Pages.paperHeightPx;
+    args.deviceOffsetX = paint.deviceOffsetX;
+    args.deviceOffsetY = paint.deviceOffsetY;
+    args.pageNumber = paint.page;
+    args.visibleBottom = paint.visibleBottom > 0 ? paint.visibleBottom : args.pageHeight;
+    args.layout = PageLayoutState::Ready;
+    DrawScorePage(args);
+}
+
 void ScoreSession::ApplyPaper(std::string const& paper_text)
 {
     m_view.Pages.SetPaper(paper_text);
@@ -87,15 +126,7 @@ TNoteData& ScoreSession::DrawingCopy()
     std::uint64_t const fingerprint = LayoutFingerprint();
     if (m_copy_valid && m_copy_revision == m_revision && m_copy_fingerprint == fingerprint)
         return m_copy;
-    m_copy.CopyFrom(m_view);
-    auto& pages = m_copy.Pages;
-    // The stream carries the resolution, zoom, orientation and paper name; the paper's pixel size
-    // follows from them as it does in the view.
-    pages.SetPaper(pages.paperName);
-    pages.Paginate(m_copy);
-    SplitLongRests(m_copy);
-    // A split rest adds a barline, so the lines are counted again over the split measures.
-    pages.Paginate(m_copy);
+    MakeDrawingCopy(m_view, m_copy);
     m_copy_valid = true;
     m_copy_revision = m_revision;
     m_copy_fingerprint = fingerprint;
@@ -106,28 +137,7 @@ TNoteData& ScoreSession::DrawingCopy()
 void ScoreSession::PaintPage(PagePaint const& paint)
 {
     TNoteData& copy = DrawingCopy();
-    ScorePageArgs args;
-    args.musicFont = paint.musicFont;
-    args.originX = paint.originX;
-    args.originY = paint.originY;
-    args.visibleTop = paint.visibleTop;
-    args.showMarks = paint.marks;
-    args.showTextAnchors = paint.marks;
-    args.showLineFrames = paint.marks;
-    args.showMarginGuides = paint.marks;
-    args.paintBackground = paint.background;
-    args.penWidth = paint.penWidth;
-    args.sourceDocument = &m_view;
-    args.drawnDocument = &copy;
-    args.canvas = paint.canvas;
-    args.pageWidth = paint.pageWidth > 0 ? paint.pageWidth : copy.Pages.paperWidthPx;
-    args.pageHeight = paint.pageHeight > 0 ? paint.pageHeight : copy.Pages.paperHeightPx;
-    args.deviceOffsetX = paint.deviceOffsetX;
-    args.deviceOffsetY = paint.deviceOffsetY;
-    args.pageNumber = paint.page;
-    args.visibleBottom = paint.visibleBottom > 0 ? paint.visibleBottom : args.pageHeight;
-    args.layout = PageLayoutState::Ready;
-    DrawScorePage(args);
+    PaintDrawingCopy(m_view, copy, paint);
     // The drawing writes the x of centred page texts back into the view document. Those values
     // follow from the text's width alone and the drawing never reads them back, so the copy stays
     // good: the fingerprint takes them in.

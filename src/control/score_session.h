@@ -45,6 +45,13 @@ struct PagePaint {
     std::int32_t deviceOffsetY { 0 };
 };
 
+// Makes copy a drawing copy of source through the section stream: laid out at the resolution,
+// zoom, orientation and paper that source's layout holds, with its long rests split at line ends.
+// The print job prepares its copy this way before every page it prints.
+void MakeDrawingCopy(TNoteData const& source, TNoteData& copy);
+// Paints one page of a drawing copy made from source.
+void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint);
+
 class ScoreSession {
 public:
     ScoreSession() = default;

@@ -128,6 +128,15 @@ void HeadlessHost::ChooseFont(TFontDesc const& font, std::function<void(std::opt
     Post([chosen = std::move(chosen), answer] { chosen(answer); });
 }
 
+void HeadlessHost::ShowPrintDialog(print::TFmNotePrint& dialog, std::function<void()> closed)
+{
+    printDialog = &dialog;
+    dialog.on_close = [this, closed = std::move(closed)] {
+        printDialog = nullptr;
+        Post(closed);
+    };
+}
+
 bool HeadlessHost::PaintIfPending(TNV_ActiveFormX& control)
 {
     if (!paintPending)

@@ -11,6 +11,7 @@
 #include "platform/native/jpeg_libjpeg.h"
 #include "platform/native/recording_canvas.h"
 #include "platform/native/text_codec_iconv.h"
+#include "print/note_print_form.h"
 #include "support/canvases.h"
 
 #include <deque>
@@ -99,6 +100,13 @@ public:
     std::function<std::optional<TFontDesc>(TFontDesc const&)> fontReader;
 
     std::string MusicFontFile() override { return "/fonts/ZUDERURUZIDA.TTF"; }
+
+    // Printing: the printer unit the test hands over (none: the host cannot print), and the
+    // print dialog while it is open, which the test fills in and clicks as the reader would.
+    print::TPtxPrinter* Printer() override { return printer; }
+    print::TPtxPrinter* printer { nullptr };
+    void ShowPrintDialog(print::TFmNotePrint& dialog, std::function<void()> closed) override;
+    print::TFmNotePrint* printDialog { nullptr };
 
     playback::TimerMode PlayerTimerMode() override { return playback::TimerMode::Manual; }
     playback::MillisecondClock PlayerClock() override

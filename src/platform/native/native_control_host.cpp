@@ -114,6 +114,15 @@ void NativeControlHost::ChooseFont(TFontDesc const&, std::function<void(std::opt
     Post([chosen = std::move(chosen)] { chosen(std::nullopt); });
 }
 
+print::TPtxPrinter* NativeControlHost::Printer()
+{
+    if (!m_printer) {
+        m_print_system = std::make_unique<platform::CupsPrintSystem>(m_platform.Canvases());
+        m_printer = std::make_unique<print::TPtxPrinter>(*m_print_system);
+    }
+    return m_printer.get();
+}
+
 bool NativeControlHost::RunUntil(std::function<bool()> const& done, std::chrono::milliseconds limit)
 {
     auto const end = std::chrono::steady_clock::now() + limit;

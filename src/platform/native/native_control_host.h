@@ -10,6 +10,8 @@
 #include "control/nv_active_form.h"
 #include "platform/native/canvas_cairo.h"
 #include "platform/native/native_platform.h"
+#include "platform/native/printers_cups.h"
+#include "print/ptx_printers.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -49,6 +51,9 @@ public:
     void Post(std::function<void()> task) override;
     void ChooseFont(TFontDesc const& font, std::function<void(std::optional<TFontDesc>)> chosen) override;
     std::string MusicFontFile() override { return InstalledMusicFontFile(); }
+    // The printers of CUPS. The print dialog itself has no window here and closes as soon as it
+    // opens (the host's default); nv print runs the dialog's job without one.
+    print::TPtxPrinter* Printer() override;
 
     // Where message boxes go; the default writes them to standard error.
     std::function<void(std::string const&)> messageSink;
@@ -75,6 +80,8 @@ private:
     std::vector<std::thread> m_workers;
     bool m_paint_pending { false };
     std::unique_ptr<platform::RasterCanvas> m_page;
+    std::unique_ptr<platform::CupsPrintSystem> m_print_system;
+    std::unique_ptr<print::TPtxPrinter> m_printer;
 };
 
 } // namespace nv::native

@@ -1,0 +1,322 @@
+#include "print/note_print_form.h"
+
+#include "control/score_session.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace nv::print {
+
+namespace {
+
+using control::TWidget;
+using control::WidgetKind;
+
+// A whole text as a decimal integer; -1 when it is not one.
+std::int32_t integer_or_minus_one(std::string const& text)
+{
+    std::int32_t value = 0;
+    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc {} || end != text.data() + text.size())
+        return -1;
+    return value;
+}
+
+} // namespace
+
+std::optional<TypedRange> ParseTypedRange(std::string const& text, std::int32_t count)
+{
+    // The numbers count pages from 0: "3-5" is the fourth to the sixth page.
+    std::size_t const dash = text.find('-');
+    std::string const before = dash == std::string::npos ? text : text.substr(0, dash);
+    std::string const after = dash == std::string::npos ? std::string() : text.substr(dash + 1);
+    std::int32_t const a = integer_or_minus_one(before);
+    std::int32_t b = integer_or_minus_one(after);
+    if (a < 0 || b < 0 || b < a)
+        return std::nullopt;
+    if (b >= count)
+        b = count - 1;
+    if (b < a)
+        return std::nullopt;
+    return TypedRange { a, b };
+}
+
+TFmNotePrint::TFmNotePrint(TPtxPrinter* printer)
+    : m_printer(printer)
+{
+    BuildForm();
+    // FormCreate: an empty range, all pages.
+    m_form["Edt_page"].caption.clear();
+    m_form["rg_printRange"].itemIndex = static_cast<std::int32_t>(PrintRange::AllPages);
+}
+
+void TFmNotePrint::BuildForm()
+{
+    auto add = [this](std::string name, WidgetKind kind, std::string parent, std::string caption, std::int32_t left,
+                   std::int32_t top, std::int32_t width, std::int32_t height) -> TWidget& {
+        TWidget w;
+        w.name = std::move(name);
+        w.kind = kind;
+        w.parent = std::move(parent);
+        w.caption = std::move(caption);
+        w.left = left;
+        w.top = top;
+        w.width = width;
+        w.height = height;
+        return m_form.Add(std::move(w));
+    };
+    auto spin = [&](std::string name, std::int32_t top, std::int32_t low, std::int32_t high, std::int32_t value) {
+        auto& w = add(std::move(name), WidgetKind::SpinEdit, "FmNotePrint", "", 110, top, 90, 22);
+        w.minValue = low;
+        w.maxValue = high;
+        w.value = value;
+    };
+    using K = WidgetKind;
+    add("FmNotePrint", K::Panel, "", print_texts::Caption, 0, 0, DialogWidth, DialogHeight);
+    add("Label1", K::Label, "FmNotePrint", print_texts::PrinterName, 16, 20, 80, 17);
+    add("st_name", K::StaticText, "FmNotePrint", "", 110, 16, 340, 22);
+    auto& memo = add("Memo1", K::Memo, "FmNotePrint", "", 110, 44, 340, 52);
+    memo.items.assign(std::begin(print_texts::Advice), std::end(print_texts::Advice));
+    memo.color = print_texts::AdviceColor;
+    add("Label2", K::Label, "FmNotePrint", print_texts::Paper, 16, 112, 80, 17);
+    add("st_size", K::StaticText, "FmNotePrint", "", 110, 108, 340, 22);
+    add("Label3", K::Label, "FmNotePrint", print_texts::Dpi, 16, 144, 80, 17);
+    spin("se_dpi", 140, 9, 100000, DesignDpi);
+    auto& orientation = add("rg_Ori", K::RadioGroup, "FmNotePrint", print_texts::Orientation, 230, 136, 220, 60);
+    orientation.items = { print_texts::Portrait, print_texts::Landscape };
+    orientation.itemIndex = 0;
+    orientation.enabled = false;
+    add("Label4", K::Label, "FmNotePrint", print_texts::Copies, 16, 176, 80, 17);
+    spin("st_count", 172, 1, 1000, 1);
+    add("Label5", K::Label, "FmNotePrint", print_texts::PenWidth, 16, 208, 90, 17);
+    spin("se_penwidth", 204, 1, 1000, DesignPenWidth);
+    auto& range = add("rg_printRange", K::RadioGroup, "FmNotePrint", print_texts::PageSetting, 16, 244, 434, 50);
+    range.items = { print_texts::AllPages, print_texts::CurrentPage, print_texts::TypedPages };
+    add("Panel1", K::Panel, "FmNotePrint", "", 16, 302, 434, 36).visible = false;
+    add("Edt_page", K::Edit, "Panel1", "", 8, 6, 160, 22).hint = print_texts::RangeHint;
+    add("BitBtn1", K::BitButton, "FmNotePrint", print_texts::PrintButton, 120, 352, 100, 32);
+    add("BitBtn2", K::BitButton, "FmNotePrint", print_texts::CancelButton, 246, 352, 100, 32);
+    add("ProgressBar1", K::ProgressBar, "FmNotePrint", "", 0, 430, DialogWidth, 20);
+}
+
+void TFmNotePrint::Changed()
+{
+    if (form_changed)
+        form_changed();
+}
+
+void TFmNotePrint::Message(std::string const& text, std::function<void()> closed)
+{
+    if (show_message)
+        show_message(text, std::move(closed));
+    else
+        closed();
+}
+
+void TFmNotePrint::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (on_close)
+        on_close();
+}
+
+void TFmNotePrint::SetPaper(std::string const& shown, std::string const& stored)
+{
+    m_form["st_size"].caption = shown;
+    paper_text = stored;
+}
+
+void TFmNotePrint::Click(std::string const& name)
+{
+    if (!m_form.Has(name))
+        return;
+    TWidget const& widget = m_form[name];
+    if (!widget.visible || !widget.enabled)
+        return;
+    if (name == "BitBtn1")
+        BitBtn1Click();
+    else if (name == "BitBtn2")
+        BitBtn2Click();
+    else if (name == "rg_printRange")
+        rg_printRangeClick();
+}
+
+void TFmNotePrint::SelectItem(std::string const& name, std::int32_t item)
+{
+    if (!m_form.Has(name))
+        return;
+    TWidget& widget = m_form[name];
+    if (!widget.enabled || item < 0 || item >= static_cast<std::int32_t>(widget.items.size()))
+        return;
+    widget.itemIndex = item;
+    Click(name);
+}
+
+void TFmNotePrint::SetValue(std::string const& name, std::int32_t value)
+{
+    m_form[name].value = value;
+    if (name == "se_penwidth")
+        se_penwidthChange();
+}
+
+void TFmNotePrint::AssignValue(std::string const& name, std::int32_t value)
+{
+    TWidget& widget = m_form[name];
+    SetValue(name, std::clamp(value, widget.minValue, widget.maxValue));
+}
+
+void TFmNotePrint::SetText(std::string const& name, std::string const& text)
+{
+    m_form[name].caption = text;
+}
+
+void TFmNotePrint::SetProgress(std::int32_t position, std::int32_t maximum)
+{
+    auto& bar = m_form["ProgressBar1"];
+    bar.value = position;
+    bar.maxValue = maximum;
+    Changed();
+}
+
+void TFmNotePrint::FormShow()
+{
+    SetProgress(0, m_form["ProgressBar1"].maxValue);
+    bool const has_printer = m_printer && !m_printer->PrinterList().empty();
+    if (has_printer) {
+        m_form["BitBtn1"].enabled = true;
+        m_form["rg_printRange"].enabled = true;
+        m_form["st_count"].value = 1;
+        rg_printRangeClick();
+        // The printer's own resolution: one millimetre of the layout is then one on the sheet.
+        AssignValue("se_dpi", m_printer->PixelsPerInchX());
+        m_form["st_name"].caption = m_printer->Info().description;
+        std::int32_t const remembered
+            = SourceNoteData ? SourceNoteData->HeaderSlots.Value(header_tags::PrintPenWidth) : 0;
+        AssignValue("se_penwidth", remembered > 0 ? remembered : DesignPenWidth);
+    } else {
+        Message(print_texts::NoPrinter, [] {});
+        m_form["BitBtn1"].enabled = false;
+        m_form["rg_printRange"].enabled = false;
+        m_form["st_count"].value = 1;
+        AssignValue("se_dpi", 0);
+        m_form["st_name"].caption.clear();
+        m_form["st_size"].caption.clear();
+    }
+    Changed();
+}
+
+void TFmNotePrint::rg_printRangeClick()
+{
+    m_form["Panel1"].visible = m_form["rg_printRange"].itemIndex == static_cast<std::int32_t>(PrintRange::TypedPages);
+    Changed();
+}
+
+void TFmNotePrint::se_penwidthChange()
+{
+    if (SourceNoteData)
+        SourceNoteData->HeaderSlots.Value(header_tags::PrintPenWidth) = m_form["se_penwidth"].value;
+}
+
+void TFmNotePrint::BitBtn2Click()
+{
+    Close();
+}
+
+void TFmNotePrint::PreparePrintCopy(std::int32_t dpi)
+{
+    // The stream carries the source's paper and resolution, which the job has just set on it; the
+    // copy is laid out exactly as a screen paint lays out its copy.
+    SourceNoteData->Pages.resolution = dpi;
+    SourceNoteData->Pages.SetPaper(paper_text);
+    MakeDrawingCopy(*SourceNoteData, NoteData_print);
+}
+
+void TFmNotePrint::DrawPage(std::int32_t page)
+{
+    PagePaint paint;
+    paint.canvas = &m_printer->JobCanvas();
+    paint.page = page;
+    paint.penWidth = m_form["se_penwidth"].value;
+    paint.marks = MarkDisplay::Hidden;
+    paint.background = Background::Keep;
+    paint.musicFont = PrintFont;
+    paint.pageWidth = m_printer->PageWidthPx();
+    paint.pageHeight = m_printer->PageHeightPx();
+    paint.visibleBottom = paint.pageHeight;
+    paint.deviceOffsetX = m_printer->PhysicalOffsetX();
+    paint.deviceOffsetY = m_printer->PhysicalOffsetY();
+    PaintDrawingCopy(*SourceNoteData, NoteData_print, paint);
+    m_pages_drawn.push_back(page);
+}
+
+void TFmNotePrint::BitBtn1Click()
+{
+    std::int32_t const dpi = m_form["se_dpi"].value;
+    if (dpi <= DpiFloor) {
+        Message(print_texts::CheckDpi, [] {});
+        if (focus_control)
+            focus_control("se_dpi");
+        return;
+    }
+    if (!SourceNoteData || !m_printer)
+        return;
+    m_pages_drawn.clear();
+    auto& layout = SourceNoteData->Pages;
+    layout.resolution = dpi;
+    layout.SetPaper(paper_text);
+    layout.Paginate(*SourceNoteData);
+    std::int32_t const n = layout.PageCount();
+    auto const range = static_cast<PrintRange>(m_form["rg_printRange"].itemIndex);
+    try {
+        for (std::int32_t copy = 0; copy < m_form["st_count"].value; ++copy) {
+            if (n == 0)
+                continue;
+            SetProgress(0, n);
+            m_printer->StartJob();
+            switch (range) {
+            case PrintRange::AllPages:
+                for (std::int32_t i = 0; i < n; ++i) {
+                    PreparePrintCopy(dpi);
+                    DrawPage(i + 1);
+                    SetProgress(i + 1, n);
+                    if (i < n - 1)
+                        m_printer->NextSheet();
+                }
+                break;
+            case PrintRange::CurrentPage:
+                for (std::int32_t v = 1; v <= n; ++v) {
+                    if (v == CurrentPage) {
+                        PreparePrintCopy(dpi);
+                        DrawPage(v);
+                    }
+                    SetProgress(v, n);
+                }
+                break;
+            case PrintRange::TypedPages:
+                if (auto const typed = ParseTypedRange(m_form["Edt_page"].caption, n)) {
+                    for (std::int32_t k = typed->first; k <= typed->last; ++k) {
+                        if (k > typed->first)
+                            m_printer->NextSheet();
+                        PreparePrintCopy(dpi);
+                        DrawPage(k + 1);
+                    }
+                }
+                break;
+            }
+            m_printer->FinishJob();
+        }
+    } catch (std::exception const& error) {
+        // The job ends with the error; what was drawn of it is dropped.
+        if (m_printer->Printing()) {
+            m_printer->AbortJob();
+            m_printer->FinishJob();
+        }
+        Message(error.what(), [] {});
+        return;
+    }
+    Message(print_texts::Done, [this] { Close(); });
+}
+
+} // namespace nv::print
