@@ -323,7 +323,7 @@ await check("a refused connection shows its error and offers a retry", async (pa
     const text = await message(page);
     assert(text.length > 0, "empty message");
     await closeMessage(page);
-    const button = await waitRetryOffered(page);
+    await waitRetryOffered(page);
 });
 
 await check("a file of another kind is refused", async (page) => {
