@@ -11,9 +11,12 @@ find_package(Threads REQUIRED)
 target_link_libraries(nv_engine PUBLIC Threads::Threads)
 
 # The player's tests on their own, for the ThreadSanitizer run (scripts/tsan-player-tests): they
-# need only the engine and the devices, not every test of the project. Not part of the default
+# need only the engine, the devices and the test score builder, not every test of the project. Not part of the default
 # build; the same tests also run in nv_tests.
 if(NV_TESTS)
-  add_executable(nv_player_tests EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/../tests/test_playback_player.cpp)
-  target_link_libraries(nv_player_tests PRIVATE nv_engine GTest::gtest GTest::gtest_main)
+  # The tests build their scores with the tests' one score builder.
+  add_executable(nv_player_tests EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/../tests/test_playback_player.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/support/score_builder.cpp)
+  target_include_directories(nv_player_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests)
+  target_link_libraries(nv_player_tests PRIVATE nv_engine nv_platform_native GTest::gtest GTest::gtest_main)
 endif()
