@@ -68,7 +68,7 @@ void build_large_score(nv::TNoteData& document)
                 events.barline();
                 continue;
             }
-            std::vector<nv::test::VoiceSpec> voices(2);
+            std::vector<nv::test::VoiceWanted> voices(2);
             for (int v = 0; v < 2; ++v) {
                 for (int n = 0; n < 3; ++n)
                     voices[static_cast<std::size_t>(v)].notes.push_back(

@@ -53,19 +53,19 @@ public:
 
     std::int32_t Chord(std::vector<V> const& voices, test::AnyKind kind = EventKind::Chord)
     {
-        std::vector<test::VoiceSpec> specs;
+        std::vector<test::VoiceWanted> wanted_voices;
         for (V const& v : voices) {
-            test::VoiceSpec& spec = specs.emplace_back();
-            spec.duration = v.duration;
-            spec.dots = v.dots;
-            spec.grace_style = v.grace_style;
-            spec.strokes = v.strokes;
-            spec.sounding = true;
+            test::VoiceWanted& wanted = wanted_voices.emplace_back();
+            wanted.duration = v.duration;
+            wanted.dots = v.dots;
+            wanted.grace_style = v.grace_style;
+            wanted.strokes = v.strokes;
+            wanted.sounding = true;
             for (N const& n : v.notes)
-                spec.notes.push_back({ .step = n.key, .tie = n.tie, .key = n.key });
+                wanted.notes.push_back({ .step = n.key, .tie = n.tie, .key = n.key });
         }
         // The voices and notes take their identifiers before the event.
-        return Sign(kind, m_builder.payload(specs));
+        return Sign(kind, m_builder.payload(wanted_voices));
     }
     std::int32_t Quarter(std::uint8_t key) { return Chord({ V { 960, { N { key } } } }); }
 

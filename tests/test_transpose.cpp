@@ -310,7 +310,7 @@ TEST(Spelling, AccidentalInEffectLooksBackToTheBarline)
 {
     TNoteTrack track;
     std::int32_t id = 1;
-    auto chord = [&](std::vector<test::VoiceSpec> const& voices) {
+    auto chord = [&](std::vector<test::VoiceWanted> const& voices) {
         Bytes payload = test::chord_payload(voices, id);
         track.events().push_back(test::make_event(EventKind::Chord, id++, std::move(payload)));
     };

@@ -103,7 +103,7 @@ struct TextFixture {
 // A quarter chord of one voice on the steps; the voice and its notes keep identifier 0.
 Bytes quarter_chord_payload(std::vector<std::uint8_t> const& steps)
 {
-    test::VoiceSpec voice { .sounding = true, .id = 0 };
+    test::VoiceWanted voice { .sounding = true, .id = 0 };
     for (std::uint8_t step : steps)
         voice.notes.push_back({ .step = step, .id = 0 });
     std::int32_t unused = 0;

@@ -12,24 +12,24 @@
 
 namespace nv::test {
 
-Bytes chord_payload(std::vector<VoiceSpec> const& voices, std::int32_t& next_id)
+Bytes chord_payload(std::vector<VoiceWanted> const& voices, std::int32_t& next_id)
 {
     auto take = [&next_id](std::int32_t id) { return id == NextId ? next_id++ : id; };
     TNoteWork work;
     work.Decode({});
     for (std::size_t v = 0; v < voices.size() && v < VoiceCount; ++v) {
-        VoiceSpec const& spec = voices[v];
+        VoiceWanted const& wanted = voices[v];
         auto& voice = work.Voice(static_cast<int>(v));
         voice.Present = true;
-        voice.VoiceId = take(spec.id);
-        voice.Duration = spec.duration;
-        voice.Dots = spec.dots;
-        voice.GraceStyle = spec.grace_style;
-        voice.TremoloStrokes = spec.strokes;
-        voice.Sounding = spec.sounding.value_or(!spec.notes.empty()) ? 1 : 0;
-        voice.NoteCount = static_cast<std::uint8_t>(spec.notes.size());
-        for (std::size_t n = 0; n < spec.notes.size(); ++n) {
-            NoteSpec const& note = spec.notes[n];
+        voice.VoiceId = take(wanted.id);
+        voice.Duration = wanted.duration;
+        voice.Dots = wanted.dots;
+        voice.GraceStyle = wanted.grace_style;
+        voice.TremoloStrokes = wanted.strokes;
+        voice.Sounding = wanted.sounding.value_or(!wanted.notes.empty()) ? 1 : 0;
+        voice.NoteCount = static_cast<std::uint8_t>(wanted.notes.size());
+        for (std::size_t n = 0; n < wanted.notes.size(); ++n) {
+            NoteWanted const& note = wanted.notes[n];
             voice.Notes[n].NoteId = take(note.id);
             voice.Notes[n].StaffStep = note.step;
             voice.Notes[n].Accidental = note.accidental;
@@ -90,11 +90,11 @@ TrackBuilder& TrackBuilder::add(test::AnyKind kind, Bytes payload)
     return *this;
 }
 
-TrackBuilder& TrackBuilder::voices(test::AnyKind kind, std::vector<VoiceSpec> const& specs)
+TrackBuilder& TrackBuilder::voices(test::AnyKind kind, std::vector<VoiceWanted> const& wanted_voices)
 {
     if (m_id == NextId)
         m_id = m_next_id++;
-    return add(kind, payload(specs));
+    return add(kind, payload(wanted_voices));
 }
 
 TrackBuilder& TrackBuilder::voices_of(test::AnyKind kind, std::vector<TVoice> const& voices)
@@ -105,7 +105,7 @@ TrackBuilder& TrackBuilder::voices_of(test::AnyKind kind, std::vector<TVoice> co
     return add(kind, work.Encode());
 }
 
-TrackBuilder& TrackBuilder::chord(std::uint16_t duration, std::vector<NoteSpec> notes)
+TrackBuilder& TrackBuilder::chord(std::uint16_t duration, std::vector<NoteWanted> notes)
 {
     return voices(EventKind::Chord, { { duration, std::move(notes) } });
 }
@@ -241,7 +241,7 @@ void build_rich_document(TNoteData& document)
         payload_set_i32(time, 5, 4);
         payload_set_i32(time, 9, 3);
         events.push_back(make_event(100, id++, time, 40));
-        auto chord = [&](test::AnyKind kind, std::vector<VoiceSpec> const& voices, std::int16_t width) {
+        auto chord = [&](test::AnyKind kind, std::vector<VoiceWanted> const& voices, std::int16_t width) {
             std::int32_t const event_id = id++;
             Bytes payload = chord_payload(voices, id);
             events.push_back(make_event(kind, event_id, std::move(payload), width));

@@ -18,7 +18,7 @@ namespace nv::test {
 // An identifier field left at NextId takes the next identifier of the builder's counter.
 inline constexpr std::int32_t NextId = -1;
 
-struct NoteSpec {
+struct NoteWanted {
     std::uint8_t step { 34 };
     std::uint8_t accidental { 0 };
     std::uint8_t tie { 0 };
@@ -27,9 +27,9 @@ struct NoteSpec {
     std::int32_t id { NextId };
 };
 
-struct VoiceSpec {
+struct VoiceWanted {
     std::uint16_t duration { 960 };
-    std::vector<NoteSpec> notes {};
+    std::vector<NoteWanted> notes {};
     std::uint8_t dots { 0 };
     std::uint8_t grace_style { 0 };
     std::uint8_t strokes { 0 };
@@ -40,7 +40,7 @@ struct VoiceSpec {
 
 // A chord payload with the given voices in voice slots 0, 1, ...; identifiers are taken from
 // next_id upwards, each voice's before its notes'.
-Bytes chord_payload(std::vector<VoiceSpec> const& voices, std::int32_t& next_id);
+Bytes chord_payload(std::vector<VoiceWanted> const& voices, std::int32_t& next_id);
 
 TNoteEvent make_event(test::AnyKind kind, std::int32_t id, Bytes payload = {}, std::int16_t width = 0);
 
@@ -69,10 +69,10 @@ public:
     // An event of any kind with its payload as given (none when empty).
     TrackBuilder& add(test::AnyKind kind, Bytes payload = {});
     // A chord or grace event; the event takes its identifier before its voices and notes.
-    TrackBuilder& voices(test::AnyKind kind, std::vector<VoiceSpec> const& specs);
+    TrackBuilder& voices(test::AnyKind kind, std::vector<VoiceWanted> const& wanted_voices);
     // A chord or grace event of voices given field by field, encoded as they are.
     TrackBuilder& voices_of(test::AnyKind kind, std::vector<TVoice> const& voices);
-    TrackBuilder& chord(std::uint16_t duration, std::vector<NoteSpec> notes = { { 34 } });
+    TrackBuilder& chord(std::uint16_t duration, std::vector<NoteWanted> notes = { { 34 } });
     TrackBuilder& rest(std::uint16_t duration);
     TrackBuilder& grace(std::uint16_t duration, std::uint8_t style);
     TrackBuilder& barline(test::AnyKind kind = EventKind::SingleBarline);
@@ -86,7 +86,7 @@ public:
     TrackBuilder& ending(std::initializer_list<int> passes);
 
     // A chord payload with identifiers from this builder's counter.
-    Bytes payload(std::vector<VoiceSpec> const& specs) { return chord_payload(specs, m_next_id); }
+    Bytes payload(std::vector<VoiceWanted> const& wanted_voices) { return chord_payload(wanted_voices, m_next_id); }
 
     // The index of the event added last.
     std::int32_t last() const { return m_last; }
