@@ -15,7 +15,8 @@ set(NV_WEB_DIST ${CMAKE_BINARY_DIR}/dist)
 add_executable(nv_web_core
   ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/canvas_web.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/web_host.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/web_api.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/web_api.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/print_web.cpp)
 target_link_libraries(nv_web_core PRIVATE nv_engine)
 target_link_options(nv_web_core PRIVATE -fwasm-exceptions -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createNvCore
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free
@@ -24,7 +25,7 @@ set_target_properties(nv_web_core PROPERTIES OUTPUT_NAME nv-core SUFFIX .js RUNT
 
 # The element's module and the demo page, copied as they are.
 set(NV_VIEWER_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../web/viewer)
-set(NV_WEB_FILES nv-viewer.js nv-sound.js index.html)
+set(NV_WEB_FILES nv-viewer.js nv-sound.js nv-print.js index.html)
 set(NV_WEB_COPIED "")
 foreach(file IN LISTS NV_WEB_FILES)
   add_custom_command(OUTPUT ${NV_WEB_DIST}/${file}

@@ -50,6 +50,14 @@ TFmNotePrint::TFmNotePrint(TPtxPrinter* printer)
     m_form["rg_printRange"].itemIndex = static_cast<std::int32_t>(PrintRange::AllPages);
 }
 
+TFmNotePrint::~TFmNotePrint()
+{
+    if (m_printer && m_printer->Printing()) {
+        m_printer->AbortJob();
+        m_printer->FinishJob();
+    }
+}
+
 void TFmNotePrint::BuildForm()
 {
     auto add = [this](std::string name, WidgetKind kind, std::string parent, std::string caption, std::int32_t left,
@@ -133,7 +141,7 @@ void TFmNotePrint::Click(std::string const& name)
     if (!m_form.Has(name))
         return;
     TWidget const& widget = m_form[name];
-    if (!widget.visible || !widget.enabled)
+    if (!widget.visible || !widget.enabled || Busy())
         return;
     if (name == "BitBtn1")
         BitBtn1Click();
@@ -148,7 +156,7 @@ void TFmNotePrint::SelectItem(std::string const& name, std::int32_t item)
     if (!m_form.Has(name))
         return;
     TWidget& widget = m_form[name];
-    if (!widget.enabled || item < 0 || item >= static_cast<std::int32_t>(widget.items.size()))
+    if (!widget.enabled || Busy() || item < 0 || item >= static_cast<std::int32_t>(widget.items.size()))
         return;
     widget.itemIndex = item;
     Click(name);
@@ -251,8 +259,75 @@ void TFmNotePrint::DrawPage(std::int32_t page)
     m_pages_drawn.push_back(page);
 }
 
+std::vector<TFmNotePrint::JobStep> TFmNotePrint::PlanJob(
+    PrintRange range, std::int32_t copies, std::int32_t count) const
+{
+    using Kind = JobStep::Kind;
+    std::vector<JobStep> steps;
+    for (std::int32_t copy = 0; copy < copies; ++copy) {
+        // Each copy is a job of its own; a score without pages prints nothing.
+        if (count == 0)
+            continue;
+        steps.push_back({ Kind::Progress, 0, count });
+        steps.push_back({ Kind::Start });
+        switch (range) {
+        case PrintRange::AllPages:
+            for (std::int32_t i = 0; i < count; ++i) {
+                steps.push_back({ Kind::Draw, i + 1 });
+                steps.push_back({ Kind::Progress, i + 1, count });
+                if (i < count - 1)
+                    steps.push_back({ Kind::NextSheet });
+            }
+            break;
+        case PrintRange::CurrentPage:
+            for (std::int32_t v = 1; v <= count; ++v) {
+                if (v == CurrentPage)
+                    steps.push_back({ Kind::Draw, v });
+                steps.push_back({ Kind::Progress, v, count });
+            }
+            break;
+        case PrintRange::TypedPages:
+            // The progress bar stays where it is for a typed range.
+            if (auto const typed = ParseTypedRange(m_form["Edt_page"].caption, count)) {
+                for (std::int32_t k = typed->first; k <= typed->last; ++k) {
+                    if (k > typed->first)
+                        steps.push_back({ Kind::NextSheet });
+                    steps.push_back({ Kind::Draw, k + 1 });
+                }
+            }
+            break;
+        }
+        steps.push_back({ Kind::Finish });
+    }
+    return steps;
+}
+
+void TFmNotePrint::Step(JobStep const& step)
+{
+    switch (step.kind) {
+    case JobStep::Kind::Start:
+        m_printer->StartJob();
+        break;
+    case JobStep::Kind::Draw:
+        PreparePrintCopy(m_job_dpi);
+        DrawPage(step.page);
+        break;
+    case JobStep::Kind::Progress:
+        SetProgress(step.page, step.count);
+        break;
+    case JobStep::Kind::NextSheet:
+        m_printer->NextSheet();
+        break;
+    case JobStep::Kind::Finish:
+        m_printer->FinishJob();
+        break;
+    }
+}
+
 void TFmNotePrint::BitBtn1Click()
 {
+    if (Busy())
+        return;
     std::int32_t const dpi = m_form["se_dpi"].value;
     if (dpi <= DpiFloor) {
         Message(print_texts::CheckDpi, [] {});
@@ -268,47 +343,40 @@ void TFmNotePrint::BitBtn1Click()
     layout.SetPaper(paper_text);
     layout.Paginate(*SourceNoteData);
     std::int32_t const n = layout.PageCount();
+    m_job_dpi = dpi;
     auto const range = static_cast<PrintRange>(m_form["rg_printRange"].itemIndex);
+    auto const steps = PlanJob(range, m_form["st_count"].value, n);
+    m_steps.assign(steps.begin(), steps.end());
     try {
-        for (std::int32_t copy = 0; copy < m_form["st_count"].value; ++copy) {
-            if (n == 0)
-                continue;
-            SetProgress(0, n);
-            m_printer->StartJob();
-            switch (range) {
-            case PrintRange::AllPages:
-                for (std::int32_t i = 0; i < n; ++i) {
-                    PreparePrintCopy(dpi);
-                    DrawPage(i + 1);
-                    SetProgress(i + 1, n);
-                    if (i < n - 1)
-                        m_printer->NextSheet();
-                }
-                break;
-            case PrintRange::CurrentPage:
-                for (std::int32_t v = 1; v <= n; ++v) {
-                    if (v == CurrentPage) {
-                        PreparePrintCopy(dpi);
-                        DrawPage(v);
-                    }
-                    SetProgress(v, n);
-                }
-                break;
-            case PrintRange::TypedPages:
-                if (auto const typed = ParseTypedRange(m_form["Edt_page"].caption, n)) {
-                    for (std::int32_t k = typed->first; k <= typed->last; ++k) {
-                        if (k > typed->first)
-                            m_printer->NextSheet();
-                        PreparePrintCopy(dpi);
-                        DrawPage(k + 1);
-                    }
-                }
-                break;
+        m_printer->FitSheet({ layout.paperWidthMM, layout.paperHeightMM, layout.paperWidthPx, layout.paperHeightPx, dpi,
+            layout.orientation == static_cast<std::int32_t>(Orientation::Landscape) });
+    } catch (std::exception const& error) {
+        m_steps.clear();
+        Message(error.what(), [] {});
+        return;
+    }
+    RunJob();
+}
+
+void TFmNotePrint::RunJob()
+{
+    try {
+        while (!m_steps.empty()) {
+            JobStep const step = m_steps.front();
+            m_steps.pop_front();
+            Step(step);
+            if (step.kind == JobStep::Kind::Draw && schedule && !m_steps.empty()) {
+                std::weak_ptr<bool> alive = m_alive;
+                schedule([this, alive] {
+                    if (alive.lock())
+                        RunJob();
+                });
+                return;
             }
-            m_printer->FinishJob();
         }
     } catch (std::exception const& error) {
         // The job ends with the error; what was drawn of it is dropped.
+        m_steps.clear();
         if (m_printer->Printing()) {
             m_printer->AbortJob();
             m_printer->FinishJob();

@@ -15,7 +15,9 @@
 #include "print/ptx_printers.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace nv::print {
@@ -76,6 +78,10 @@ public:
     // printer is the printer unit the dialog prints through; none when the program has no
     // printing at all, which the dialog shows as a machine without printers.
     explicit TFmNotePrint(TPtxPrinter* printer);
+    // A job still under way is dropped without being sent.
+    ~TFmNotePrint();
+    TFmNotePrint(TFmNotePrint const&) = delete;
+    TFmNotePrint& operator=(TFmNotePrint const&) = delete;
 
     control::TFormModel& Form() { return m_form; }
     control::TFormModel const& Form() const { return m_form; }
@@ -89,6 +95,10 @@ public:
     std::function<void(std::string const& name)> focus_control;
     // The dialog closed itself.
     std::function<void()> on_close;
+    // Runs the next step of a job later. A host with one thread for everything (the browser) sets
+    // it, so that the reader sees the progress bar move and the page stays responsive between
+    // sheets; without it a job runs to its end at once.
+    std::function<void(std::function<void()>)> schedule;
 
     // ---- Fields ----
     TFontDesc PrintFont;
@@ -120,11 +130,31 @@ public:
     void BitBtn2Click();
 
     bool Closed() const { return m_closed; }
+    // A job is under way: it began and has sheets still to draw. The dialog takes no input then.
+    bool Busy() const { return !m_steps.empty(); }
     // The pages drawn by the last job, in the order drawn, for every copy.
     std::vector<std::int32_t> const& PagesDrawn() const { return m_pages_drawn; }
 
 private:
+    // One step of a print job, planned when the print button is pressed.
+    struct JobStep {
+        enum class Kind : std::uint8_t {
+            Start,
+            Draw, // prepares the print copy and draws page
+            Progress, // moves the progress bar to page out of count
+            NextSheet,
+            Finish,
+        };
+        Kind kind { Kind::Start };
+        std::int32_t page { 0 };
+        std::int32_t count { 0 };
+    };
+
     void BuildForm();
+    std::vector<JobStep> PlanJob(PrintRange range, std::int32_t copies, std::int32_t count) const;
+    // Runs steps until a page has been drawn (when schedule is set) or the job ended.
+    void RunJob();
+    void Step(JobStep const& step);
     void Changed();
     void Close();
     void Message(std::string const& text, std::function<void()> closed);
@@ -138,6 +168,10 @@ private:
     control::TFormModel m_form;
     bool m_closed { false };
     std::vector<std::int32_t> m_pages_drawn;
+    std::deque<JobStep> m_steps;
+    std::int32_t m_job_dpi { 0 };
+    // Scheduled steps hold this weakly: a dialog gone before they run is not touched.
+    std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };
 };
 
 } // namespace nv::print

@@ -229,6 +229,13 @@ TPtxPrinterCanvas& TPtxPrinter::JobCanvas()
     return *m_canvas;
 }
 
+void TPtxPrinter::FitSheet(JobSheet const& sheet)
+{
+    RequireNoJob();
+    if (m_system.AdoptSheet(sheet))
+        UseState(PrinterState::None);
+}
+
 void TPtxPrinter::StartJob()
 {
     RequireNoJob();

@@ -56,6 +56,17 @@ struct PrinterInformation {
     std::string description;
 };
 
+// The sheet a job's layout was made for: the paper after orientation, in millimetres and in
+// pixels at the job's resolution.
+struct JobSheet {
+    std::int32_t width_mm { 0 };
+    std::int32_t height_mm { 0 };
+    std::int32_t width_px { 0 };
+    std::int32_t height_px { 0 };
+    std::int32_t dots_per_inch { 0 };
+    bool landscape { false };
+};
+
 // One document on its way to a printer: a canvas per sheet, whose (0, 0) is the corner of the
 // printable area.
 class SpoolDocument {
@@ -86,6 +97,11 @@ public:
         = 0;
     // A canvas to measure text on while no job runs.
     virtual Canvas& MeasuringCanvas() = 0;
+    // Offered the sheet of the next job. A printer with paper of its own keeps it and answers
+    // false; one that takes its paper from the job (the browser's printing, which prints every
+    // sheet at the size the job drew it) adopts it, answers true, and from then on describes that
+    // sheet in Information.
+    virtual bool AdoptSheet(JobSheet const&) { return false; }
 };
 
 class TPtxPrinter;
@@ -160,6 +176,9 @@ public:
     std::int32_t PhysicalOffsetY() { return Info().physical_offset_y; }
 
     TPtxPrinterCanvas& JobCanvas();
+    // Offers the printing system the sheet of the next job (see PrintSystem::AdoptSheet); when it
+    // adopts it, the printer's information is asked for again.
+    void FitSheet(JobSheet const& sheet);
     void StartJob();
     void NextSheet();
     void FinishJob();

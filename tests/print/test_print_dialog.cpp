@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 
 namespace nv::print::testing {
 namespace {
@@ -102,6 +104,38 @@ TEST_F(PrintTest, TwoCopiesAreTwoJobs)
     ASSERT_EQ(files.size(), 2u);
     for (auto const& file : files)
         EXPECT_EQ(test::pdf_page_count(file), 3) << file;
+}
+
+// A host with one thread runs a job a sheet at a time: between sheets the dialog shows its
+// progress and takes no input, and what it sends is the same as a job run at once.
+TEST_F(PrintTest, AJobRunsASheetPerStepWhenTheHostSchedulesIt)
+{
+    auto control = StartOn("three.nvd", score_of_pages(3));
+    TFmNotePrint& dialog = OpenDialog(*control);
+    std::deque<std::function<void()>> steps;
+    dialog.schedule = [&](std::function<void()> step) { steps.push_back(std::move(step)); };
+    std::vector<std::int32_t> progress;
+    dialog.form_changed = [&] { progress.push_back(dialog.Form()["ProgressBar1"].value); };
+    dialog.Click("BitBtn1");
+    EXPECT_EQ(dialog.PagesDrawn(), (std::vector<std::int32_t> { 1 }));
+    EXPECT_TRUE(dialog.Busy());
+    // A second press and the cancel button wait for the job.
+    dialog.Click("BitBtn1");
+    dialog.Click("BitBtn2");
+    EXPECT_FALSE(dialog.Closed());
+    EXPECT_EQ(steps.size(), 1u);
+    while (!steps.empty()) {
+        auto step = std::move(steps.front());
+        steps.pop_front();
+        step();
+    }
+    EXPECT_FALSE(dialog.Busy());
+    EXPECT_EQ(dialog.PagesDrawn(), (std::vector<std::int32_t> { 1, 2, 3 }));
+    EXPECT_EQ(progress, (std::vector<std::int32_t> { 0, 1, 2, 3 }));
+    EXPECT_EQ(host.messages.back(), print_texts::Done);
+    auto const files = printer->WaitForJobs(1);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(test::pdf_page_count(files.back()), 3);
 }
 
 TEST_F(PrintTest, TheCurrentPage)

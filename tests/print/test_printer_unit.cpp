@@ -43,7 +43,17 @@ public:
         return document;
     }
     Canvas& MeasuringCanvas() override { return measuring; }
+    bool AdoptSheet(JobSheet const& sheet) override
+    {
+        if (!adopts)
+            return false;
+        information->pixels_per_inch_x = information->pixels_per_inch_y = sheet.dots_per_inch;
+        information->page_width_px = sheet.width_px;
+        information->page_height_px = sheet.height_px;
+        return true;
+    }
 
+    bool adopts { false };
     std::vector<std::string> names { "office", "Lobby" };
     std::optional<std::string> defaultName { "lobby" };
     std::optional<PrinterInformation> information { PrinterInformation {
@@ -66,6 +76,35 @@ TEST(PrinterUnit, PixelsPerInchBeforeAJobSelectsTheDefaultWithoutADeviceContext)
     EXPECT_EQ(system.begun, 0);
     EXPECT_EQ(printer.PageWidthPx(), 4800);
     EXPECT_EQ(printer.PhysicalOffsetY(), 90);
+}
+
+// A printer with paper of its own keeps describing it; one that takes the job's sheet (the
+// browser's printing) is asked again and describes the sheet it adopted.
+TEST(PrinterUnit, FittingTheSheetOfAJob)
+{
+    JobSheet const sheet { 210, 297, 2480, 3508, 300, false };
+    for (bool const adopts : { false, true }) {
+        FakePrintSystem system;
+        system.adopts = adopts;
+        TPtxPrinter printer(system);
+        EXPECT_EQ(printer.PixelsPerInchX(), 600);
+        printer.FitSheet(sheet);
+        EXPECT_EQ(printer.PixelsPerInchX(), adopts ? 300 : 600) << adopts;
+        EXPECT_EQ(printer.PageHeightPx(), adopts ? 3508 : 6800) << adopts;
+        EXPECT_EQ(system.informationAsked, adopts ? 2 : 1) << adopts;
+        printer.StartJob();
+        EXPECT_THROW(
+            {
+                try {
+                    printer.FitSheet(sheet);
+                } catch (EPtxPrinter const& error) {
+                    EXPECT_STREQ(error.what(), ptx_messages::Printing);
+                    throw;
+                }
+            },
+            EPtxPrinter);
+        printer.FinishJob();
+    }
 }
 
 TEST(PrinterUnit, StateErrors)

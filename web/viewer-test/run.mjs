@@ -2,7 +2,9 @@
 // zoom, paper and orientation, the edit panel and a drag, the version notice, help, failed and
 // refused fetches with their retry, the wrong extension, and two elements sharing p1 to p4.
 //
-//   node run.mjs --nv PATH/TO/nv --bundle DIST --scores DIR [--out DIR]
+//   node run.mjs --nv PATH/TO/nv --bundle DIST --scores DIR [--out DIR] [--only TEXT]
+//
+// --only runs the checks whose names contain TEXT.
 //
 // Exits 77 (a skipped test for ctest) when Chromium, playwright-core or the bundle is missing,
 // 1 when a check fails.
@@ -30,6 +32,7 @@ const nv = option("--nv", "");
 const bundle = option("--bundle", "");
 const examples = option("--scores", "");
 const out = option("--out", "");
+const only = option("--only", "");
 if (out) mkdirSync(out, { recursive: true });
 if (!existsSync(chromiumPath)) skip(`no ${chromiumPath}`);
 if (!existsSync(join(bundle, "nv-viewer.js")) || !existsSync(join(bundle, "nv-core.wasm"))) skip(`no bundle in ${bundle}`);
@@ -71,6 +74,7 @@ let failures = 0;
 const results = [];
 
 async function check(name, body) {
+    if (only && !name.includes(only)) return;
     const context = await browser.newContext({ viewport: { width: 760, height: 700 } });
     const page = await context.newPage();
     const errors = [];
@@ -483,6 +487,138 @@ await check("the display buttons move the lyrics and change the notation size", 
     await widget(page, "SpeedButton13").click();
     const larger = await settledPaintBox(page);
     assert(larger.ink > before.ink, `폰트 ▲ did not draw larger notation: ${before.ink} -> ${larger.ink}`);
+});
+
+// The print dialog as the reader meets it, and the browser's printing under it: every page of the
+// score becomes one sheet of the printed document, at the paper's size, looking like nv render of
+// that page at the dialog's resolution.
+await check("the print dialog prints every page as one sheet", async (page) => {
+    await addViewers(page, [{ p1: "scores/clefs_and_signs.nvd" }]);
+    await waitShown(page);
+    // Landscape: the sheets follow the viewer's orientation.
+    await widget(page, "sbtn_edit").click();
+    await widget(page, "rg_Orientation").locator("input >> nth=1").check();
+    await widget(page, "sbtn_edit").click();
+    await page.waitForTimeout(300);
+    const count = Number((await text(page, "st_page")).split(" / ")[1]);
+    assert(count >= 2, `only ${count} pages`);
+    const before = await settledPaintBox(page);
+    // The browser's own print dialog is not part of the test: print() is counted, and the sheets
+    // it would print are taken with page.pdf, which prints the document the same way.
+    await page.evaluate(() => {
+        window.nvPrinted = 0;
+        window.print = () => { window.nvPrinted++; };
+    });
+    const dialog = widget(page, "TFmNotePrint");
+    await widget(page, "sbtn_print").click();
+    await dialog.waitFor({ state: "visible" });
+    // Escape is the cancel button.
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "hidden" });
+    await widget(page, "sbtn_print").click();
+    await dialog.waitFor({ state: "visible" });
+    const control = (name) => dialog.locator(`[data-nv="${name}"]`);
+    assert((await control("st_name").textContent()) === "브라우저 인쇄", `printer ${await control("st_name").textContent()}`);
+    const papers = await widget(page, "cb_PrintPaper").evaluate((select) => select.options[select.selectedIndex].text);
+    assert((await control("st_size").textContent()) === papers, `paper ${await control("st_size").textContent()}`);
+    assert((await control("se_dpi").inputValue()) === "300", `dpi ${await control("se_dpi").inputValue()}`);
+    assert((await control("st_count").inputValue()) === "1", "copies");
+    assert((await control("se_penwidth").inputValue()) === "2", "pen width");
+    assert(await control("rg_Ori").locator("input >> nth=0").isDisabled(), "the orientation can be changed");
+    assert((await control("BitBtn1").textContent()) === "인  쇄" && (await control("BitBtn2").textContent()) === "취  소",
+        "button captions");
+    assert((await control("Memo1").textContent()).startsWith("프린터를 바꾸고 싶으면"), "advice");
+    assert(await control("Panel1").isHidden(), "the range is shown for all pages");
+    await control("rg_printRange").locator("input >> nth=2").check();
+    await control("Edt_page").waitFor({ state: "visible" });
+    assert((await control("Edt_page").getAttribute("placeholder")) === "ex) 3-5   : 3에서 5페이지까지", "range hint");
+    if (out) await page.screenshot({ path: join(out, "print-dialog.png") });
+    await control("rg_printRange").locator("input >> nth=0").check();
+    await control("Panel1").waitFor({ state: "hidden" });
+    // The values the progress bar takes while the pages are drawn.
+    await control("ProgressBar1").evaluate((bar) => {
+        window.nvProgress = [];
+        new MutationObserver(() => window.nvProgress.push(bar.value)).observe(bar, { attributes: true, attributeFilter: ["value"] });
+    });
+    const started = Date.now();
+    await control("BitBtn1").click();
+    assert((await message(page)) === "인쇄를 완료했습니다 !", `message ${await message(page)}`);
+    const printMs = Date.now() - started;
+    const printed = await page.evaluate(() => {
+        const part = document.querySelector("[data-nv-print-sheets]");
+        const images = [...(part?.querySelectorAll("img") ?? [])];
+        return { calls: window.nvPrinted, progress: window.nvProgress, ready: part?.dataset.nvPrintReady,
+            sizes: images.map((image) => `${image.naturalWidth}x${image.naturalHeight}`) };
+    });
+    assert(printed.calls === 1, `print() called ${printed.calls} times`);
+    assert(printed.ready === "true" && printed.sizes.length === count, `sheets ${JSON.stringify(printed)}`);
+    // A4 across at 300 dots per inch.
+    assert(printed.sizes.every((size) => size === "3508x2480"), `sheet sizes ${printed.sizes}`);
+    for (let i = 1; i <= count; i++) assert(printed.progress.includes(i), `progress ${JSON.stringify(printed.progress)}`);
+    const pdf = join(scores, "printed.pdf");
+    await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+    const info = execFileSync("pdfinfo", [pdf]).toString();
+    const sheets = Number(info.match(/^Pages:\s+(\d+)/m)?.[1]);
+    const size = info.match(/^Page size:\s+([\d.]+) x ([\d.]+)/m);
+    assert(sheets === count, `the printed document has ${sheets} sheets for ${count} pages`);
+    assert(Math.abs(Number(size[1]) - 841.9) < 1.5 && Math.abs(Number(size[2]) - 595.3) < 1.5, `sheet ${size[0]}`);
+    // The second sheet against nv render of page 2 at the job's resolution, at which the job laid
+    // the score out.
+    execFileSync("pdftoppm", ["-r", "300", "-f", "2", "-l", "2", "-png", "-singlefile", pdf, join(scores, "printed-2")]);
+    const sheet = decodePng(readFileSync(join(scores, "printed-2.png")));
+    const rendered = join(scores, "rendered-2.png");
+    execFileSync(nv, ["render", join(scores, "clefs_and_signs.nvd"), "--page", "2", "--landscape", "--dpi", "300", "--pen", "2", "-o",
+        rendered]);
+    const expected = decodePng(readFileSync(rendered));
+    if (out) {
+        copyFileSync(join(scores, "printed-2.png"), join(out, "printed-sheet-2.png"));
+        copyFileSync(rendered, join(out, "rendered-page-2.png"));
+    }
+    assert(Math.abs(sheet.width - expected.width) <= 2 && Math.abs(sheet.height - expected.height) <= 2,
+        `sheet ${sheet.width}x${sheet.height}, nv render ${expected.width}x${expected.height}`);
+    // The browser smooths its lines where Cairo sets whole pixels, and the sheet's picture is
+    // resampled into the PDF and out of it again: an edge pixel of the sheet that is grey lies
+    // between the black and white of nv render's pixels near it. Besides the share of pixels that
+    // differ, the share that lies outside the range of nv render's pixels within two pixels
+    // (a sixth of a millimetre).
+    const close = (a, b) => [0, 1, 2].every((k) => Math.abs(sheet.pixels[a + k] - expected.pixels[b + k]) <= 64);
+    const width = Math.min(sheet.width, expected.width);
+    const height = Math.min(sheet.height, expected.height);
+    const withinNeighbours = (x, y, a) => [0, 1, 2].every((k) => {
+        let low = 255;
+        let high = 0;
+        for (let dy = -2; dy <= 2; dy++) {
+            for (let dx = -2; dx <= 2; dx++) {
+                const ex = Math.min(width - 1, Math.max(0, x + dx));
+                const ey = Math.min(height - 1, Math.max(0, y + dy));
+                const value = expected.pixels[(ey * expected.width + ex) * 4 + k];
+                low = Math.min(low, value);
+                high = Math.max(high, value);
+            }
+        }
+        return sheet.pixels[a + k] >= low - 64 && sheet.pixels[a + k] <= high + 64;
+    });
+    let differing = 0;
+    let unmatched = 0;
+    for (let y = 0; y < height; y++) {
+        for (let x = 0; x < width; x++) {
+            const a = (y * sheet.width + x) * 4;
+            if (close(a, (y * expected.width + x) * 4)) continue;
+            differing++;
+            if (!withinNeighbours(x, y, a)) unmatched++;
+        }
+    }
+    const share = differing / (expected.width * expected.height);
+    const unmatchedShare = unmatched / (expected.width * expected.height);
+    console.log(`clefs_and_signs printed in the browser: ${count} sheets at 300 dpi in ${printMs} ms; sheet 2 against ` +
+        `nv render at 300 dpi, pen 2: ${(share * 100).toFixed(2)} % of pixels differ by more than 64, ` +
+        `${(unmatchedShare * 100).toFixed(2)} % lie outside their neighbours' range`);
+    assert(unmatchedShare < 0.01, `${(unmatchedShare * 100).toFixed(2)} % of pixels lie outside their neighbours' range`);
+    await closeMessage(page);
+    await dialog.waitFor({ state: "hidden" });
+    const after = await settledPaintBox(page);
+    assert(after.width === before.width && after.height === before.height,
+        `the view is ${after.width}x${after.height} after printing, ${before.width}x${before.height} before`);
 });
 
 await browser.close();

@@ -5,11 +5,13 @@
 // clicks, and does what it asks of the page: fetch a score, show a message, start a timer, paint.
 //
 // Every widget carries data-nv="<component name>"; message boxes are <dialog data-nv="message">,
-// the font dialog of the edit panel's font buttons is <dialog data-nv="font">.
+// the font dialog of the edit panel's font buttons is <dialog data-nv="font">, and the print
+// dialog is <dialog data-nv="TFmNotePrint"> (nv-print.js).
 //
 // Playback goes to the built-in synthesizer; an element with midi-output="N" plays on the page's
 // Nth Web MIDI output instead, once the reader allows the page to use MIDI.
 
+import { PRINT_STYLE, PrintDialog } from "./nv-print.js";
 import { PageSound } from "./nv-sound.js";
 
 const base = new URL(".", import.meta.url);
@@ -168,6 +170,7 @@ class NvViewer extends HTMLElement {
         this.formPending = false;
         this.ticker = 0;
         this.timing = { bytesAt: 0, firstPaintAt: 0, paintMs: 0 };
+        this.print = new PrintDialog(this);
     }
 
     connectedCallback() {
@@ -182,6 +185,7 @@ class NvViewer extends HTMLElement {
         if (this.core && this.id_) {
             if (this.ticker) sound.silence(this.outputPort(-1));
             clearInterval(this.ticker);
+            this.print.close();
             this.core._nv_destroy(this.id_);
             delete globalThis.nvViewerHosts[this.id_];
             delete globalThis.nvCanvasElements[`nv-paint-${this.id_}`];
@@ -256,7 +260,7 @@ class NvViewer extends HTMLElement {
         const root = this.shadowRoot;
         root.innerHTML = "";
         const style = document.createElement("style");
-        style.textContent = STYLE;
+        style.textContent = STYLE + PRINT_STYLE;
         root.append(style);
 
         const download = this.div("page download");
@@ -623,13 +627,29 @@ class NvViewer extends HTMLElement {
         if (this.messages.length === 1) this.showMessage();
     }
 
+    // A message waits while the pages of a print job are handed to the browser's printing: the
+    // reader sees "done" after the browser's print dialog, not under it.
     showMessage() {
+        const printing = this.print.printing;
+        if (printing) {
+            printing.then(() => this.id_ && this.messages.length > 0 && this.showMessage());
+            return;
+        }
         const { text } = this.messages[0];
         this.dialog.querySelector("p").textContent = text.replace(/\r\n?/g, "\n");
         if (!this.dialog.open) this.dialog.showModal();
     }
 
+    // A message shown before a dialog opened over it comes back on top.
+    raiseMessage() {
+        if (!this.dialog.open) return;
+        this.dialog.close();
+        this.dialog.showModal();
+    }
+
     messageClosed() {
+        // Closed only to be shown again on top.
+        if (this.dialog.open) return;
         const done = this.messages.shift();
         if (this.messages.length > 0) this.showMessage();
         if (done && this.id_) this.core._nv_callback(this.id_, done.token);
@@ -707,6 +727,33 @@ class NvViewer extends HTMLElement {
             | (field("underline").checked ? 4 : 0) | (field("strikeout").checked ? 8 : 0);
         const size = Math.round(Number(field("size").value)) || 0;
         this.withString(field("face").value, (face) => this.core._nv_font_done(this.id_, token, confirmed ? 1 : 0, face, size, color, style));
+    }
+
+    // ---- The print dialog and the browser's printing (nv-print.js) ----
+
+    printDialog(open) {
+        if (open) this.print.open(this.shadowRoot);
+        else this.print.close();
+    }
+
+    printFormChanged() {
+        this.print.changed();
+    }
+
+    printFocus(name) {
+        this.print.focus(name);
+    }
+
+    printBegin(job, widthPx, heightPx, widthMm, heightMm, landscape) {
+        this.print.begin(job, widthPx, heightPx, widthMm, heightMm, landscape);
+    }
+
+    printSheet(job, sheet, canvasId) {
+        this.print.sheet(job, sheet, canvasId);
+    }
+
+    printFinish(job, send) {
+        this.print.finish(job, send);
     }
 
     async fetch(request, address, timeout) {

@@ -79,6 +79,14 @@ char const* KindName(nv::control::WidgetKind kind)
         return "scrollbox";
     case K::PaintBox:
         return "paintbox";
+    case K::SpinEdit:
+        return "spinedit";
+    case K::Edit:
+        return "edit";
+    case K::Memo:
+        return "memo";
+    case K::ProgressBar:
+        return "progressbar";
     }
     return "panel";
 }
@@ -93,6 +101,47 @@ char const* CursorName(nv::control::CursorKind cursor)
     default:
         return "default";
     }
+}
+
+// The widgets of a form, as a JSON array.
+void AppendWidgets(std::string& out, nv::control::TFormModel const& form)
+{
+    out += '[';
+    bool first = true;
+    for (auto const& w : form.Widgets()) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += "{\"name\":";
+        JsonString(out, w.name);
+        out += ",\"kind\":\"";
+        out += KindName(w.kind);
+        out += "\",\"parent\":";
+        JsonString(out, w.parent);
+        out += ",\"caption\":";
+        JsonString(out, w.caption);
+        out += ",\"visible\":" + std::string(w.visible ? "true" : "false");
+        out += ",\"enabled\":" + std::string(w.enabled ? "true" : "false");
+        out += ",\"group\":" + std::to_string(w.groupIndex);
+        out += ",\"down\":" + std::string(w.down ? "true" : "false");
+        out += ",\"color\":" + std::to_string(w.fontColor);
+        out += ",\"cursor\":\"";
+        out += CursorName(w.cursor);
+        out += "\",\"left\":" + std::to_string(w.left) + ",\"top\":" + std::to_string(w.top)
+            + ",\"width\":" + std::to_string(w.width) + ",\"height\":" + std::to_string(w.height);
+        out += ",\"value\":" + std::to_string(w.value) + ",\"minValue\":" + std::to_string(w.minValue)
+            + ",\"maxValue\":" + std::to_string(w.maxValue) + ",\"background\":" + std::to_string(w.color);
+        out += ",\"hint\":";
+        JsonString(out, w.hint);
+        out += ",\"itemIndex\":" + std::to_string(w.itemIndex) + ",\"items\":[";
+        for (std::size_t i = 0; i < w.items.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            JsonString(out, w.items[i]);
+        }
+        out += "]}";
+    }
+    out += ']';
 }
 
 } // namespace
@@ -157,38 +206,9 @@ EMSCRIPTEN_KEEPALIVE char const* nv_form_json(int id)
     JsonString(out, form.notebookPage);
     out += ",\"scrollTop\":" + std::to_string(control.ScrollTop) + ",\"scrollLeft\":"
         + std::to_string(control.ScrollLeft) + ",\"scrollColor\":" + std::to_string(control.ScrollBoxColor)
-        + ",\"editMode\":" + (control.EditMode ? "true" : "false") + ",\"widgets\":[";
-    bool first = true;
-    for (auto const& w : form.Widgets()) {
-        if (!first)
-            out += ',';
-        first = false;
-        out += "{\"name\":";
-        JsonString(out, w.name);
-        out += ",\"kind\":\"";
-        out += KindName(w.kind);
-        out += "\",\"parent\":";
-        JsonString(out, w.parent);
-        out += ",\"caption\":";
-        JsonString(out, w.caption);
-        out += ",\"visible\":" + std::string(w.visible ? "true" : "false");
-        out += ",\"enabled\":" + std::string(w.enabled ? "true" : "false");
-        out += ",\"group\":" + std::to_string(w.groupIndex);
-        out += ",\"down\":" + std::string(w.down ? "true" : "false");
-        out += ",\"color\":" + std::to_string(w.fontColor);
-        out += ",\"cursor\":\"";
-        out += CursorName(w.cursor);
-        out += "\",\"left\":" + std::to_string(w.left) + ",\"top\":" + std::to_string(w.top)
-            + ",\"width\":" + std::to_string(w.width) + ",\"height\":" + std::to_string(w.height);
-        out += ",\"itemIndex\":" + std::to_string(w.itemIndex) + ",\"items\":[";
-        for (std::size_t i = 0; i < w.items.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            JsonString(out, w.items[i]);
-        }
-        out += "]}";
-    }
-    out += "]}";
+        + ",\"editMode\":" + (control.EditMode ? "true" : "false") + ",\"widgets\":";
+    AppendWidgets(out, form);
+    out += "}";
     return out.c_str();
 }
 
@@ -339,6 +359,61 @@ EMSCRIPTEN_KEEPALIVE int nv_player_tick(int id)
         return 0;
     player.TimerStep();
     return player.Play() ? 1 : 0;
+}
+
+// ---- The print dialog ----
+
+// The open print dialog's widgets as JSON (as nv_form_json), with whether a job is under way;
+// an empty text when no dialog is open.
+EMSCRIPTEN_KEEPALIVE char const* nv_print_form_json(int id)
+{
+    auto* host = FindHost(id);
+    std::string& out = Returned();
+    out.clear();
+    auto* dialog = host ? host->PrintDialog() : nullptr;
+    if (!dialog)
+        return out.c_str();
+    out += "{\"busy\":";
+    out += dialog->Busy() ? "true" : "false";
+    out += ",\"widgets\":";
+    AppendWidgets(out, dialog->Form());
+    out += "}";
+    return out.c_str();
+}
+
+// A click on a button or radio group of the print dialog.
+EMSCRIPTEN_KEEPALIVE void nv_print_click(int id, char const* name)
+{
+    auto* host = FindHost(id);
+    if (auto* dialog = host ? host->PrintDialog() : nullptr)
+        dialog->Click(name);
+}
+
+EMSCRIPTEN_KEEPALIVE void nv_print_select(int id, char const* name, int item)
+{
+    auto* host = FindHost(id);
+    if (auto* dialog = host ? host->PrintDialog() : nullptr; dialog && dialog->Form().Has(name))
+        dialog->SelectItem(name, item);
+}
+
+// A number typed into a spin edit.
+EMSCRIPTEN_KEEPALIVE void nv_print_value(int id, char const* name, int value)
+{
+    auto* host = FindHost(id);
+    auto* dialog = host ? host->PrintDialog() : nullptr;
+    if (dialog && !dialog->Busy() && dialog->Form().Has(name)
+        && dialog->Form()[name].kind == nv::control::WidgetKind::SpinEdit)
+        dialog->SetValue(name, value);
+}
+
+// Text typed into an edit (UTF-8).
+EMSCRIPTEN_KEEPALIVE void nv_print_text(int id, char const* name, char const* text)
+{
+    auto* host = FindHost(id);
+    auto* dialog = host ? host->PrintDialog() : nullptr;
+    if (dialog && !dialog->Busy() && dialog->Form().Has(name)
+        && dialog->Form()[name].kind == nv::control::WidgetKind::Edit)
+        dialog->SetText(name, text ? text : "");
 }
 
 } // extern "C"

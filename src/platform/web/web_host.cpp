@@ -50,6 +50,18 @@ EM_JS(void, nv_js_midi_reset, (int id, int port), {
 EM_JS(void, nv_js_font_dialog, (int id, int token, char const* face, int size, int color, int style), {
     (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).fontDialog(token, UTF8ToString(face), size, color, style);
 });
+EM_JS(void, nv_js_print_dialog, (int id, int open), {
+    const host = globalThis.nvViewerHosts[id];
+    if (host) host.printDialog(!!open);
+});
+EM_JS(void, nv_js_print_form_changed, (int id), {
+    const host = globalThis.nvViewerHosts[id];
+    if (host) host.printFormChanged();
+});
+EM_JS(void, nv_js_print_focus, (int id, char const* name), {
+    const host = globalThis.nvViewerHosts[id];
+    if (host) host.printFocus(UTF8ToString(name));
+});
 EM_JS(std::uint8_t*, nv_js_cp949_to_utf8, (char const* bytes, int length), {
     let text;
     try {
@@ -250,6 +262,8 @@ WebControlHost::WebControlHost(std::int32_t id)
     : m_id(id)
     , m_midi(id)
     , m_platform { web::Services().images, web::Services().text, web::Services().http, web::Services().fonts, m_midi }
+    , m_print_system(id, PaintBoxCanvasId())
+    , m_printer(m_print_system)
 {
     m_control = std::make_unique<control::TNV_ActiveFormX>(*this);
 }
@@ -326,6 +340,22 @@ Canvas& WebControlHost::PaintBoxOverlay()
     m_overlay->SetPen(pen);
     m_overlay->SetBrush(brush);
     return *m_overlay;
+}
+
+void WebControlHost::ShowPrintDialog(print::TFmNotePrint& dialog, std::function<void()> closed)
+{
+    m_print_dialog = &dialog;
+    dialog.form_changed = [this] { nv_js_print_form_changed(m_id); };
+    dialog.focus_control = [this](std::string const& name) { nv_js_print_focus(m_id, name.c_str()); };
+    // The page has one thread: a job draws a sheet at a time, and the page shows its progress
+    // and stays responsive between sheets.
+    dialog.schedule = [this](std::function<void()> step) { Post(std::move(step)); };
+    dialog.on_close = [this, closed = std::move(closed)] {
+        m_print_dialog = nullptr;
+        nv_js_print_dialog(m_id, 0);
+        closed();
+    };
+    nv_js_print_dialog(m_id, 1);
 }
 
 void WebControlHost::FocusScrollBox()

@@ -8,6 +8,9 @@
 #include "control/control_host.h"
 #include "control/nv_active_form.h"
 #include "platform/interfaces/platform.h"
+#include "platform/web/print_web.h"
+#include "print/note_print_form.h"
+#include "print/ptx_printers.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,6 +60,10 @@ public:
     // The page has no threads for the player: the element steps it from a page timer.
     playback::TimerMode PlayerTimerMode() override { return playback::TimerMode::Manual; }
     playback::MillisecondClock PlayerClock() override;
+    print::TPtxPrinter* Printer() override { return &m_printer; }
+    void ShowPrintDialog(print::TFmNotePrint& dialog, std::function<void()> closed) override;
+    // The print dialog while it is open.
+    print::TFmNotePrint* PrintDialog() { return m_print_dialog; }
 
     // What the JavaScript half hands back.
     void FetchDone(std::int32_t request, Bytes body, std::string error);
@@ -89,6 +96,10 @@ private:
     };
     std::map<std::int32_t, FontDialog> m_font_dialogs;
     std::unique_ptr<Canvas> m_overlay;
+    // The printer outlives the control, whose print dialog may still hold a job when it goes.
+    BrowserPrintSystem m_print_system;
+    print::TPtxPrinter m_printer;
+    print::TFmNotePrint* m_print_dialog { nullptr };
     std::unique_ptr<control::TNV_ActiveFormX> m_control;
 };
 

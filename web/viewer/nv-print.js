@@ -1,0 +1,347 @@
+// The viewer's printing in the page: the print dialog, shown as <dialog data-nv="TFmNotePrint">
+// whose controls carry their component names (data-nv), and the browser's printing under it.
+//
+// The dialog itself is C++ (src/print/note_print_form.cpp); this half shows its form, hands it
+// the reader's input and draws nothing of its own. A print job draws every sheet on a canvas of
+// its own at the job's size (the viewer's paper at the dialog's dots per inch); each sheet becomes
+// a picture, and when the job is sent the pictures go into a print-only part of the document,
+// with @page set to the paper and orientation and no margin, and the browser prints it.
+
+export const PRINT_STYLE = `
+dialog[data-nv="TFmNotePrint"] { max-width: none; padding: 0; border: 1px solid #808080; }
+dialog[data-nv="TFmNotePrint"] h2 { margin: 0; padding: 4px 8px; font-size: 12px; background: #0a246a; color: #fff; }
+.print-form { position: relative; width: 466px; height: 450px; font: 13px "굴림", "Gulim", sans-serif; }
+.print-form > *, .print-form .print-panel > * { position: absolute; margin: 0; }
+.print-form .sunken { border: 1px inset #a0a0a0; background: #fff; padding: 2px 4px; overflow: hidden; white-space: nowrap; }
+.print-form [data-nv="Memo1"] { border: 1px inset #a0a0a0; padding: 2px 4px; white-space: pre; overflow: hidden; font-size: 12px; }
+.print-form fieldset { display: flex; align-items: center; gap: 10px; padding: 0 8px; border: 1px solid #b0b0b0; }
+.print-form fieldset label { white-space: nowrap; }
+.print-form input[type="number"], .print-form input[type="text"] { font: inherit; }
+.print-form button { font: inherit; }
+.print-form progress { appearance: none; }
+`;
+
+// The style of the print-only part, in the document itself: on screen the part is hidden, in
+// print everything else is.
+function sheetStyle(widthMm, heightMm) {
+    return `@media screen { [data-nv-print-sheets] { display: none !important; } }
+@media print {
+  html, body { margin: 0 !important; padding: 0 !important; background: #fff !important; }
+  body > :not([data-nv-print-sheets]) { display: none !important; }
+  [data-nv-print-sheets] { display: block !important; }
+  [data-nv-print-sheets] img { display: block; width: ${widthMm}mm; height: ${heightMm}mm; break-after: page; }
+  [data-nv-print-sheets] img:last-child { break-after: auto; }
+}
+@page { size: ${widthMm}mm ${heightMm}mm; margin: 0; }`;
+}
+
+function colorOf(value) {
+    return `rgb(${value & 255}, ${(value >> 8) & 255}, ${(value >> 16) & 255})`;
+}
+
+// The sheets of the page's last print, which stay until the next one or until the browser has
+// printed them.
+let printedPart = null;
+
+function removePrintedPart() {
+    if (!printedPart) return;
+    for (const image of printedPart.images) URL.revokeObjectURL(image.src);
+    printedPart.part.remove();
+    printedPart.style.remove();
+    printedPart = null;
+}
+
+export class PrintDialog {
+    // viewer: the <nv-viewer> element; it holds the core and its host id.
+    constructor(viewer) {
+        this.viewer = viewer;
+        this.element = null;
+        this.controls = new Map();
+        this.pending = false;
+        this.jobs = new Map();
+        // Settles when the job being sent has been handed to the browser's printing.
+        this.printing = null;
+    }
+
+    get core() {
+        return this.viewer.core;
+    }
+
+    get id() {
+        return this.viewer.id_;
+    }
+
+    form() {
+        const text = this.core.UTF8ToString(this.core._nv_print_form_json(this.id));
+        return text ? JSON.parse(text) : null;
+    }
+
+    call(name, use) {
+        this.viewer.withString(name, use);
+    }
+
+    // ---- The dialog ----
+
+    open(root) {
+        const form = this.form();
+        if (!form) return;
+        this.build(root, form);
+        this.render(form);
+        if (!this.element.open) this.element.showModal();
+        this.viewer.raiseMessage();
+    }
+
+    close() {
+        if (this.element?.open) this.element.close();
+    }
+
+    build(root, form) {
+        if (this.element) this.element.remove();
+        const dialog = document.createElement("dialog");
+        dialog.dataset.nv = "TFmNotePrint";
+        this.controls = new Map();
+        const frame = form.widgets.find((w) => w.name === "FmNotePrint");
+        const title = document.createElement("h2");
+        title.textContent = frame?.caption ?? "";
+        title.id = `nv-print-title-${this.id}`;
+        dialog.setAttribute("aria-labelledby", title.id);
+        const body = document.createElement("div");
+        body.className = "print-form";
+        body.dataset.nv = "FmNotePrint";
+        dialog.append(title, body);
+        this.controls.set("FmNotePrint", body);
+        // The labels that name the control beside them.
+        const labelled = { Label1: "st_name", Label2: "st_size", Label3: "se_dpi", Label4: "st_count", Label5: "se_penwidth" };
+        for (const w of form.widgets) {
+            if (w.name === "FmNotePrint") continue;
+            const element = this.make(w);
+            element.dataset.nv = w.name;
+            Object.assign(element.style, { left: `${w.left}px`, top: `${w.top}px`, width: `${w.width}px`, height: `${w.height}px` });
+            (this.controls.get(w.parent) ?? body).append(element);
+            this.controls.set(w.name, element);
+        }
+        for (const [label, target] of Object.entries(labelled)) {
+            const element = this.controls.get(label);
+            const control = this.controls.get(target);
+            if (element && control) {
+                element.id = `nv-print-${label}-${this.id}`;
+                control.setAttribute("aria-labelledby", element.id);
+            }
+        }
+        // Escape is the cancel button; while a job runs the dialog stays.
+        dialog.addEventListener("cancel", (event) => {
+            event.preventDefault();
+            this.call("BitBtn2", (name) => this.core._nv_print_click(this.id, name));
+        });
+        root.append(dialog);
+        this.element = dialog;
+    }
+
+    make(w) {
+        const name = w.name;
+        switch (w.kind) {
+        case "panel": {
+            const panel = document.createElement("div");
+            panel.className = "print-panel";
+            return panel;
+        }
+        case "label":
+            return document.createElement("span");
+        case "statictext": {
+            const text = document.createElement("div");
+            text.className = "sunken";
+            return text;
+        }
+        case "memo": {
+            const memo = document.createElement("div");
+            memo.setAttribute("role", "note");
+            return memo;
+        }
+        case "spinedit": {
+            const input = document.createElement("input");
+            input.type = "number";
+            input.step = "1";
+            input.addEventListener("input", () => {
+                const value = Number.parseInt(input.value, 10);
+                if (Number.isInteger(value)) {
+                    this.call(name, (pointer) => this.core._nv_print_value(this.id, pointer, value));
+                }
+            });
+            return input;
+        }
+        case "edit": {
+            const input = document.createElement("input");
+            input.type = "text";
+            input.addEventListener("input", () => {
+                this.call(name, (pointer) => this.viewer.withString(input.value,
+                    (text) => this.core._nv_print_text(this.id, pointer, text)));
+            });
+            return input;
+        }
+        case "radiogroup": {
+            const group = document.createElement("fieldset");
+            group.setAttribute("role", "radiogroup");
+            const legend = document.createElement("legend");
+            group.append(legend);
+            w.items.forEach((item, index) => {
+                const label = document.createElement("label");
+                const input = document.createElement("input");
+                input.type = "radio";
+                input.name = `${name}-${this.id}`;
+                input.value = String(index);
+                input.addEventListener("change", () => {
+                    if (input.checked) this.call(name, (pointer) => this.core._nv_print_select(this.id, pointer, index));
+                });
+                label.append(input, " " + item);
+                group.append(label);
+            });
+            return group;
+        }
+        case "bitbutton": {
+            const button = document.createElement("button");
+            button.type = "button";
+            button.addEventListener("click", () => this.call(name, (pointer) => this.core._nv_print_click(this.id, pointer)));
+            return button;
+        }
+        case "progressbar": {
+            const bar = document.createElement("progress");
+            bar.setAttribute("aria-label", "인쇄 진행 (pages printed)");
+            return bar;
+        }
+        default:
+            return document.createElement("div");
+        }
+    }
+
+    render(form = this.form()) {
+        this.pending = false;
+        if (!form || !this.element) return;
+        this.element.setAttribute("aria-busy", form.busy ? "true" : "false");
+        for (const w of form.widgets) {
+            const element = this.controls.get(w.name);
+            if (!element || w.name === "FmNotePrint") continue;
+            element.hidden = !w.visible;
+            if (w.background >= 0) element.style.background = colorOf(w.background);
+            switch (w.kind) {
+            case "label":
+            case "statictext":
+                element.textContent = w.caption;
+                break;
+            case "memo":
+                element.textContent = w.items.join("\n");
+                break;
+            case "spinedit":
+                element.min = String(w.minValue);
+                element.max = String(w.maxValue);
+                if (element.value !== String(w.value)) element.value = String(w.value);
+                element.disabled = !w.enabled || form.busy;
+                break;
+            case "edit":
+                if (element.value !== w.caption) element.value = w.caption;
+                element.placeholder = w.hint;
+                element.title = w.hint;
+                element.disabled = !w.enabled || form.busy;
+                break;
+            case "radiogroup":
+                element.querySelector("legend").textContent = w.caption;
+                element.disabled = !w.enabled || form.busy;
+                element.querySelectorAll("input").forEach((input, index) => { input.checked = index === w.itemIndex; });
+                break;
+            case "bitbutton":
+                element.textContent = w.caption;
+                element.disabled = !w.enabled || form.busy;
+                break;
+            case "progressbar":
+                element.max = Math.max(1, w.maxValue);
+                element.value = w.value;
+                break;
+            }
+        }
+    }
+
+    changed() {
+        if (this.pending) return;
+        this.pending = true;
+        queueMicrotask(() => this.viewer.id_ && this.render());
+    }
+
+    focus(name) {
+        this.controls.get(name)?.focus();
+    }
+
+    // ---- The browser's printing ----
+
+    begin(job, widthPx, heightPx, widthMm, heightMm, landscape) {
+        this.jobs.set(job, { widthPx, heightPx, widthMm, heightMm, landscape, sheet: null, pictures: [] });
+    }
+
+    sheet(job, index, canvasId) {
+        const record = this.jobs.get(job);
+        if (!record) return;
+        this.takePicture(record);
+        const canvas = document.createElement("canvas");
+        canvas.width = Math.max(1, record.widthPx);
+        canvas.height = Math.max(1, record.heightPx);
+        const context = canvas.getContext("2d");
+        context.fillStyle = "#fff";
+        context.fillRect(0, 0, canvas.width, canvas.height);
+        globalThis.nvCanvasElements[canvasId] = canvas;
+        record.sheet = { canvas, canvasId, index };
+    }
+
+    // The picture of the sheet just drawn. The canvas's pixels are copied when the picture is
+    // asked for, so the canvas goes at once.
+    takePicture(record) {
+        const sheet = record.sheet;
+        if (!sheet) return;
+        record.sheet = null;
+        delete globalThis.nvCanvasElements[sheet.canvasId];
+        record.pictures.push(new Promise((resolve) => sheet.canvas.toBlob(resolve, "image/png")));
+        sheet.canvas.width = 0;
+        sheet.canvas.height = 0;
+    }
+
+    finish(job, send) {
+        const record = this.jobs.get(job);
+        if (!record) return;
+        this.jobs.delete(job);
+        this.takePicture(record);
+        if (!send) return;
+        const previous = this.printing ?? Promise.resolve();
+        this.printing = previous.then(() => this.send(record)).catch((error) => {
+            console.error("nv-viewer: the pages could not be printed", error);
+        });
+        const printing = this.printing;
+        printing.then(() => {
+            if (this.printing === printing) this.printing = null;
+        });
+    }
+
+    async send(record) {
+        const blobs = await Promise.all(record.pictures);
+        removePrintedPart();
+        const part = document.createElement("div");
+        part.dataset.nvPrintSheets = String(blobs.length);
+        const images = blobs.filter((blob) => blob).map((blob) => {
+            const image = document.createElement("img");
+            image.alt = "";
+            image.src = URL.createObjectURL(blob);
+            return image;
+        });
+        part.append(...images);
+        const style = document.createElement("style");
+        style.dataset.nvPrintStyle = "";
+        style.textContent = sheetStyle(record.widthMm, record.heightMm);
+        document.head.append(style);
+        document.body.append(part);
+        await Promise.all(images.map((image) => image.decode().catch(() => null)));
+        printedPart = { part, style, images };
+        part.dataset.nvPrintReady = "true";
+        // The part goes once the browser printed it; a browser whose print() returns at once
+        // reports that with afterprint.
+        window.addEventListener("afterprint", () => {
+            if (printedPart?.part === part) removePrintedPart();
+        }, { once: true });
+        window.print();
+    }
+}
