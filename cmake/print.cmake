@@ -25,4 +25,10 @@ if(NV_TESTS)
     NV_BINARY_DIR="$<TARGET_FILE_DIR:nv>")
   add_dependencies(nv_print_tests nv_examples nv)
   gtest_discover_tests(nv_print_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # On a machine without the scheduler the print tests skip and say why, rather than fail.
+  add_test(NAME print_tests_skip_without_a_scheduler
+    COMMAND nv_print_tests --gtest_filter=PrintTest.TheDialogOnAPrinter)
+  set_tests_properties(print_tests_skip_without_a_scheduler PROPERTIES
+    ENVIRONMENT NV_TEST_CUPSD=/nonexistent/cupsd
+    PASS_REGULAR_EXPRESSION "/nonexistent/cupsd is not installed" FAIL_REGULAR_EXPRESSION "FAILED")
 endif()

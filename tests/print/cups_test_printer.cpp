@@ -22,7 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char const* Cupsd = "/usr/sbin/cupsd";
+// The scheduler; NV_TEST_CUPSD names another one, which lets a test take the path of a machine
+// without it.
+char const* cupsd()
+{
+    char const* chosen = std::getenv("NV_TEST_CUPSD");
+    return chosen && *chosen ? chosen : "/usr/sbin/cupsd";
+}
 constexpr char const* CupsPdfBackend = "/usr/lib/cups/backend/cups-pdf";
 constexpr char const* CupsPdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 // cups-pdf reads the settings of a queue named by its address cups-pdf:/NAME from this folder.
@@ -110,15 +116,15 @@ int pdf_page_count(fs::path const& pdf)
 
 std::unique_ptr<CupsTestPrinter> CupsTestPrinter::Start(std::string& why)
 {
-    if (geteuid() != 0) {
-        why = "the test printer's backend needs root";
-        return nullptr;
-    }
-    for (char const* needed : { Cupsd, CupsPdfBackend, CupsPdfPpd }) {
+    for (char const* needed : { cupsd(), CupsPdfBackend, CupsPdfPpd }) {
         if (!fs::exists(needed)) {
             why = std::string(needed) + " is not installed";
             return nullptr;
         }
+    }
+    if (geteuid() != 0) {
+        why = "the test printer's backend needs root";
+        return nullptr;
     }
     std::unique_ptr<CupsTestPrinter> printer(new CupsTestPrinter);
     auto& p = *printer;
@@ -158,7 +164,7 @@ std::unique_ptr<CupsTestPrinter> CupsTestPrinter::Start(std::string& why)
         int const null_fd = open("/dev/null", O_WRONLY);
         dup2(null_fd, 1);
         dup2(null_fd, 2);
-        execl(Cupsd, Cupsd, "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
+        execl(cupsd(), cupsd(), "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     p.m_pid = pid;

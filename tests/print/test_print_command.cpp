@@ -121,14 +121,56 @@ TEST_F(PrintTest, TheReceivedPagesMatchRender)
 
 TEST_F(PrintTest, CopiesOfATypedRangeTransposed)
 {
+    fs::path const dir = fs::temp_directory_path() / ("nv-print-transposed-" + std::to_string(getpid()));
+    fs::create_directories(dir);
     int status = 0;
-    // Through the printer's address, as a reader names a printer the scheduler does not list.
-    test::run_command({ nv_binary(), "print", example("clefs_and_signs"), "--printer", printer->Address(), "--range",
-                          "1-1", "--copies", "2", "--transpose", "2" },
+    // The range counts from 0: 1-1 is the second page.
+    test::run_command({ nv_binary(), "print", example("clefs_and_signs"), "--printer", printer->QueueName(), "--paper",
+                          A4, "--range", "1-1", "--copies", "2", "--transpose", "2", "--pen", "2", "--dpi", "300" },
         status);
     ASSERT_EQ(status, 0);
     auto const files = printer->WaitForJobs(2);
     ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(test::pdf_page_count(files.back()), 1);
+    test::run_command(
+        { "pdftoppm", "-r", "300", "-png", "-singlefile", files.back().string(), (dir / "sheet").string() }, status);
+    ASSERT_EQ(status, 0);
+    // The sheet is the second page two semitones up, and plainly not the page as written.
+    Difference result[2];
+    for (bool const transposed : { true, false }) {
+        std::vector<std::string> render { nv_binary(), "render", example("clefs_and_signs"), "--page", "2", "--paper",
+            A4, "--pen", "2", "--dpi", "300", "-o", (dir / (transposed ? "up.png" : "written.png")).string() };
+        if (transposed) {
+            render.push_back("--transpose");
+            render.push_back("2");
+        }
+        test::run_command(render, status);
+        ASSERT_EQ(status, 0);
+        result[transposed ? 0 : 1] = compare(dir / "sheet.png", dir / (transposed ? "up.png" : "written.png"));
+    }
+    std::cout << "the transposed sheet against nv render --transpose 2: " << result[0].strict * 100
+              << "% of its pixels differ, " << result[0].withinTwoPixels * 100
+              << "% without a match within two pixels; against the page as written: " << result[1].strict * 100 << "%, "
+              << result[1].withinTwoPixels * 100 << "%\n";
+    // The printer's filters thicken every line, which both comparisons share; what transposing
+    // changes (the key signatures and the note heads) is a smaller part of the page, so the sheet
+    // must be nearer the transposed page by at least half of what transposing changes.
+    Difference const change = compare(dir / "up.png", dir / "written.png");
+    std::cout << "transposing changes " << change.withinTwoPixels * 100 << "% of the page\n";
+    EXPECT_LT(result[0].withinTwoPixels, 0.02);
+    EXPECT_GT(result[1].withinTwoPixels - result[0].withinTwoPixels, change.withinTwoPixels / 2);
+    if (!HasFailure())
+        fs::remove_all(dir);
+}
+
+// A reader may name a printer by its address, one the scheduler does not list.
+TEST_F(PrintTest, APrinterByItsAddress)
+{
+    int status = 0;
+    test::run_command({ nv_binary(), "print", example("drum_part"), "--printer", printer->Address() }, status);
+    ASSERT_EQ(status, 0);
+    auto const files = printer->WaitForJobs(1);
+    ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(test::pdf_page_count(files.back()), 1);
 }
 
