@@ -123,6 +123,31 @@ for (let run = 0; run < runs; run++) {
     notes += sound.notes;
     await page.close();
 }
+// Printing every page of the large example at 300 dpi through the browser's printing, up to the
+// moment the sheets are in the print-only part and print() is called.
+const printing = await (async () => {
+    const page = await browser.newPage({ viewport: { width: 1000, height: 1100 } });
+    await openViewer(page, "scores/large_benchmark.nvd");
+    const result = await page.evaluate(async () => {
+        const viewer = document.querySelector("nv-viewer");
+        const root = viewer.shadowRoot;
+        const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+        let printedAt = 0;
+        window.print = () => { printedAt = performance.now(); };
+        root.querySelector('[data-nv="sbtn_print"]').click();
+        const dialog = root.querySelector('[data-nv="TFmNotePrint"]');
+        while (!dialog?.open) await wait(20);
+        const clicked = performance.now();
+        dialog.querySelector('[data-nv="BitBtn1"]').click();
+        while (!printedAt) await wait(20);
+        const images = [...document.querySelectorAll("[data-nv-print-sheets] img")];
+        let bytes = 0;
+        for (const image of images) bytes += (await (await fetch(image.src)).blob()).size;
+        return { ms: printedAt - clicked, sheets: images.length, bytes };
+    });
+    await page.close();
+    return result;
+})();
 await browser.close();
 server.kill();
 
@@ -133,3 +158,5 @@ console.log(`page turn, paint: median ${ms(median(turnPaint))}; click to next fr
 console.log(`first note after play, soundfont loaded: median ${ms(median(firstNote))} (max ${ms(Math.max(...firstNote))})`);
 console.log(`onset error over ${notes} notes: p50 ${ms(percentile(onsets, 0.5) * 1000)}, p99 ${ms(percentile(onsets, 0.99) * 1000)}, ` +
     `max ${ms(Math.max(...onsets) * 1000)}; ${late} notes late`);
+console.log(`print of every page of large_benchmark at 300 dpi: ${printing.sheets} sheets drawn and handed to print() in ` +
+    `${ms(printing.ms)}, ${(printing.bytes / 1048576).toFixed(1)} MiB of sheet pictures`);
