@@ -119,6 +119,8 @@ public:
     void rg_OrientationClick();
     void sbtn_editClick();
     void SetCurrentPage(std::int32_t page);
+    // Shows page (from 1), kept within the score's pages: the keyboard's Home and End.
+    void GoToPage(std::int32_t page);
     void ApplyPaper();
     void PaintBox_PrintPaperPaint(Canvas& canvas);
     HitResult HitTest(std::int32_t x, std::int32_t y) const;

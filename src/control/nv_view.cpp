@@ -82,6 +82,14 @@ void TNV_ActiveFormX::ApplyPaper()
     ClampScroll();
 }
 
+void TNV_ActiveFormX::GoToPage(std::int32_t page)
+{
+    if (!CurNoteData)
+        return;
+    SetCurrentPage(std::clamp(page, 1, std::max(1, Layout().PageCount())));
+    Redraw();
+}
+
 void TNV_ActiveFormX::BitBtn6Click()
 {
     SetCurrentPage(CurPage - 1);

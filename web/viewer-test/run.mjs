@@ -10,7 +10,7 @@
 // 1 when a check fails.
 
 import { execFileSync, spawn } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -487,6 +487,66 @@ await check("the display buttons move the lyrics and change the notation size", 
     await widget(page, "SpeedButton13").click();
     const larger = await settledPaintBox(page);
     assert(larger.ink > before.ink, `폰트 ▲ did not draw larger notation: ${before.ink} -> ${larger.ink}`);
+});
+
+await check("the keyboard keys do what they say", async (page) => {
+    await addViewers(page, [{ p1: "scores/large_benchmark.nvd" }]);
+    await waitShown(page);
+    const count = Number((await text(page, "st_page")).split(" / ")[1]);
+    await widget(page, "ScrollBox1").focus();
+    const counter = async (expected, key) => {
+        for (let i = 0; i < 30 && (await text(page, "st_page")) !== expected; i++) await page.waitForTimeout(50);
+        assert((await text(page, "st_page")) === expected, `${key}: counter ${await text(page, "st_page")}, not ${expected}`);
+    };
+    await page.keyboard.press("ArrowRight");
+    await counter(`2 / ${count}`, "→");
+    await page.keyboard.press("End");
+    await counter(`${count} / ${count}`, "End");
+    await page.keyboard.press("ArrowLeft");
+    await counter(`${count - 1} / ${count}`, "←");
+    await page.keyboard.press("Home");
+    await counter(`1 / ${count}`, "Home");
+    const width = async () => (await paintBox(page)).width;
+    const before = await width();
+    await page.keyboard.press("+");
+    await page.waitForTimeout(200);
+    assert((await width()) > before, `+ left the page ${await width()} wide`);
+    await page.keyboard.press("-");
+    await page.waitForTimeout(200);
+    assert((await width()) === before, `- gave ${await width()}, not ${before}`);
+    const playing = () => widget(page, "SpeedButton5").getAttribute("aria-pressed");
+    await page.keyboard.press(" ");
+    for (let i = 0; i < 100 && (await playing()) !== "true"; i++) await page.waitForTimeout(50);
+    assert((await playing()) === "true", "Space did not start playing");
+    await page.keyboard.press(" ");
+    for (let i = 0; i < 40 && (await playing()) === "true"; i++) await page.waitForTimeout(50);
+    assert((await playing()) !== "true", "Space did not stop playing");
+    // Escape closes a dialog; the focus is visible on the control that has it.
+    await widget(page, "sbtn_print").focus();
+    await page.keyboard.press("Enter");
+    await widget(page, "TFmNotePrint").waitFor({ state: "visible" });
+    await page.keyboard.press("Escape");
+    await widget(page, "TFmNotePrint").waitFor({ state: "hidden" });
+    await widget(page, "BitBtn7").focus();
+    const outline = await widget(page, "BitBtn7").evaluate((button) => getComputedStyle(button).outlineStyle);
+    assert(outline !== "none", "the focused button shows no outline");
+});
+
+await check("every control has an accessible name", async (page) => {
+    await addViewers(page, [{ p1: "scores/korean_lead_sheet.nvd" }]);
+    await waitShown(page);
+    await widget(page, "sbtn_edit").click();
+    const snapshot = await page.locator(viewer()).ariaSnapshot();
+    if (out) writeFileSync(join(out, "aria-snapshot.yaml"), snapshot);
+    const buttons = snapshot.split("\n").filter((line) => /^\s*- button\b/.test(line));
+    assert(buttons.length >= 20, `only ${buttons.length} buttons in\n${snapshot}`);
+    const unnamed = buttons.filter((line) => !/- button "[^"]+ \([a-z][^"]*\)"/.test(line));
+    assert(unnamed.length === 0, `buttons without a Korean and English name: ${unnamed.join("; ")}`);
+    assert(/- button "조옮김 ▲ \(transpose up\)"/.test(snapshot), "the transposition button is not named by its row");
+    assert(/- img "악보 korean_lead_sheet\.nvd, 1 \/ 1 쪽 \(score korean_lead_sheet\.nvd, page 1 of 1\)"/.test(snapshot),
+        `the paint box is not named:\n${snapshot}`);
+    assert(/- status: 1 \/ 1/.test(snapshot), "the page counter is not a status");
+    assert(/- combobox "용지 \(paper\)"/.test(snapshot), "the paper list is not named");
 });
 
 // The print dialog as the reader meets it, and the browser's printing under it: every page of the

@@ -129,6 +129,8 @@ fieldset { display: inline-flex; gap: 6px; padding: 0 6px; margin: 0; border: 1p
 legend { padding: 0 2px; }
 .scroll { flex: 1; overflow: auto; padding: 8px 8px 10px 8px; outline: none; }
 .scroll:focus-visible { outline: 2px solid #4a7bd0; }
+button:focus-visible, select:focus-visible, input:focus-visible, .link:focus-visible {
+  outline: 2px solid #4a7bd0; outline-offset: 1px; }
 canvas { display: block; background: #fff; box-shadow: 1px 1px 3px rgba(0, 0, 0, 0.3); }
 .strip { min-height: 9px; border-top: 1px solid #a0a0a0; font-size: 11px; padding: 0 6px; }
 dialog { max-width: 440px; font: 12px Tahoma, "DejaVu Sans", sans-serif; }
@@ -150,6 +152,26 @@ const EDIT_ROWS = [
     ["Label4", "SpeedButton17", "SpeedButton18", "Label5", "SpeedButton21", "SpeedButton22", "Label6", "SpeedButton23",
         "SpeedButton24", "SpeedButton11", "SpeedButton12", "SpeedButton19", "SpeedButton20"],
 ];
+
+// What each control does, in English, after its Korean caption in its accessible name. The arrows
+// of the edit panel are named with the label of their row.
+const DESCRIPTIONS = {
+    sbtn_DownLoadNoteData: "open the score", BitBtn6: "previous page", BitBtn7: "next page", SpeedButton7: "zoom in",
+    SpeedButton8: "zoom out", sbtn_edit: "edit panel", sbtn_print: "print", SpeedButton5: "play", SpeedButton6: "stop",
+    Lbl_home: "the maker's site", st_ver: "version", cb_PrintPaper: "paper", rg_Orientation: "orientation",
+    SpeedButton2: "chord font", SpeedButton3: "lyric font", SpeedButton4: "symbol font", SpeedButton1: "help",
+    SpeedButton9: "transpose up", SpeedButton10: "transpose down", SpeedButton13: "larger notation",
+    SpeedButton14: "smaller notation", SpeedButton15: "lyrics up", SpeedButton16: "lyrics down",
+    SpeedButton17: "chord symbols up", SpeedButton18: "chord symbols down", SpeedButton21: "other marks up",
+    SpeedButton22: "other marks down", SpeedButton23: "pedal marks up", SpeedButton24: "pedal marks down",
+    SpeedButton11: "move a text", SpeedButton12: "enter a text", SpeedButton19: "change a text",
+    SpeedButton20: "delete a text",
+};
+const ROW_LABELS = {
+    SpeedButton9: "Label1", SpeedButton10: "Label1", SpeedButton13: "Label2", SpeedButton14: "Label2",
+    SpeedButton15: "Label3", SpeedButton16: "Label3", SpeedButton17: "Label4", SpeedButton18: "Label4",
+    SpeedButton21: "Label5", SpeedButton22: "Label5", SpeedButton23: "Label6", SpeedButton24: "Label6",
+};
 
 function colorOf(value) {
     return `rgb(${value & 255}, ${(value >> 8) & 255}, ${(value >> 16) & 255})`;
@@ -259,6 +281,10 @@ class NvViewer extends HTMLElement {
     buildDom() {
         const root = this.shadowRoot;
         root.innerHTML = "";
+        if (!this.keyboard) {
+            this.keyboard = (event) => this.key(event);
+            this.addEventListener("keydown", this.keyboard);
+        }
         const style = document.createElement("style");
         style.textContent = STYLE + PRINT_STYLE;
         root.append(style);
@@ -399,6 +425,51 @@ class NvViewer extends HTMLElement {
         return this.button(name);
     }
 
+    // The keyboard, wherever the focus is in the viewer but in a text field or a dialog: the arrows
+    // turn pages, Home and End go to the first and last page, + and - zoom, Space plays and stops.
+    // Escape closes a dialog (the dialogs' own cancel).
+    key(event) {
+        if (!this.core || !this.id_ || event.ctrlKey || event.altKey || event.metaKey) return;
+        const path = event.composedPath();
+        const target = path[0];
+        if (path.some((element) => element.tagName === "DIALOG")) return;
+        if (target instanceof HTMLElement && /^(INPUT|SELECT|TEXTAREA)$/.test(target.tagName)) return;
+        if (this.viewPage.hidden) return;
+        const press = (name) => {
+            const element = this.widgets.get(name);
+            if (element && !element.disabled && !element.hidden) this.click(name);
+        };
+        switch (event.key) {
+        case "ArrowLeft":
+            press("BitBtn6");
+            break;
+        case "ArrowRight":
+            press("BitBtn7");
+            break;
+        case "Home":
+            this.core._nv_goto_page(this.id_, 1);
+            break;
+        case "End":
+            this.core._nv_goto_page(this.id_, 1 << 30);
+            break;
+        case "+":
+        case "=":
+            press("SpeedButton7");
+            break;
+        case "-":
+            press("SpeedButton8");
+            break;
+        case " ":
+            // A focused button takes Space for itself.
+            if (target instanceof HTMLElement && target.tagName === "BUTTON") return;
+            press(this.ticker || this.starting ? "SpeedButton6" : "SpeedButton5");
+            break;
+        default:
+            return;
+        }
+        event.preventDefault();
+    }
+
     click(name) {
         if (name === "SpeedButton5") {
             this.play();
@@ -528,7 +599,6 @@ class NvViewer extends HTMLElement {
                     element.height = Math.max(1, w.height);
                     this.invalidate();
                 }
-                element.setAttribute("aria-label", `${this.getAttribute("p1") ?? ""}: ${this.widgets.get("st_page")?.textContent ?? ""}`);
             } else if (element.tagName === "BUTTON") {
                 element.textContent = w.caption;
                 element.disabled = !w.enabled;
@@ -538,6 +608,18 @@ class NvViewer extends HTMLElement {
             }
         }
         this.widgets.get("sbtn_edit")?.setAttribute("aria-pressed", form.editMode ? "true" : "false");
+        const captions = new Map(form.widgets.map((w) => [w.name, w.caption]));
+        for (const [name, english] of Object.entries(DESCRIPTIONS)) {
+            const element = this.widgets.get(name);
+            if (!element) continue;
+            const row = ROW_LABELS[name] ? `${captions.get(ROW_LABELS[name]) ?? ""} ` : "";
+            // The paper list has no caption of its own.
+            const caption = captions.get(name) || (name === "cb_PrintPaper" ? "용지" : "");
+            element.setAttribute("aria-label", `${row}${caption} (${english})`.trim());
+        }
+        const score = (this.getAttribute("p1") ?? "").split("/").pop();
+        const [shown, count] = (captions.get("st_page") ?? "").split(" / ");
+        this.canvas.setAttribute("aria-label", `악보 ${score}, ${shown} / ${count} 쪽 (score ${score}, page ${shown} of ${count})`);
         this.scroll.style.background = colorOf(form.scrollColor);
         if (this.scroll.scrollTop !== form.scrollTop) this.scroll.scrollTop = form.scrollTop;
     }

@@ -218,6 +218,13 @@ EMSCRIPTEN_KEEPALIVE void nv_click(int id, char const* name)
         host->Control().Click(name);
 }
 
+// Shows page (from 1; beyond the last, the last): the keyboard's Home and End.
+EMSCRIPTEN_KEEPALIVE void nv_goto_page(int id, int page)
+{
+    if (auto* host = FindHost(id))
+        host->Control().GoToPage(page);
+}
+
 EMSCRIPTEN_KEEPALIVE void nv_select_paper(int id, int item)
 {
     if (auto* host = FindHost(id))
