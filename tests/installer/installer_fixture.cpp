@@ -64,7 +64,10 @@ std::string InstallerTest::Install(std::vector<PayloadEntry> payload)
     std::string result = "not finished";
     InstallDriver driver;
     driver.show = [this](std::string_view status) { shown.emplace_back(status); };
-    driver.wait = [](std::chrono::milliseconds, std::function<void()> next) { next(); };
+    driver.wait = [this](std::chrono::milliseconds pause, std::function<void()> next) {
+        pauses.push_back(pause);
+        next();
+    };
     driver.finished = [&result](std::string const& error) { result = error; };
     RunInstallation(installation, std::move(driver));
     return result;

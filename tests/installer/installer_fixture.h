@@ -58,6 +58,7 @@ protected:
     RecordingRunner runner;
     FontconfigCatalog fonts;
     std::vector<std::string> shown;
+    std::vector<std::chrono::milliseconds> pauses;
     std::string fontBytes;
 
 private:

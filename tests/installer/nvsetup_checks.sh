@@ -67,6 +67,15 @@ quiet)
   "$nvsetup" --quiet --no-pause > /dev/null
   check_installed
   [ "$(stat -c %Y "$XDG_DATA_HOME/fonts/Velmorasoft/ZUDERURUZIDA.TTF")" = "$font_before" ] || fail "the font was installed again"
+  # A library folder that cannot be written ends the installation at stage 2 with its message.
+  mkdir -p "$home/blocked/Velmorasoft"
+  echo "in the way" > "$home/blocked/Velmorasoft/lib"
+  status=0
+  out=$(XDG_DATA_HOME=$home/blocked "$nvsetup" --quiet --no-pause 2> "$home/error.txt") || status=$?
+  [ "$status" = 1 ] || fail "a failed stage ended with status $status"
+  [ "$(tail -1 <<< "$out")" = "설치 2/4 단계 ...." ] || fail "the failed installation went on: $out"
+  grep -q "$home/blocked/Velmorasoft/lib" "$home/error.txt" || fail "no message naming the folder"
+  cat "$home/error.txt"
   # The installed program finds the installed bundle and takes the address a desktop hands over.
   cp "$score" "$home/my score.nvd"
   view=$("$XDG_DATA_HOME/Velmorasoft/lib/nv" view "file://$home/my%20score.nvd" --no-browser --seconds 1)

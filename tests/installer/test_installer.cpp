@@ -7,6 +7,7 @@
 #include "installer_fixture.h"
 
 #include "document/errors.h"
+#include "platform/native/native_control_host.h"
 
 #include <fstream>
 #include <sys/stat.h>
@@ -106,6 +107,10 @@ TEST_F(InstallerTest, FirstInstallWritesLibraryFontAndRegistration)
     std::vector<std::string> const statuses { "설치 준비 ....", "설치 1/4 단계 ....", "설치 2/4 단계 ....",
         "설치 3/4 단계 ....", "설치 4/4 단계 ....", "노르비아 설치완료 !" };
     EXPECT_EQ(shown, statuses);
+    using std::chrono::milliseconds;
+    std::vector<milliseconds> const waited { milliseconds(1000), milliseconds(2000), milliseconds(2000),
+        milliseconds(2000), milliseconds(2000) };
+    EXPECT_EQ(pauses, waited);
 
     fs::path const data = home / "data";
     EXPECT_EQ(Read(data / "Velmorasoft/lib/nv"), "#!/bin/sh\necho nv\n");
@@ -221,6 +226,13 @@ TEST_F(InstallerTest, UnregisteringLeavesNoFileBehind)
     EXPECT_NE(Read(home / "config/mimeapps.list").find("application/x-nvd=velmorasoft-nv.desktop;"), std::string::npos);
     UnregisterViewer(folders, runner);
     EXPECT_EQ(Read(home / "config/mimeapps.list"), own);
+}
+
+TEST_F(InstallerTest, ViewerLooksForTheMusicFontWhereTheInstallationPutsIt)
+{
+    EXPECT_EQ(native::InstalledMusicFontFile(), FoldersFor(InstallScope::System).fontFile.string());
+    Write(folders.fontFile, fontBytes);
+    EXPECT_EQ(native::InstalledMusicFontFile(), folders.fontFile.string());
 }
 
 } // namespace
