@@ -113,6 +113,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, shared-mime-info, xdg-utils")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# xz on every core: the package is about 45 MB, which one core takes minutes to compress.
+set(CPACK_THREADS 0)
 include(CPack)
 
 if(NV_TESTS)
@@ -138,4 +140,9 @@ if(NV_TESTS)
     set_tests_properties(nvsetup_quiet nvsetup_window PROPERTIES FIXTURES_REQUIRED nv_setup)
     set_tests_properties(nvsetup_package PROPERTIES FIXTURES_REQUIRED nv_package)
   endif()
+endif()
+
+# Tests that build in this build tree must not run ninja in it at the same time.
+if(TEST canvas_web_build)
+  set_tests_properties(canvas_web_build PROPERTIES RESOURCE_LOCK nv_build_tree)
 endif()

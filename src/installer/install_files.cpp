@@ -47,8 +47,17 @@ std::vector<fs::path> CreateFolders(fs::path const& folder)
     return missing;
 }
 
-void WriteFileAtomically(fs::path const& path, std::span<std::uint8_t const> bytes, bool executable)
+void WriteFileAtomically(fs::path const& target, std::span<std::uint8_t const> bytes, bool executable)
 {
+    // A file kept as a link elsewhere (a mimeapps.list of a dotfile collection) is written where
+    // the link points, so that the link stays.
+    fs::path path = target;
+    std::error_code link_error;
+    if (fs::is_symlink(target, link_error)) {
+        fs::path const resolved = fs::weakly_canonical(target, link_error);
+        if (!link_error)
+            path = resolved;
+    }
     std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     int const fd = mkstemp(temporary.data());
     if (fd < 0)

@@ -226,6 +226,16 @@ TEST_F(InstallerTest, UnregisteringLeavesNoFileBehind)
     EXPECT_NE(Read(home / "config/mimeapps.list").find("application/x-nvd=velmorasoft-nv.desktop;"), std::string::npos);
     UnregisterViewer(folders, runner);
     EXPECT_EQ(Read(home / "config/mimeapps.list"), own);
+
+    // A mimeapps.list that links elsewhere stays a link; what it links to changes and goes back.
+    fs::rename(home / "config/mimeapps.list", home / "dotfiles.list");
+    fs::create_symlink(home / "dotfiles.list", home / "config/mimeapps.list");
+    RegisterViewer(folders, runner);
+    EXPECT_TRUE(fs::is_symlink(home / "config/mimeapps.list"));
+    EXPECT_NE(Read(home / "dotfiles.list").find("application/x-nvd=velmorasoft-nv.desktop;"), std::string::npos);
+    UnregisterViewer(folders, runner);
+    EXPECT_TRUE(fs::is_symlink(home / "config/mimeapps.list"));
+    EXPECT_EQ(Read(home / "dotfiles.list"), own);
 }
 
 TEST_F(InstallerTest, ViewerLooksForTheMusicFontWhereTheInstallationPutsIt)
