@@ -2,8 +2,9 @@
 # End-to-end checks of the built installer and package, each in a private home or root:
 #   nvsetup_checks.sh quiet   NVSETUP SCORE    nvsetup --quiet, a second run, and nv view on the
 #                                              installed bundle with a file:// address
-#   nvsetup_checks.sh window  NVSETUP OUTDIR   the window under Xvfb for one installation; writes
-#                                              OUTDIR/nvsetup-window.png for a person to look at
+#   nvsetup_checks.sh window  NVSETUP OUTDIR   the window under Xvfb for one installation and one
+#                                              that fails; writes OUTDIR/nvsetup-window.png and
+#                                              nvsetup-window-failed.png for a person to look at
 #   nvsetup_checks.sh package BUILD            dpkg installs BUILD/nv_*.deb and removes the package in a
 #                                              throwaway root
 # Exit status 77 (skipped) with a message when what a check needs is missing.
@@ -94,6 +95,16 @@ window)
   [ -s "$out/nvsetup-window.png" ] || fail "no screenshot"
   check_installed
   echo "screenshot: $out/nvsetup-window.png"
+  # A font folder that cannot be written: the window ends at stage 3 with the message and "닫 기".
+  mkdir -p "$home/blocked/Velmorasoft"
+  echo "in the way" > "$home/blocked/Velmorasoft/FONT"
+  status=0
+  XDG_DATA_HOME=$home/blocked GSK_RENDERER=cairo GTK_A11Y=none timeout 120 xvfb-run -a -s "-screen 0 800x600x24" \
+    "$nvsetup" --screenshot "$out/nvsetup-window-failed.png" 2> "$home/error.txt" || status=$?
+  [ "$status" = 1 ] || fail "the failed installation ended with status $status"
+  grep -q "$home/blocked/Velmorasoft/FONT" "$home/error.txt" || fail "no message naming the folder"
+  [ -s "$out/nvsetup-window-failed.png" ] || fail "no screenshot of the failed installation"
+  echo "screenshot: $out/nvsetup-window-failed.png"
   ;;
 package)
   deb=$(ls "$2"/nv_*.deb 2> /dev/null | head -1)
