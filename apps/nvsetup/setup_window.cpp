@@ -36,29 +36,29 @@ struct SetupWindow {
     installer::Installation* installation {};
     SetupWindowOptions options;
     GtkWidget* window {};
-    GtkWidget* title {};
-    GtkWidget* link {};
-    GtkWidget* status {};
-    GtkWidget* install {};
-    GtkWidget* close {};
-    guint blink {};
+    GtkWidget* st_sy_title {};
+    GtkWidget* StaticText1 {};
+    GtkWidget* Panel1 {}; // the status line
+    GtkWidget* BitBtn1 {}; // "설 치"
+    GtkWidget* BitBtn2 {}; // "취 소", later "닫 기"
+    guint Timer1 {}; // the blinking of the status line while it installs
     bool installing { false };
     bool failed { false };
 };
 
 void ShowStatus(SetupWindow& setup, std::string_view text)
 {
-    gtk_label_set_text(GTK_LABEL(setup.status), std::string(text).c_str());
+    gtk_label_set_text(GTK_LABEL(setup.Panel1), std::string(text).c_str());
 }
 
-// Timer1Timer: the status text turns red when it is black, black otherwise.
-gboolean Blink(gpointer data)
+// The status text turns red when it is black, black otherwise.
+gboolean Timer1Timer(gpointer data)
 {
     auto& setup = *static_cast<SetupWindow*>(data);
-    if (gtk_widget_has_css_class(setup.status, "nv-red"))
-        gtk_widget_remove_css_class(setup.status, "nv-red");
+    if (gtk_widget_has_css_class(setup.Panel1, "nv-red"))
+        gtk_widget_remove_css_class(setup.Panel1, "nv-red");
     else
-        gtk_widget_add_css_class(setup.status, "nv-red");
+        gtk_widget_add_css_class(setup.Panel1, "nv-red");
     return G_SOURCE_CONTINUE;
 }
 
@@ -103,17 +103,17 @@ void ShowError(SetupWindow& setup, std::string const& message)
     gtk_window_present(GTK_WINDOW(box));
 }
 
-// Step 8 of the installation, also after an error: the blinking stops, "설 치" goes and the other
+// The end of an installation, also after an error: the blinking stops, "설 치" goes and the other
 // button becomes "닫 기".
 void Finish(SetupWindow& setup, std::string const& error)
 {
-    if (setup.blink)
-        g_source_remove(setup.blink);
-    setup.blink = 0;
+    if (setup.Timer1)
+        g_source_remove(setup.Timer1);
+    setup.Timer1 = 0;
     setup.installing = false;
-    gtk_widget_set_visible(setup.install, FALSE);
-    gtk_button_set_label(GTK_BUTTON(setup.close), std::string(texts::Close).c_str());
-    gtk_widget_set_sensitive(setup.close, TRUE);
+    gtk_widget_set_visible(setup.BitBtn1, FALSE);
+    gtk_button_set_label(GTK_BUTTON(setup.BitBtn2), std::string(texts::Close).c_str());
+    gtk_widget_set_sensitive(setup.BitBtn2, TRUE);
     if (!error.empty()) {
         setup.failed = true;
         g_printerr("nvsetup: %s\n", error.c_str());
@@ -127,15 +127,15 @@ void Finish(SetupWindow& setup, std::string const& error)
     }
 }
 
-// BitBtn1Click: both buttons off, the status line blinking, then the steps with their pauses.
-void StartInstallation(SetupWindow& setup)
+// Both buttons off, the status line blinking, then the steps with their pauses.
+void BitBtn1Click(SetupWindow& setup)
 {
     if (setup.installing)
         return;
     setup.installing = true;
-    gtk_widget_set_sensitive(setup.install, FALSE);
-    gtk_widget_set_sensitive(setup.close, FALSE);
-    setup.blink = g_timeout_add(300, Blink, &setup);
+    gtk_widget_set_sensitive(setup.BitBtn1, FALSE);
+    gtk_widget_set_sensitive(setup.BitBtn2, FALSE);
+    setup.Timer1 = g_timeout_add(300, Timer1Timer, &setup);
     installer::InstallDriver driver;
     driver.show = [&setup](std::string_view text) { ShowStatus(setup, text); };
     driver.wait = After;
@@ -143,7 +143,7 @@ void StartInstallation(SetupWindow& setup)
     installer::RunInstallation(*setup.installation, std::move(driver));
 }
 
-void OpenMakerSite()
+void StaticText1Click()
 {
     // The address is handed to the desktop's opener as one argument, never through a shell.
     gchar* argv[] = { const_cast<gchar*>("xdg-open"), const_cast<gchar*>(NV_HOME_ADDRESS), nullptr };
@@ -175,7 +175,7 @@ GtkWidget* BuildLink(SetupWindow& setup)
     gtk_widget_add_controller(link, motion);
     GtkGesture* click = gtk_gesture_click_new();
     g_signal_connect(click, "released",
-        G_CALLBACK(+[](GtkGestureClick*, int, double, double, gpointer) { OpenMakerSite(); }), nullptr);
+        G_CALLBACK(+[](GtkGestureClick*, int, double, double, gpointer) { StaticText1Click(); }), nullptr);
     gtk_widget_add_controller(link, GTK_EVENT_CONTROLLER(click));
     (void)setup;
     return link;
@@ -200,37 +200,40 @@ void BuildWindow(SetupWindow& setup)
     gtk_widget_set_size_request(panel, 459, 179);
 
     GtkWidget* top = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    setup.title = gtk_label_new(std::string(texts::TitleTemplate).c_str());
-    gtk_widget_add_css_class(setup.title, "nv-title");
-    gtk_widget_set_hexpand(setup.title, TRUE);
-    gtk_widget_set_halign(setup.title, GTK_ALIGN_START);
-    setup.link = BuildLink(setup);
-    gtk_box_append(GTK_BOX(top), setup.title);
-    gtk_box_append(GTK_BOX(top), setup.link);
+    setup.st_sy_title = gtk_label_new(std::string(texts::TitleTemplate).c_str());
+    gtk_widget_add_css_class(setup.st_sy_title, "nv-title");
+    gtk_widget_set_hexpand(setup.st_sy_title, TRUE);
+    gtk_widget_set_halign(setup.st_sy_title, GTK_ALIGN_START);
+    setup.StaticText1 = BuildLink(setup);
+    gtk_box_append(GTK_BOX(top), setup.st_sy_title);
+    gtk_box_append(GTK_BOX(top), setup.StaticText1);
 
-    setup.status = gtk_label_new(std::string(texts::StatusReady).c_str());
-    gtk_widget_add_css_class(setup.status, "nv-status");
-    gtk_label_set_xalign(GTK_LABEL(setup.status), 0.0f);
-    gtk_widget_set_vexpand(setup.status, TRUE);
+    setup.Panel1 = gtk_label_new(std::string(texts::StatusReady).c_str());
+    gtk_widget_add_css_class(setup.Panel1, "nv-status");
+    gtk_label_set_xalign(GTK_LABEL(setup.Panel1), 0.0f);
+    gtk_widget_set_vexpand(setup.Panel1, TRUE);
 
     GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     gtk_widget_set_halign(buttons, GTK_ALIGN_CENTER);
-    setup.install = gtk_button_new_with_label(std::string(texts::Install).c_str());
-    setup.close = gtk_button_new_with_label(std::string(texts::Cancel).c_str());
-    gtk_box_append(GTK_BOX(buttons), setup.install);
-    gtk_box_append(GTK_BOX(buttons), setup.close);
+    setup.BitBtn1 = gtk_button_new_with_label(std::string(texts::Install).c_str());
+    setup.BitBtn2 = gtk_button_new_with_label(std::string(texts::Cancel).c_str());
+    gtk_box_append(GTK_BOX(buttons), setup.BitBtn1);
+    gtk_box_append(GTK_BOX(buttons), setup.BitBtn2);
     g_signal_connect_swapped(
-        setup.install, "clicked", G_CALLBACK(+[](SetupWindow* self) { StartInstallation(*self); }), &setup);
-    g_signal_connect_swapped(setup.close, "clicked", G_CALLBACK(gtk_window_destroy), setup.window);
+        setup.BitBtn1, "clicked", G_CALLBACK(+[](SetupWindow* self) { BitBtn1Click(*self); }), &setup);
+    g_signal_connect_swapped(setup.BitBtn2, "clicked", G_CALLBACK(gtk_window_destroy), setup.window);
 
     gtk_box_append(GTK_BOX(panel), top);
-    gtk_box_append(GTK_BOX(panel), setup.status);
+    gtk_box_append(GTK_BOX(panel), setup.Panel1);
     gtk_box_append(GTK_BOX(panel), buttons);
     gtk_window_set_child(GTK_WINDOW(setup.window), panel);
 
+    // The window stays while it installs, as both its buttons are off then.
+    g_signal_connect_swapped(setup.window, "close-request",
+        G_CALLBACK(+[](SetupWindow* self) -> gboolean { return self->installing ? TRUE : FALSE; }), &setup);
     // FormShow: the title gets its version once the window shows.
     g_signal_connect_swapped(setup.window, "map", G_CALLBACK(+[](SetupWindow* self) {
-        gtk_label_set_text(GTK_LABEL(self->title), std::string(texts::Title).c_str());
+        gtk_label_set_text(GTK_LABEL(self->st_sy_title), std::string(texts::Title).c_str());
     }),
         &setup);
 }
@@ -251,11 +254,11 @@ int RunSetupWindow(installer::Installation& installation, SetupWindowOptions con
     g_signal_connect_swapped(setup.window, "destroy", G_CALLBACK(+[](bool* flag) { *flag = true; }), &closed);
     gtk_window_present(GTK_WINDOW(setup.window));
     if (!options.screenshot.empty())
-        After(std::chrono::milliseconds(300), [&setup] { gtk_widget_activate(setup.install); });
+        After(std::chrono::milliseconds(300), [&setup] { gtk_widget_activate(setup.BitBtn1); });
     while (!closed)
         g_main_context_iteration(nullptr, TRUE);
-    if (setup.blink)
-        g_source_remove(setup.blink);
+    if (setup.Timer1)
+        g_source_remove(setup.Timer1);
     return setup.failed ? 1 : 0;
 }
 

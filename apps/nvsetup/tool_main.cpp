@@ -45,16 +45,16 @@ void AddSource(std::string const& name, fs::path const& source, std::vector<Pack
     files.insert(files.end(), found.begin(), found.end());
 }
 
-int Pack(fs::path const& out, std::vector<std::string> const& specs)
+int Pack(fs::path const& out, std::vector<std::string> const& arguments)
 {
     std::vector<PackedFile> files;
-    for (auto const& spec : specs) {
-        auto const equals = spec.find('=');
+    for (auto const& argument : arguments) {
+        auto const equals = argument.find('=');
         if (equals == std::string::npos) {
-            std::cerr << "nvsetup_tool: expected NAME=PATH, got " << spec << "\n";
+            std::cerr << "nvsetup_tool: expected NAME=PATH, got " << argument << "\n";
             return 2;
         }
-        AddSource(spec.substr(0, equals), spec.substr(equals + 1), files);
+        AddSource(argument.substr(0, equals), argument.substr(equals + 1), files);
     }
     std::list<nv::Bytes> contents;
     std::vector<PayloadEntry> entries;
