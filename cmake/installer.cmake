@@ -2,14 +2,13 @@
 # window, the tests, and the Debian package of `make package`.
 #
 # nvsetup carries the program nv, the viewer bundle of make web and the music font inside itself.
-# They are packed at build time into build/nvsetup/payload.bin, which an assembler .incbin puts
+# They are packed at build time into build/nvsetup-data/payload.bin, which an assembler .incbin puts
 # into the program, so nothing generated is checked in. The bundle needs emscripten and takes
 # minutes from a clean tree, so nvsetup is not part of the default build: `make nvsetup`,
 # `make package` and the nvsetup tests build it, and building it first brings build-web up to
 # date with scripts/build-web (a no-op when the bundle is current).
 
 pkg_check_modules(NV_GTK4 REQUIRED IMPORTED_TARGET gtk4)
-find_package(CLI11 CONFIG QUIET)
 
 set(NV_INSTALLER_DIR ${CMAKE_CURRENT_LIST_DIR}/../src/installer)
 add_library(nv_installer STATIC
