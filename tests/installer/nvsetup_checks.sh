@@ -68,6 +68,14 @@ quiet)
   "$nvsetup" --quiet --no-pause > /dev/null
   check_installed
   [ "$(stat -c %Y "$XDG_DATA_HOME/fonts/Velmorasoft/ZUDERURUZIDA.TTF")" = "$font_before" ] || fail "the font was installed again"
+  # The desktop knows a score by its name and, without the name, by its first bytes.
+  if command -v gio > /dev/null; then
+    cp "$score" "$home/score-without-extension"
+    for file in "$score" "$home/score-without-extension"; do
+      gio info -a standard::content-type "$file" | grep -q "content-type: application/x-nvd" ||
+        fail "the desktop does not see $file as a score"
+    done
+  fi
   # A library folder that cannot be written ends the installation at stage 2 with its message.
   mkdir -p "$home/blocked/Velmorasoft"
   echo "in the way" > "$home/blocked/Velmorasoft/lib"
