@@ -3,7 +3,7 @@ BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap build run test web test-asan test-tsan-player check-format format wasm-engine fuzz ci-extra bench bench-web fontsheet clean
+.PHONY: all bootstrap build run test web nvsetup package test-asan test-tsan-player check-format format wasm-engine fuzz ci-extra bench bench-web fontsheet clean
 
 all: build
 
@@ -53,6 +53,14 @@ wasm-engine: bootstrap
 web: build
 	scripts/build-web build-web $(abspath $(BUILD))/font/ZuderurUzidA.ttf $(JOBS)
 	@echo "The viewer bundle is in build-web/dist"
+
+# The installer with nv, the viewer bundle and the music font inside (build/nvsetup), and the
+# Debian package of them all (build/nv_VERSION_ARCH.deb).
+nvsetup: build
+	cmake --build $(BUILD) -j $(JOBS) --target nvsetup
+
+package: nvsetup
+	cmake --build $(BUILD) --target package
 
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
 

@@ -65,6 +65,30 @@ std::string PathSegment(std::string const& name)
     return out;
 }
 
+// A file address as a desktop hands it over for a score double-clicked (file:///path or
+// file://localhost/path, percent-encoded) becomes its path; anything else stays as it is.
+std::string LocalPathOfFileAddress(std::string const& address)
+{
+    std::string path;
+    if (address.rfind("file:///", 0) == 0)
+        path = address.substr(7);
+    else if (address.rfind("file://localhost/", 0) == 0)
+        path = address.substr(16);
+    else
+        return address;
+    std::string decoded;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
+            decoded += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += path[i];
+        }
+    }
+    return decoded;
+}
+
 void RunView(ViewOptions const& options)
 {
     namespace fs = std::filesystem;
@@ -72,7 +96,7 @@ void RunView(ViewOptions const& options)
     std::string scores = ".";
     std::string p1 = options.score;
     if (!remote) {
-        fs::path const file = fs::absolute(options.score);
+        fs::path const file = fs::absolute(LocalPathOfFileAddress(options.score));
         if (!fs::is_regular_file(file))
             throw UsageError("no file " + options.score);
         scores = file.parent_path().string();
@@ -81,7 +105,7 @@ void RunView(ViewOptions const& options)
     httplib::Server server;
     MountViewer(server, options.bundle.empty() ? DefaultViewerBundle() : options.bundle, scores);
     std::string const page = "<!doctype html>\n<html lang=\"ko\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
-        + HtmlAttribute(fs::path(options.score).filename().string())
+        + HtmlAttribute(fs::path(LocalPathOfFileAddress(options.score)).filename().string())
         + " - NV</title>\n<script type=\"module\" src=\"nv-viewer.js\"></script>\n</head>\n<body>\n<nv-viewer p1=\""
         + HtmlAttribute(p1) + "\"></nv-viewer>\n</body>\n</html>\n";
     server.Get("/view.html", [page](httplib::Request const&, httplib::Response& response) {
@@ -110,7 +134,7 @@ Command AddViewCommand(CLI::App& app)
 {
     auto options = std::make_shared<ViewOptions>();
     auto* sub = app.add_subcommand("view", "Show a score file or address in the viewer, in the browser");
-    sub->add_option("SCORE", options->score, "A score file or an http(s) address")->required();
+    sub->add_option("SCORE", options->score, "A score file, a file:// address or an http(s) address")->required();
     sub->add_option("--port", options->port, "The port; 0 takes a free one")->capture_default_str();
     sub->add_option("--bundle", options->bundle, "The folder of the viewer bundle (default: that of make web)");
     sub->add_flag("!--no-browser", options->browser, "Only print the address");

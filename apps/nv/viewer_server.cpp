@@ -16,6 +16,10 @@ std::string DefaultViewerBundle()
         fs::path const beside = self.parent_path().parent_path() / "build-web" / "dist";
         if (fs::exists(beside / "nv-viewer.js", error))
             return beside.string();
+        // nvsetup writes the bundle into the folder of the program it installs.
+        fs::path const installed = self.parent_path() / "web";
+        if (fs::exists(installed / "nv-viewer.js", error))
+            return installed.string();
     }
     return "/usr/share/nv/web";
 }

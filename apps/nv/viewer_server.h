@@ -9,8 +9,8 @@
 
 namespace nv::cli {
 
-// The bundle next to this program's build (build/nv serves build-web/dist), else the installed
-// one in /usr/share/nv/web.
+// The bundle next to this program's build (build/nv serves build-web/dist), else the one nvsetup
+// wrote beside the program (lib/web), else the packaged one in /usr/share/nv/web.
 std::string DefaultViewerBundle();
 
 // Mounts the bundle and the score folder with the types browsers need; raises UsageError when

@@ -36,7 +36,8 @@ std::string InstalledMusicFontFile()
 {
     namespace fs = std::filesystem;
     fs::path data;
-    if (char const* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    // A relative XDG_DATA_HOME is ignored, as nvsetup ignores it when it installs the font.
+    if (char const* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
         data = xdg;
     else if (char const* home = std::getenv("HOME"); home && *home)
         data = fs::path(home) / ".local" / "share";

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# End-to-end checks of the built installer and package, each in a private home or root:
+#   nvsetup_checks.sh quiet   NVSETUP SCORE    nvsetup --quiet, a second run, and nv view on the
+#                                              installed bundle with a file:// address
+#   nvsetup_checks.sh window  NVSETUP OUTDIR   the window under Xvfb for one installation and one
+#                                              that fails; writes OUTDIR/nvsetup-window.png and
+#                                              nvsetup-window-failed.png for a person to look at
+#   nvsetup_checks.sh package BUILD            dpkg installs BUILD/nv_*.deb and removes the package in a
+#                                              throwaway root
+# Exit status 77 (skipped) with a message when what a check needs is missing.
+set -euo pipefail
+
+mode=$1
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+private_home() {
+  home=$(mktemp -d "${TMPDIR:-/tmp}/nvsetup-home.XXXXXX")
+  trap 'rm -rf "$home"' EXIT
+  export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache
+  # Without a window, fontconfig sees only the fonts of the private home; the window needs the
+  # machine's text faces to draw its texts.
+  if [ "${1:-}" = isolated-fonts ]; then
+    mkdir -p "$home/sysdata"
+    export XDG_DATA_DIRS=$home/sysdata FONTCONFIG_FILE=$home/fonts.conf
+    cat > "$home/fonts.conf" <<'CONF'
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig><dir prefix="xdg">fonts</dir><cachedir prefix="xdg">fontconfig</cachedir></fontconfig>
+CONF
+  fi
+}
+
+check_installed() {
+  local data=$XDG_DATA_HOME
+  [ -x "$data/Velmorasoft/lib/nv" ] || fail "no program in $data/Velmorasoft/lib"
+  [ -f "$data/Velmorasoft/lib/web/nv-viewer.js" ] || fail "no viewer bundle"
+  [ -f "$data/Velmorasoft/lib/web/nv-core.wasm" ] || fail "no WebAssembly in the bundle"
+  [ -f "$data/Velmorasoft/FONT/ZUDERURUZIDA.TTF" ] || fail "no font file"
+  [ -f "$data/applications/velmorasoft-nv.desktop" ] || fail "no desktop entry"
+  grep -q "application/x-nvd" "$data/mime/globs2" || fail "the MIME database lacks the score type"
+  grep -qx "application/x-nvd=velmorasoft-nv.desktop;" "$XDG_CONFIG_HOME/mimeapps.list" || fail "no default program"
+  fc-list : family | grep -qx "ZuderurUzidA" || fail "fc-list does not find ZuderurUzidA"
+}
+
+case $mode in
+quiet)
+  nvsetup=$2
+  score=$3
+  [ -x "$nvsetup" ] || skip "no nvsetup (it needs the viewer bundle of make web)"
+  private_home isolated-fonts
+  fc-list : family | grep -qx "ZuderurUzidA" && fail "the private home already has the music face"
+  start=$(date +%s%N)
+  out=$("$nvsetup" --quiet --no-pause)
+  end=$(date +%s%N)
+  echo "$out"
+  echo "install time without pauses: $(((end - start) / 1000000)) ms"
+  expected=$'설치 준비 ....\n설치 1/4 단계 ....\n설치 2/4 단계 ....\n설치 3/4 단계 ....\n설치 4/4 단계 ....\n노르비아 설치완료 !'
+  [ "$out" = "$expected" ] || fail "unexpected stages"
+  check_installed
+  font_before=$(stat -c %Y "$XDG_DATA_HOME/fonts/Velmorasoft/ZUDERURUZIDA.TTF")
+  "$nvsetup" --quiet --no-pause > /dev/null
+  check_installed
+  [ "$(stat -c %Y "$XDG_DATA_HOME/fonts/Velmorasoft/ZUDERURUZIDA.TTF")" = "$font_before" ] || fail "the font was installed again"
+  # The desktop knows a score by its name and, without the name, by its first bytes.
+  if command -v gio > /dev/null; then
+    cp "$score" "$home/score-without-extension"
+    for file in "$score" "$home/score-without-extension"; do
+      gio info -a standard::content-type "$file" | grep -q "content-type: application/x-nvd" ||
+        fail "the desktop does not see $file as a score"
+    done
+  fi
+  # A library folder that cannot be written ends the installation at stage 2 with its message.
+  mkdir -p "$home/blocked/Velmorasoft"
+  echo "in the way" > "$home/blocked/Velmorasoft/lib"
+  status=0
+  out=$(XDG_DATA_HOME=$home/blocked "$nvsetup" --quiet --no-pause 2> "$home/error.txt") || status=$?
+  [ "$status" = 1 ] || fail "a failed stage ended with status $status"
+  [ "$(tail -1 <<< "$out")" = "설치 2/4 단계 ...." ] || fail "the failed installation went on: $out"
+  grep -q "$home/blocked/Velmorasoft/lib" "$home/error.txt" || fail "no message naming the folder"
+  cat "$home/error.txt"
+  # The installed program finds the installed bundle and takes the address a desktop hands over.
+  cp "$score" "$home/my score.nvd"
+  view=$("$XDG_DATA_HOME/Velmorasoft/lib/nv" view "file://$home/my%20score.nvd" --no-browser --seconds 1)
+  echo "$view"
+  grep -q "^Viewing" <<< "$view" || fail "nv view did not serve the score"
+  ;;
+window)
+  nvsetup=$2
+  out=$3
+  [ -x "$nvsetup" ] || skip "no nvsetup (it needs the viewer bundle of make web)"
+  command -v xvfb-run > /dev/null || skip "xvfb-run is not installed (Debian package xvfb)"
+  private_home
+  rm -f "$out/nvsetup-window.png"
+  # Cairo draws the window, which needs no OpenGL on the virtual screen.
+  GSK_RENDERER=cairo GTK_A11Y=none timeout 120 xvfb-run -a -s "-screen 0 800x600x24" "$nvsetup" --screenshot "$out/nvsetup-window.png"
+  [ -s "$out/nvsetup-window.png" ] || fail "no screenshot"
+  check_installed
+  echo "screenshot: $out/nvsetup-window.png"
+  # A font folder that cannot be written: the window ends at stage 3 with the message and "닫 기".
+  mkdir -p "$home/blocked/Velmorasoft"
+  echo "in the way" > "$home/blocked/Velmorasoft/FONT"
+  status=0
+  XDG_DATA_HOME=$home/blocked GSK_RENDERER=cairo GTK_A11Y=none timeout 120 xvfb-run -a -s "-screen 0 800x600x24" \
+    "$nvsetup" --screenshot "$out/nvsetup-window-failed.png" 2> "$home/error.txt" || status=$?
+  [ "$status" = 1 ] || fail "the failed installation ended with status $status"
+  grep -q "$home/blocked/Velmorasoft/FONT" "$home/error.txt" || fail "no message naming the folder"
+  [ -s "$out/nvsetup-window-failed.png" ] || fail "no screenshot of the failed installation"
+  echo "screenshot: $out/nvsetup-window-failed.png"
+  ;;
+package)
+  deb=$(ls "$2"/nv_*.deb 2> /dev/null | head -1)
+  [ -n "$deb" ] || skip "no package in $2 (make package builds it)"
+  [ "$(id -u)" -eq 0 ] || skip "dpkg --root needs root to set the owners of the files"
+  echo "package: $deb, $(($(stat -c %s "$deb") / 1024)) KiB"
+  root=$(mktemp -d "${TMPDIR:-/tmp}/nv-package-root.XXXXXX")
+  trap 'rm -rf "$root"' EXIT
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
+  touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+  start=$(date +%s%N)
+  # The throwaway root has none of the libraries the package depends on.
+  dpkg --root="$root" --force-depends --log=/dev/null -i "$deb"
+  end=$(date +%s%N)
+  echo "dpkg install time: $(((end - start) / 1000000)) ms"
+  for file in usr/bin/nv usr/bin/nvsetup usr/share/nv/web/nv-viewer.js usr/share/nv/web/nv-core.wasm \
+    usr/share/fonts/truetype/nv/ZuderurUzidA.ttf usr/share/applications/velmorasoft-nv.desktop \
+    usr/share/mime/packages/velmorasoft-nv.xml; do
+    [ -f "$root/$file" ] || fail "the package did not install /$file"
+  done
+  grep -qx "Exec=nv view %u" "$root/usr/share/applications/velmorasoft-nv.desktop" || fail "desktop entry"
+  dpkg --root="$root" --log=/dev/null --purge nv
+  left=$(find "$root" -not -type d -not -path "$root/var/*" | head -5)
+  [ -z "$left" ] || fail "files left after removal: $left"
+  echo "installed and removed cleanly"
+  ;;
+*)
+  fail "unknown check $mode"
+  ;;
+esac
