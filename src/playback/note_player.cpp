@@ -107,8 +107,6 @@ bool TNotePlayer::SetLoop(std::int32_t first, std::int32_t last)
     if (m_state == PlayerState::Stopped)
         return true;
     ResolveLoop();
-    if (!m_loop)
-        m_loop_measures.reset();
     return m_loop.has_value();
 }
 
@@ -146,8 +144,10 @@ void TNotePlayer::ResolveLoop()
     auto const& entries = m_list.entries();
     std::int32_t const end = entries.empty() ? 0 : entries.back().time;
     m_loop = m_play_map.Loop(m_loop_measures->first, m_loop_measures->second, end);
-    if (!m_loop)
+    if (!m_loop) {
+        m_loop_measures.reset();
         return;
+    }
     m_loop_ms_per_quarter = DefaultMsPerQuarter;
     for (auto const& e : entries) {
         if (e.time >= m_loop->first)
