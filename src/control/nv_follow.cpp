@@ -13,9 +13,11 @@ namespace nv::control {
 
 namespace {
 
-// The column is drawn with the exclusive-or pen: over white it shows this colour's complement, a
-// light blue, over black notes a dark brown, and drawing it again gives the page back.
-constexpr Color MarkXorColor = MakeColor(0x40, 0x20, 0x00);
+// The column is drawn with the exclusive-or pen in full blue: it turns the white page yellow, as
+// a highlighter does, and black notes blue. Only a channel of 0 or 255 comes back exactly when
+// drawn twice both by a true exclusive-or and by the "difference" that a browser canvas blends
+// with, so this is the one kind of colour that leaves the page as it was on every canvas.
+constexpr Color MarkXorColor = MakeColor(0x00, 0x00, 0xFF);
 // How far above a line the view stops when it scrolls to it.
 constexpr std::int32_t LineScrollMargin = 8;
 
