@@ -68,8 +68,16 @@ TEST_F(FollowTest, DalSegnoAlCodaIsFollowedAcrossPages)
     std::size_t marked_columns = 0;
     for (int i = 0; i < 100000 && control->NotePlayer1().Play(); ++i) {
         Step(*control);
-        if (pages_shown.empty() || pages_shown.back() != control->CurPage)
+        if (pages_shown.empty() || pages_shown.back() != control->CurPage) {
             pages_shown.push_back(control->CurPage);
+            // A turned page was painted whole, with the mark drawn last.
+            if (pages_shown.size() > 1) {
+                ASSERT_TRUE(host.lastPaint && control->MarkedKan() && control->MarkedKan()->column);
+                auto const& last = host.lastPaint->Calls().back();
+                EXPECT_EQ(last.pen.mode, PenMode::Xor);
+                EXPECT_EQ(last.points, Corners(*control->MarkedKan()->column));
+            }
+        }
         if (auto const& mark = control->MarkedKan()) {
             // The view is on the mark's page, and once that page was painted the column lies
             // within the mark's line.
