@@ -3,9 +3,11 @@
 
 #include "document/errors.h"
 #include "document/note_work.h"
+#include "layout/analysis.h"
 #include "platform/interfaces/platform.h"
 #include "playback/midi_output_port.h"
 #include "playback/note_player.h"
+#include "playback/play_map.h"
 #include "support/score_builder.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +336,92 @@ TEST_F(PlayerTest, MessagesCarryTheTimeTheyWereDue)
     EXPECT_EQ(note_on_dues, (std::vector<std::int64_t> { 1000, 1600, 2200, 3400 }));
 }
 
+// The reader's speed stretches or shrinks the time between notes; the written tempo stays.
+TEST_F(PlayerTest, SpeedScalesTheTimeBetweenNotes)
+{
+    auto& track = *m_document.Track(0);
+    for (auto const& [start, key] : { std::pair { 0, 40 }, std::pair { 960, 41 } }) {
+        test::TrackBuilder { track }
+            .id(200 + key)
+            .start(start)
+            .at(track.EventCount() - 1)
+            .voices(EventKind::Chord,
+                { { .notes
+                    = { { .step = static_cast<std::uint8_t>(key), .key = static_cast<std::uint8_t>(key), .id = 0 } },
+                    .id = 100 + key } });
+    }
+    struct Case {
+        std::int32_t percent;
+        std::int64_t second_due;
+    };
+    for (auto const& c : { Case { 100, 1600 }, Case { 50, 2200 }, Case { 200, 1300 } }) {
+        {
+            std::lock_guard lock(m_log->mutex);
+            m_log->messages.clear();
+            m_log->dues.clear();
+        }
+        m_now = 1000;
+        m_player.SetSpeedPercent(c.percent);
+        m_player.SetPlay(true);
+        m_now = 3000;
+        m_player.TimerStep();
+        m_player.SetPlay(false);
+        std::vector<std::int64_t> note_on_dues;
+        std::lock_guard lock(m_log->mutex);
+        for (std::size_t i = 0; i < m_log->messages.size(); ++i) {
+            if ((m_log->messages[i] & 0xF0) == 0x90 && (m_log->messages[i] >> 16) != 0)
+                note_on_dues.push_back(m_log->dues[i]);
+        }
+        EXPECT_EQ(note_on_dues, (std::vector<std::int64_t> { 1000, c.second_due })) << c.percent;
+    }
+}
+
+TEST_F(PlayerTest, ChangingTheSpeedWhilePlayingContinuesFromThePositionReached)
+{
+    m_player.SetPlay(true);
+    m_now += 300;
+    m_player.TimerStep();
+    m_player.SetSpeedPercent(50);
+    EXPECT_EQ(m_player.playPos(), 480);
+    m_now += 600;
+    m_player.TimerStep();
+    EXPECT_EQ(m_player.playPos(), 480 + 480);
+    m_player.SetSpeedPercent(1000);
+    EXPECT_EQ(m_player.SpeedPercent(), FastestSpeed);
+    m_player.SetSpeedPercent(0);
+    EXPECT_EQ(m_player.SpeedPercent(), SlowestSpeed);
+}
+
+// The passes a walk records: a repeat end that sends the walk back opens no measure, and a loop
+// runs from the first pass through its first measure to the end of the next pass through its last.
+TEST(PlayMapTest, PassesAndLoops)
+{
+    TPlayMap map;
+    // 1 2 3 |: back to 2 :| 2 4
+    for (auto const& [measure, time] :
+        { std::pair { 1, 0 }, std::pair { 1, 10 }, std::pair { 2, 100 }, std::pair { 3, 200 }, std::pair { 4, 300 },
+            std::pair { 2, 300 }, std::pair { 3, 400 }, std::pair { 4, 500 } })
+        map.Enter(measure, time);
+    EXPECT_EQ(map.Passes().size(), 6u);
+    EXPECT_EQ(map.MeasureAt(-5), 1);
+    EXPECT_EQ(map.MeasureAt(299), 3);
+    EXPECT_EQ(map.MeasureAt(300), 2);
+    EXPECT_EQ(map.FirstStart(2), 100);
+    EXPECT_FALSE(map.FirstStart(7).has_value());
+    struct Case {
+        std::int32_t first;
+        std::int32_t last;
+        std::optional<std::pair<std::int32_t, std::int32_t>> ticks;
+    };
+    for (auto const& c : { Case { 2, 3, std::pair { 100, 300 } }, Case { 3, 4, std::pair { 200, 600 } },
+             Case { 4, 5, std::nullopt }, Case { 1, 1, std::pair { 0, 100 } } }) {
+        auto const loop = map.Loop(c.first, c.last, 600);
+        ASSERT_EQ(loop.has_value(), c.ticks.has_value()) << c.first << "-" << c.last;
+        if (loop)
+            EXPECT_EQ(std::pair(loop->first, loop->end), *c.ticks) << c.first << "-" << c.last;
+    }
+}
+
 TEST_F(PlayerTest, LongPlayDoesNotOverflowThePosition)
 {
     m_document.Track(0)->Event(0)->StartTime = 2'000'000'000;
@@ -450,6 +538,57 @@ TEST_F(PortTest, ThreadedPlayerSurvivesRacingControls)
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "round " << round << ": the position ran backwards";
         EXPECT_GE(seen.back(), held) << "round " << round;
     }
+}
+
+// Speed, loop and mute changes from this thread while the timer thread steps through a loop of
+// two short measures: under ThreadSanitizer this checks that they are guarded; in every build,
+// that the loop goes back (the reported times fall) and that a player stopped in the middle of
+// all this stays stopped.
+TEST_F(PortTest, ThreadedPlayerTakesSpeedLoopAndMuteChanges)
+{
+    TNoteData document;
+    document.Tempo = 400;
+    document.TempoUnit = 4;
+    auto& track = document.AddTrack();
+    track.Channel = 0;
+    track.PlayEnabled = 1;
+    test::TrackBuilder builder { track };
+    builder.barline().time(1, 8);
+    for (int measure = 0; measure < 4; ++measure)
+        builder.chord(240, { { .step = 34, .key = 60 } }).chord(240, { { .step = 35, .key = 62 } }).barline();
+    AlignKans(document);
+    ComputeStartTimes(document);
+    track.PlayNow = 1;
+    TMidiOutputPort port { m_devices };
+    port.SetActive(true);
+
+    std::mutex seen_mutex;
+    std::vector<std::int32_t> times;
+    TNotePlayer player;
+    player.SetTimerDelay(1);
+    player.MidiOutputPort = &port;
+    player.noteData = &document;
+    player.OnPlayPosition = [&](TNotePlayer&, TPlayPosition const& position) {
+        std::lock_guard lock(seen_mutex);
+        times.push_back(position.time);
+    };
+    for (int round = 0; round < 10; ++round) {
+        player.PlayState().Clear();
+        ASSERT_TRUE(player.SetLoop(1, 2));
+        player.SetPlay(true);
+        ASSERT_FALSE(player.PlayMap().Passes().empty());
+        player.SetSpeedPercent(FastestSpeed);
+        player.SetMutedTracks({ round % 2 == 0 });
+        std::this_thread::sleep_for(std::chrono::milliseconds(round == 0 ? 200 : 3));
+        player.SetSpeedPercent(SlowestSpeed + round);
+        EXPECT_TRUE(player.SetLoop(2, 3));
+        player.ClearLoop();
+        player.SetPlay(false);
+        port.Silence();
+        EXPECT_FALSE(player.Play());
+    }
+    std::lock_guard lock(seen_mutex);
+    EXPECT_FALSE(std::is_sorted(times.begin(), times.end())) << "the loop never went back";
 }
 
 } // namespace

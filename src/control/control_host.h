@@ -37,6 +37,22 @@ struct FetchResult {
 std::string HttpGetToStream(platform::HttpClient const& http, std::string const& address, Bytes& stream);
 inline constexpr std::int32_t ConnectTimeoutMs = 5000;
 
+// The kan being played, as the viewer follows it: the note-on that reached it (track and event
+// index in the view document), its measure, the page (from 1) and line (index in the page
+// layout) that show it, and the column over the line's staves in paint box pixels, known once the
+// page was painted. dueMs is when the note was due on the player's clock.
+struct PlayMark {
+    std::int32_t track { -1 };
+    std::int32_t index { -1 };
+    std::int32_t kan { -1 };
+    std::int32_t time { 0 };
+    std::int32_t measure { 0 };
+    std::int32_t page { 0 };
+    std::int32_t line { -1 };
+    std::optional<Rect> column;
+    std::int64_t dueMs { 0 };
+};
+
 class ControlHost {
 public:
     virtual ~ControlHost() = default;
@@ -69,6 +85,16 @@ public:
     virtual Canvas& PaintBoxOverlay() = 0;
     // Gives the keyboard focus to the scroll box.
     virtual void FocusScrollBox() { }
+
+    // While the score plays, the mark moved (on the viewer's thread, at most once per posted
+    // position): for a progress display or a live region. Nothing when the player stops.
+    virtual void PlayPositionChanged(PlayMark const&) { }
+    // Shows the translucent column over the kan being played, or takes it away (nothing). A host
+    // that shows it in a layer of its own above the page answers true, and the viewer then never
+    // draws it; a host that answers false gets it drawn on the page by the viewer, with the
+    // exclusive-or pen on PaintBoxOverlay (drawing it twice takes it away) and again after every
+    // paint.
+    virtual bool ShowPlayMark(std::optional<Rect> const&) { return false; }
 
     // Runs task once, ms milliseconds from now.
     virtual void StartTimer(std::int32_t ms, std::function<void()> task) = 0;

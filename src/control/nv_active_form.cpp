@@ -92,6 +92,7 @@ TNV_ActiveFormX::TNV_ActiveFormX(ControlHost& host)
         });
     };
     m_player->OnStop = [this](playback::TNotePlayer&) { NotePlayer1Stop(); };
+    ConnectFollowing();
 
     // Timer1: the start-up, once, 100 ms from now.
     m_host.StartTimer(100, [this, alive] {
@@ -432,6 +433,7 @@ void TNV_ActiveFormX::OnFetched(FetchResult result)
     }
 
     std::string port_error;
+    ResetPlaybackChoices();
     try {
         AfterLoadPlayback();
     } catch (NvError const& error) {

@@ -18,8 +18,13 @@
 #include "print/note_print_form.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace nv::control {
 
@@ -158,6 +163,41 @@ public:
     void SpeedButton6Click();
     void NotePlayer1Stop();
 
+    // ---- Following the play position, click to play, speed, loop, mute and solo ----
+    // (nv_follow.cpp). Measures are numbered from 1 as the lines of the page layout count them.
+
+    // While the score plays the kan being played is marked on the page, and the view turns to
+    // the page and scrolls to the line that holds it whenever a new line starts. On by default;
+    // turning it off takes the mark away.
+    void SetFollowPlayback(bool on);
+    bool FollowPlayback() const { return m_follow; }
+    // The kan being played, while the score plays.
+    std::optional<PlayMark> const& MarkedKan() const { return m_mark; }
+    // The measure shown at (x, y) of the paint box on the current page, or 0.
+    std::int32_t MeasureAt(std::int32_t x, std::int32_t y) const;
+    // Plays from the first pass through measure (stopping what plays); the play button again
+    // starts from the beginning.
+    void PlayFromMeasure(std::int32_t measure);
+    // The speed in percent of the written tempo, 50 to 200; changes while playing without a jump.
+    void SetSpeedPercent(std::int32_t percent);
+    std::int32_t SpeedPercent() const;
+    // Measures first to last played again and again, in play order, until stopped; false (and no
+    // loop) when first or last is out of the score or the music never plays last after first.
+    bool SetLoop(std::int32_t first, std::int32_t last);
+    void ClearLoop();
+    std::optional<std::pair<std::int32_t, std::int32_t>> LoopMeasures() const;
+    // Mute and solo per track. A track is muted by default when its stored playback switch is off;
+    // the document is never changed. A track sounds when it is not muted and either no track is
+    // soloed or it is. Changes hold at once while playing, except that a track whose stored switch
+    // is off first sounds at the next start.
+    void SetTrackMuted(std::int32_t track, bool muted);
+    bool TrackMuted(std::int32_t track) const;
+    void SetTrackSolo(std::int32_t track, bool solo);
+    bool TrackSolo(std::int32_t track) const;
+    bool TrackSounds(std::int32_t track) const;
+    // The number of measures of the score.
+    std::int32_t MeasureCount() const;
+
     // ---- State ----
     TNoteData* CurNoteData { nullptr };
     std::int32_t CurPage { 1 };
@@ -202,6 +242,18 @@ private:
     void HorizontalGuide(Canvas& canvas, std::int32_t y);
     void VerticalGuide(Canvas& canvas, std::int32_t x);
     void CrossHair(std::int32_t x, std::int32_t y);
+    // Following the play position (nv_follow.cpp).
+    void ConnectFollowing();
+    void ResetPlaybackChoices();
+    void PreparePlayback();
+    void PushMutedTracks();
+    void FollowPosition(playback::TPlayPosition const& position);
+    void ShowMark(std::optional<Rect> column, Canvas* painted);
+    void EndMark();
+    std::optional<Rect> ColumnOf(std::int32_t track, std::int32_t index, std::int32_t line) const;
+    std::int32_t MeasureOfEvent(std::int32_t track, std::int32_t index) const;
+    std::int32_t LineOfMeasure(std::int32_t measure) const;
+    void ScrollToLine(std::int32_t line);
 
     ControlHost& m_host;
     TFormModel m_form;
@@ -212,6 +264,23 @@ private:
     std::int32_t m_viewport_height { 0 };
     bool m_started { false };
     std::unique_ptr<print::TFmNotePrint> m_print_dialog;
+    // Following: the mark, the column drawn on the page with the exclusive-or pen, the kan
+    // columns of the page last painted, and the positions handed over from the timer thread.
+    bool m_follow { true };
+    std::optional<PlayMark> m_mark;
+    std::optional<Rect> m_mark_drawn;
+    std::vector<KanColumn> m_columns;
+    std::int32_t m_columns_page { 0 };
+    std::vector<std::vector<std::int32_t>> m_event_measures;
+    // Mouse down on the page while the edit panel is closed, for click to play.
+    std::optional<Point> m_view_press;
+    std::map<std::int32_t, bool> m_mute_choice;
+    std::set<std::int32_t> m_solo;
+    struct PendingPosition {
+        std::mutex mutex;
+        std::optional<playback::TPlayPosition> position;
+    };
+    std::shared_ptr<PendingPosition> m_pending { std::make_shared<PendingPosition>() };
     // Shared with the tasks this viewer hands to its host, which may outlive it.
     std::shared_ptr<bool> m_alive;
 };

@@ -3,7 +3,6 @@
 #include "control/nv_active_form.h"
 #include "document/errors.h"
 #include "layout/tie_ins.h"
-#include "playback/performance.h"
 
 namespace nv::control {
 
@@ -27,9 +26,7 @@ void TNV_ActiveFormX::AfterLoadPlayback()
 void TNV_ActiveFormX::SpeedButton5Click()
 {
     auto& player = *m_player;
-    // Before every start: the stored playback switches, position 0, no repeat passes, jumps or
-    // ties remembered from the last time.
-    playback::PrepareForPlayback(NoteData1(), player.PlayState());
+    PreparePlayback();
     player.SetPlayPos(0);
     player.CURRENT_JUL = 0;
     try {
@@ -46,6 +43,7 @@ void TNV_ActiveFormX::SpeedButton6Click()
 {
     m_player->SetPlay(false);
     m_port.Silence();
+    EndMark();
 }
 
 void TNV_ActiveFormX::NotePlayer1Stop()

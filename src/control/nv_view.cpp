@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace nv::control {
 
@@ -20,6 +21,8 @@ constexpr std::int32_t MinZoomOutResolution = 9;
 // The distance within which the mouse takes a handle.
 constexpr std::int32_t HandleReach = 5;
 constexpr std::int32_t WheelStep = 30;
+// A press and a release this close together on the page are a click, not a drag.
+constexpr std::int32_t ClickReach = 3;
 
 bool near(std::int32_t a, std::int32_t b)
 {
@@ -168,7 +171,19 @@ void TNV_ActiveFormX::PaintBox_PrintPaperPaint(Canvas& canvas)
     paint.pageWidth = paint_box.width;
     paint.pageHeight = paint_box.height;
     paint.visibleBottom = paint_box.height;
+    // Where the kans were drawn, for the mark of the play position and for click to play.
+    m_columns.clear();
+    paint.kanColumns = &m_columns;
     m_session.PaintPage(paint);
+    m_columns_page = CurPage;
+    // The page is new: no column is drawn on it yet.
+    m_mark_drawn.reset();
+    if (m_mark) {
+        m_mark->column.reset();
+        if (m_mark->page == CurPage)
+            m_mark->column = ColumnOf(m_mark->track, m_mark->index, m_mark->line);
+        ShowMark(m_mark->column, &canvas);
+    }
 }
 
 HitResult TNV_ActiveFormX::HitTest(std::int32_t x, std::int32_t y) const
@@ -248,6 +263,9 @@ void TNV_ActiveFormX::CrossHair(std::int32_t x, std::int32_t y)
 
 void TNV_ActiveFormX::PaintBox_PrintPaperMouseDown(std::int32_t x, std::int32_t y)
 {
+    // With the edit panel closed a click on the page plays from the measure clicked.
+    if (!EditMode && CurNoteData)
+        m_view_press = Point { x, y };
     if (!EditMode || !CurNoteData)
         return;
     HitResult const hit = HitTest(x, y);
@@ -360,6 +378,13 @@ void TNV_ActiveFormX::PaintBox_PrintPaperMouseMove(std::int32_t x, std::int32_t 
 
 void TNV_ActiveFormX::PaintBox_PrintPaperMouseUp(std::int32_t x, std::int32_t y)
 {
+    std::optional<Point> const press = std::exchange(m_view_press, std::nullopt);
+    if (!EditMode && CurNoteData && press && std::abs(x - press->x) <= ClickReach
+        && std::abs(y - press->y) <= ClickReach) {
+        if (std::int32_t const measure = MeasureAt(x, y); measure > 0)
+            PlayFromMeasure(measure);
+        return;
+    }
     if (!EditMode || !CurNoteData)
         return;
     auto& pages = Layout();

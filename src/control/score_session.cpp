@@ -70,6 +70,7 @@ void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint
     args.pageNumber = paint.page;
     args.visibleBottom = paint.visibleBottom > 0 ? paint.visibleBottom : args.pageHeight;
     args.layout = PageLayoutState::Ready;
+    args.kanColumns = paint.kanColumns;
     DrawScorePage(args);
 }
 

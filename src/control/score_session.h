@@ -43,6 +43,8 @@ struct PagePaint {
     std::int32_t visibleBottom { 0 };
     std::int32_t deviceOffsetX { 0 };
     std::int32_t deviceOffsetY { 0 };
+    // When given, filled with where the kans of the page's lines were drawn.
+    std::vector<KanColumn>* kanColumns { nullptr };
 };
 
 // Makes copy a drawing copy of source through the section stream: laid out at the resolution,

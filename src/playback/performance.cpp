@@ -5,6 +5,7 @@
 #include "document/payload.h"
 #include "document/track_queries.h"
 #include "playback/midi_generation.h"
+#include "playback/play_map.h"
 
 namespace nv::playback {
 
@@ -21,12 +22,15 @@ std::int32_t wrapping_add(std::int32_t a, std::int64_t b)
 // one track to the next; the offset, the pass and the fermata flag are the track's own.
 class TTrackWalk {
 public:
-    TTrackWalk(TNoteTrack& track, std::int32_t track_index, TPlayState& state, TMidiGenerator& generator)
+    TTrackWalk(TNoteTrack& track, std::int32_t track_index, TPlayState& state, TMidiGenerator& generator, TPlayMap* map)
         : m_track(track)
         , m_index(track_index)
         , m_state(state)
         , m_generator(generator)
+        , m_map(map)
     {
+        if (m_map)
+            m_measures = EventMeasures(track);
     }
 
     void Run();
@@ -58,6 +62,9 @@ private:
     std::int32_t m_index;
     TPlayState& m_state;
     TMidiGenerator& m_generator;
+    // Where the measures of this track's walk are recorded, when it is the one that maps them.
+    TPlayMap* m_map;
+    std::vector<std::int32_t> m_measures;
     std::int32_t m_offset { 0 };
     std::int32_t m_pass { 1 };
 };
@@ -70,6 +77,8 @@ void TTrackWalk::Run()
         std::int32_t const m = m_track.Cursor;
         if (++steps >= StepLimit)
             throw ENotePlayer(EndlessLoopMessage);
+        if (m_map)
+            m_map->Enter(m_measures[static_cast<std::size_t>(m)], wrapping_add(m_offset, Start(m)));
         m_generator.ApplyFermataRule(m, m_offset, fermata);
         auto const& event = *m_track.Event(m);
         switch (event.Kind) {
@@ -299,8 +308,10 @@ void TTrackWalk::DalSegno(std::int32_t index)
 
 } // namespace
 
-TMidiEventList BuildPerformance(TNoteData& document, TPlayState& state)
+TMidiEventList BuildPerformance(TNoteData& document, TPlayState& state, TPlayMap* map)
 {
+    if (map)
+        map->Clear();
     TMidiEventList list;
     for (std::int32_t t = 0; t < document.TrackCount(); ++t)
         document.Track(t)->Cursor = 0;
@@ -320,7 +331,9 @@ TMidiEventList BuildPerformance(TNoteData& document, TPlayState& state)
         if (track.PlayNow == 0)
             continue;
         generator.BeginTrack(t);
-        TTrackWalk(track, t, state, generator).Run();
+        TTrackWalk(track, t, state, generator, map).Run();
+        // The first played track maps the measures for all: every part plays the same form.
+        map = nullptr;
     }
     list.Sort();
     return list;

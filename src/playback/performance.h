@@ -7,6 +7,7 @@
 #include "document/note_data.h"
 #include "playback/midi_event_list.h"
 #include "playback/play_lists.h"
+#include "playback/play_map.h"
 
 namespace nv::playback {
 
@@ -18,7 +19,8 @@ inline constexpr std::int32_t StepLimit = 100000;
 // Builds the sorted event list. Sets every track's Cursor; changes the jump states, the repeat
 // lists and the tie list of state, which keep their final values. Raises ENotePlayer with
 // EndlessLoopMessage when one track's walk reaches the step limit.
-TMidiEventList BuildPerformance(TNoteData& document, TPlayState& state);
+// With a map, the walk of the first played track also records the measures in play order.
+TMidiEventList BuildPerformance(TNoteData& document, TPlayState& state, TPlayMap* map = nullptr);
 
 // What the viewer does before a start: every track plays when its PlayEnabled is set, and the
 // jump states and lists are cleared.

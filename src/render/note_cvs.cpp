@@ -152,6 +152,20 @@ void DrawScorePage(ScorePageArgs const& args)
         cvs->DrawPage(args.pageNumber);
 }
 
+void TNoteCvs::RecordKanColumns(std::int32_t line)
+{
+    for (std::int32_t t = 0; t < LineDoc.TrackCount(); ++t) {
+        TNoteTrack const& track = *LineDoc.Track(t);
+        for (std::int32_t i = 0; i < track.EventCount(); ++i) {
+            TNoteEvent const& e = *track.Event(i);
+            if (e.Kan < 0 || e.Kan >= static_cast<std::int32_t>(LineDoc.Kans.size()))
+                continue;
+            std::int32_t const x = KanX(e.Kan);
+            page.kanColumns->push_back({ line, t, e.EventId, { x, LineBox.top, x + KanWidth(e.Kan), LineBox.bottom } });
+        }
+    }
+}
+
 void TNoteCvs::DrawPage(std::int32_t p)
 {
     if (!canvas || !Document)
@@ -216,6 +230,8 @@ void TNoteCvs::DrawPage(std::int32_t p)
         while (LineDoc.TrackCount() < Document->TrackCount())
             LineDoc.AddTrack();
         PrepareLine(i);
+        if (page.kanColumns)
+            RecordKanColumns(i);
         ShowMarks = page.showMarks == MarkDisplay::Shown;
         ShowLineFrames = page.showLineFrames == MarkDisplay::Shown;
         for (std::int32_t t = 0; t < Document->TrackCount(); ++t) {

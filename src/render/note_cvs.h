@@ -24,6 +24,16 @@ enum class Background : std::uint8_t { Keep, Paint };
 // out drawing copy between paints says Ready, and the drawing then reads the layout as it is.
 enum class PageLayoutState : std::uint8_t { Paginate, Ready };
 
+// Where one kan of a drawn line lies on the page: the column of the line's height over it, and
+// an event of a track that stands in it (by identifier, which the drawing copy shares with the
+// document it was made from).
+struct KanColumn {
+    std::int32_t line { -1 };
+    std::int32_t track { -1 };
+    std::int32_t eventId { 0 };
+    Rect box {};
+};
+
 // The arguments of one page drawing, as the screen and the printer give them.
 struct ScorePageArgs {
     std::optional<TFontDesc> musicFont;
@@ -46,6 +56,8 @@ struct ScorePageArgs {
     std::int32_t pageNumber { 1 };
     std::int32_t visibleBottom { 0 };
     PageLayoutState layout { PageLayoutState::Paginate };
+    // When given, the drawing adds the kan columns of every line it draws; it draws the same.
+    std::vector<KanColumn>* kanColumns { nullptr };
 };
 
 // Draws page args.pageNumber (from 1) of the drawn document; a page outside the document's
@@ -115,6 +127,8 @@ public:
 
     void DrawPage(std::int32_t page);
     void PrepareLine(std::int32_t line);
+    // Adds the kan columns of the prepared line to page.kanColumns.
+    void RecordKanColumns(std::int32_t line);
     void MeasureKans();
     void FitKans(std::int32_t width);
     void DrawLine();

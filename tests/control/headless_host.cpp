@@ -1,6 +1,7 @@
 #include "headless_host.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace nv::control::testing {
 
@@ -17,6 +18,12 @@ std::vector<std::uint32_t> MidiLog::NoteOns()
 
 namespace {
 
+std::int64_t steady_us()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 class RecordingDevice final : public platform::TMidiDevice {
 public:
     explicit RecordingDevice(std::shared_ptr<MidiLog> log)
@@ -27,6 +34,7 @@ public:
     {
         std::lock_guard lock(m_log->mutex);
         m_log->messages.push_back(packed);
+        m_log->sentUs.push_back(steady_us());
     }
     void Reset() override { }
 
@@ -82,8 +90,32 @@ void HeadlessHost::StartTimer(std::int32_t ms, std::function<void()> task)
 
 void HeadlessHost::Post(std::function<void()> task)
 {
-    std::lock_guard lock(m_mutex);
-    m_posted.push_back(std::move(task));
+    {
+        std::lock_guard lock(m_mutex);
+        m_posted.push_back(std::move(task));
+    }
+    m_posted_wake.notify_all();
+}
+
+void HeadlessHost::WaitAndPump(std::int64_t ms)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        m_posted_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_posted.empty(); });
+    }
+    Pump();
+}
+
+void HeadlessHost::PlayPositionChanged(PlayMark const& mark)
+{
+    marks.push_back(mark);
+    markedUs.push_back(steady_us());
+}
+
+bool HeadlessHost::ShowPlayMark(std::optional<Rect> const& column)
+{
+    shownMarks.push_back(column);
+    return ownMarkLayer;
 }
 
 void HeadlessHost::Pump()

@@ -14,6 +14,7 @@
 #include "print/note_print_form.h"
 #include "support/canvases.h"
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@ namespace nv::control::testing {
 struct MidiLog {
     std::mutex mutex;
     std::vector<std::uint32_t> messages;
+    // When each message reached the device, in microseconds of the steady clock.
+    std::vector<std::int64_t> sentUs;
     std::vector<std::uint32_t> NoteOns();
 };
 
@@ -89,6 +92,15 @@ public:
     void FocusScrollBox() override { ++focusRequests; }
     int focusRequests { 0 };
 
+    // The marks of the play position, in order, with when each arrived (steady microseconds).
+    void PlayPositionChanged(PlayMark const& mark) override;
+    std::vector<PlayMark> marks;
+    std::vector<std::int64_t> markedUs;
+    // Whether the host shows the mark in a layer of its own, and the columns it was given.
+    bool ownMarkLayer { false };
+    bool ShowPlayMark(std::optional<Rect> const& column) override;
+    std::vector<std::optional<Rect>> shownMarks;
+
     void StartTimer(std::int32_t ms, std::function<void()> task) override;
     void Post(std::function<void()> task) override;
 
@@ -108,11 +120,21 @@ public:
     void ShowPrintDialog(print::TFmNotePrint& dialog, std::function<void()> closed) override;
     print::TFmNotePrint* printDialog { nullptr };
 
-    playback::TimerMode PlayerTimerMode() override { return playback::TimerMode::Manual; }
+    // The player on the manual clock the test moves, or on its own timer thread and the steady
+    // clock (set before the viewer is made), for measuring real delays.
+    bool realTimePlayer { false };
+    playback::TimerMode PlayerTimerMode() override
+    {
+        return realTimePlayer ? playback::TimerMode::Thread : playback::TimerMode::Manual;
+    }
     playback::MillisecondClock PlayerClock() override
     {
+        if (realTimePlayer)
+            return playback::SteadyMilliseconds;
         return [this] { return m_now; };
     }
+    // Waits up to ms for a posted task and runs what is posted, as an event loop does.
+    void WaitAndPump(std::int64_t ms);
 
     // Moves the clock on, running the timers that come due and the tasks posted meanwhile.
     void Advance(std::int64_t ms);
@@ -132,6 +154,7 @@ private:
     };
     std::vector<Timer> m_timers;
     std::mutex m_mutex;
+    std::condition_variable m_posted_wake;
     std::deque<std::function<void()>> m_posted;
     std::deque<std::function<void()>> m_open_messages;
     std::int64_t m_now { 0 };
