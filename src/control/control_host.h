@@ -95,6 +95,10 @@ public:
     // exclusive-or pen on PaintBoxOverlay (drawing it twice takes it away) and again after every
     // paint.
     virtual bool ShowPlayMark(std::optional<Rect> const&) { return false; }
+    // The reader asked to play from a point of the page. A host whose sound needs getting ready
+    // first (the browser fetches its soundfont on the first play) runs start once it is;
+    // others run it at once.
+    virtual void PlayRequested(std::function<void()> start) { start(); }
 
     // Runs task once, ms milliseconds from now.
     virtual void StartTimer(std::int32_t ms, std::function<void()> task) = 0;

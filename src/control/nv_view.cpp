@@ -381,8 +381,13 @@ void TNV_ActiveFormX::PaintBox_PrintPaperMouseUp(std::int32_t x, std::int32_t y)
     std::optional<Point> const press = std::exchange(m_view_press, std::nullopt);
     if (!EditMode && CurNoteData && press && std::abs(x - press->x) <= ClickReach
         && std::abs(y - press->y) <= ClickReach) {
-        if (std::int32_t const measure = MeasureAt(x, y); measure > 0)
-            PlayFromMeasure(measure);
+        if (std::int32_t const measure = MeasureAt(x, y); measure > 0) {
+            std::weak_ptr<bool> alive = m_alive;
+            m_host.PlayRequested([this, alive, measure] {
+                if (alive.lock())
+                    PlayFromMeasure(measure);
+            });
+        }
         return;
     }
     if (!EditMode || !CurNoteData)

@@ -11,6 +11,7 @@
 // Playback goes to the built-in synthesizer; an element with midi-output="N" plays on the page's
 // Nth Web MIDI output instead, once the reader allows the page to use MIDI.
 
+import { PLAYBAR_STYLE, PlayBar } from "./nv-playbar.js";
 import { PRINT_STYLE, PrintDialog } from "./nv-print.js";
 import { PageSound } from "./nv-sound.js";
 
@@ -127,7 +128,7 @@ button[aria-pressed="true"] { background: #c8d8f0; border: 1px inset #7a8aa8; }
 .row button { font: inherit; height: 22px; min-width: 22px; }
 fieldset { display: inline-flex; gap: 6px; padding: 0 6px; margin: 0; border: 1px solid #b0b0b0; }
 legend { padding: 0 2px; }
-.scroll { flex: 1; overflow: auto; padding: 8px 8px 10px 8px; outline: none; }
+.scroll { flex: 1; overflow: auto; padding: 8px 8px 10px 8px; outline: none; position: relative; }
 .scroll:focus-visible { outline: 2px solid #4a7bd0; }
 button:focus-visible, select:focus-visible, input:focus-visible, .link:focus-visible {
   outline: 2px solid #4a7bd0; outline-offset: 1px; }
@@ -193,6 +194,7 @@ class NvViewer extends HTMLElement {
         this.ticker = 0;
         this.timing = { bytesAt: 0, firstPaintAt: 0, paintMs: 0 };
         this.print = new PrintDialog(this);
+        this.playBar = new PlayBar(this);
     }
 
     connectedCallback() {
@@ -286,7 +288,7 @@ class NvViewer extends HTMLElement {
             this.addEventListener("keydown", this.keyboard);
         }
         const style = document.createElement("style");
-        style.textContent = STYLE + PRINT_STYLE;
+        style.textContent = STYLE + PRINT_STYLE + PLAYBAR_STYLE;
         root.append(style);
 
         const download = this.div("page download");
@@ -329,7 +331,7 @@ class NvViewer extends HTMLElement {
             this.widgets.set(name, link);
             links.append(link);
         }
-        toolbar.append(links);
+        toolbar.append(links, this.playBar.build());
         const edit = this.div("edit");
         edit.dataset.nv = "Pnl_edit";
         for (const row of EDIT_ROWS) {
@@ -358,7 +360,7 @@ class NvViewer extends HTMLElement {
         canvas.addEventListener("mousedown", (event) => this.mouse(0, event));
         canvas.addEventListener("mousemove", (event) => this.mouse(1, event));
         canvas.addEventListener("mouseup", (event) => this.mouse(2, event));
-        scroll.append(canvas);
+        scroll.append(canvas, this.playBar.buildMark());
         this.canvas = canvas;
         this.scroll = scroll;
         this.widgets.set("PaintBox_PrintPaper", canvas);
@@ -371,7 +373,7 @@ class NvViewer extends HTMLElement {
         soundStatus.dataset.nv = "sound-status";
         soundStatus.setAttribute("role", "status");
         soundStatus.hidden = true;
-        strip.append(soundStatus);
+        strip.append(soundStatus, this.playBar.buildStatus());
         this.soundStatus = soundStatus;
         view.append(panel1, scroll, strip);
         this.viewPage = view;
@@ -492,6 +494,14 @@ class NvViewer extends HTMLElement {
     async play() {
         const button = this.widgets.get("SpeedButton5");
         if (this.starting || button.disabled) return;
+        await this.startPlaying(() => this.withString("SpeedButton5", (pointer) => this.core._nv_click(this.id_, pointer)));
+    }
+
+    // Makes the sound ready (the soundfont is fetched on the first play), with the state shown in
+    // the status strip, then starts the player with start and steps it.
+    async startPlaying(start) {
+        if (this.starting) return;
+        const button = this.widgets.get("SpeedButton5");
         const port = this.outputPort(-1);
         this.starting = true;
         if (port < 0) sound.wake();
@@ -513,8 +523,21 @@ class NvViewer extends HTMLElement {
             this.starting = false;
         }
         if (!this.id_) return;
-        this.withString("SpeedButton5", (pointer) => this.core._nv_click(this.id_, pointer));
+        start();
         this.startTicker();
+    }
+
+    // The control asks to play from a point of the page: the sound first.
+    playRequested(token) {
+        this.startPlaying(() => this.core._nv_callback(this.id_, token));
+    }
+
+    playMark(rect) {
+        this.playBar.mark(rect);
+    }
+
+    playPosition(measure, page, heardAt) {
+        this.playBar.position(measure, page, heardAt);
     }
 
     midiOpen(port) {
@@ -537,6 +560,8 @@ class NvViewer extends HTMLElement {
     }
 
     mouse(kind, event) {
+        // Shift with a click or a drag chooses measures to loop.
+        if (this.playBar.loopMouse(kind, event)) return;
         if (kind === 0) this.canvas.focus?.();
         this.core._nv_mouse(this.id_, kind, Math.round(event.offsetX), Math.round(event.offsetY));
     }

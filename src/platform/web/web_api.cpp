@@ -368,6 +368,104 @@ EMSCRIPTEN_KEEPALIVE int nv_player_tick(int id)
     return player.Play() ? 1 : 0;
 }
 
+// ---- Following, speed, loop, mute and solo ----
+
+EMSCRIPTEN_KEEPALIVE void nv_follow(int id, int on)
+{
+    if (auto* host = FindHost(id))
+        host->Control().SetFollowPlayback(on != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int nv_following(int id)
+{
+    auto* host = FindHost(id);
+    return host && host->Control().FollowPlayback() ? 1 : 0;
+}
+
+// Speed in percent of the written tempo (50 to 200); answers the speed taken.
+EMSCRIPTEN_KEEPALIVE int nv_speed(int id, int percent)
+{
+    auto* host = FindHost(id);
+    if (!host)
+        return 100;
+    host->Control().SetSpeedPercent(percent);
+    return host->Control().SpeedPercent();
+}
+
+// The measure under a point of the paint box on the shown page, or 0.
+EMSCRIPTEN_KEEPALIVE int nv_measure_at(int id, int x, int y)
+{
+    auto* host = FindHost(id);
+    return host ? host->Control().MeasureAt(x, y) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int nv_measure_count(int id)
+{
+    auto* host = FindHost(id);
+    return host ? host->Control().MeasureCount() : 0;
+}
+
+// Plays measures first to last again and again; answers whether the loop was taken.
+EMSCRIPTEN_KEEPALIVE int nv_loop(int id, int first, int last)
+{
+    auto* host = FindHost(id);
+    return host && host->Control().SetLoop(first, last) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void nv_loop_clear(int id)
+{
+    if (auto* host = FindHost(id))
+        host->Control().ClearLoop();
+}
+
+// Plays from the first pass through measure (from 1).
+EMSCRIPTEN_KEEPALIVE void nv_play_from(int id, int measure)
+{
+    if (auto* host = FindHost(id))
+        host->Control().PlayFromMeasure(measure);
+}
+
+EMSCRIPTEN_KEEPALIVE int nv_track_count(int id)
+{
+    auto* host = FindHost(id);
+    auto const* score = host ? host->Control().CurNoteData : nullptr;
+    return score ? score->TrackCount() : 0;
+}
+
+// A track's name (UTF-8).
+EMSCRIPTEN_KEEPALIVE char const* nv_track_name(int id, int track)
+{
+    auto* host = FindHost(id);
+    Returned().clear();
+    auto const* score = host ? host->Control().CurNoteData : nullptr;
+    if (score && track >= 0 && track < score->TrackCount())
+        Returned() = host->Services().text.Cp949ToUtf8(score->Track(track)->TrackName).value_or(std::string());
+    return Returned().c_str();
+}
+
+// A track's state: 1 muted, 2 soloed, 4 sounding.
+EMSCRIPTEN_KEEPALIVE int nv_track_state(int id, int track)
+{
+    auto* host = FindHost(id);
+    if (!host)
+        return 0;
+    auto const& control = host->Control();
+    return (control.TrackMuted(track) ? 1 : 0) | (control.TrackSolo(track) ? 2 : 0)
+        | (control.TrackSounds(track) ? 4 : 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void nv_track_mute(int id, int track, int muted)
+{
+    if (auto* host = FindHost(id))
+        host->Control().SetTrackMuted(track, muted != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void nv_track_solo(int id, int track, int solo)
+{
+    if (auto* host = FindHost(id))
+        host->Control().SetTrackSolo(track, solo != 0);
+}
+
 // ---- The print dialog ----
 
 // The open print dialog's widgets as JSON (as nv_form_json), with whether a job is under way;

@@ -50,6 +50,18 @@ EM_JS(void, nv_js_midi_reset, (int id, int port), {
 EM_JS(void, nv_js_font_dialog, (int id, int token, char const* face, int size, int color, int style), {
     (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).fontDialog(token, UTF8ToString(face), size, color, style);
 });
+EM_JS(void, nv_js_play_mark, (int id, int shown, int left, int top, int right, int bottom), {
+    const host = globalThis.nvViewerHosts[id];
+    if (host) host.playMark(shown ? { left, top, right, bottom } : null);
+});
+EM_JS(void, nv_js_play_position, (int id, int measure, int page, double heard_at), {
+    const host = globalThis.nvViewerHosts[id];
+    if (host) host.playPosition(measure, page, heard_at);
+});
+EM_JS(void, nv_js_play_requested, (int id, int token), {
+    const host = globalThis.nvViewerHosts[id];
+    if (host) host.playRequested(token);
+});
 EM_JS(void, nv_js_print_dialog, (int id, int open), {
     const host = globalThis.nvViewerHosts[id];
     if (host) host.printDialog(!!open);
@@ -356,6 +368,29 @@ void WebControlHost::ShowPrintDialog(print::TFmNotePrint& dialog, std::function<
         closed();
     };
     nv_js_print_dialog(m_id, 1);
+}
+
+void WebControlHost::PlayPositionChanged(control::PlayMark const& mark)
+{
+    // The note is heard the device latency after it was due; the page shows the mark then.
+    nv_js_play_position(m_id, mark.measure, mark.page,
+        static_cast<double>(mark.dueMs) + static_cast<double>(platform::DeviceLatencyMs));
+}
+
+bool WebControlHost::ShowPlayMark(std::optional<Rect> const& column)
+{
+    // The element shows the mark as a translucent layer over the canvas: the page is not drawn
+    // again, and the mark moves with the frame in which its note is heard.
+    if (column)
+        nv_js_play_mark(m_id, 1, column->left, column->top, column->right, column->bottom);
+    else
+        nv_js_play_mark(m_id, 0, 0, 0, 0, 0);
+    return true;
+}
+
+void WebControlHost::PlayRequested(std::function<void()> start)
+{
+    nv_js_play_requested(m_id, Remember(std::move(start)));
 }
 
 void WebControlHost::FocusScrollBox()

@@ -62,6 +62,9 @@ public:
     playback::MillisecondClock PlayerClock() override;
     print::TPtxPrinter* Printer() override { return &m_printer; }
     void ShowPrintDialog(print::TFmNotePrint& dialog, std::function<void()> closed) override;
+    void PlayPositionChanged(control::PlayMark const& mark) override;
+    bool ShowPlayMark(std::optional<Rect> const& column) override;
+    void PlayRequested(std::function<void()> start) override;
     // The print dialog while it is open.
     print::TFmNotePrint* PrintDialog() { return m_print_dialog; }
 
