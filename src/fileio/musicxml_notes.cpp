@@ -119,12 +119,38 @@ void Exporter::PlanExtras(TrackPlan& plan)
     event_index.reserve(static_cast<std::size_t>(track.EventCount()));
     TNoteWork work;
     std::int32_t length = track.DefaultMeasureLength;
+    // A tied note ties into the next chord that has a note on its staff step, across barlines.
+    std::array<bool, 256> tied {};
     for (std::int32_t i = 0; i < track.EventCount(); ++i) {
         auto const& event = *track.Event(i);
         length = MeasureLengthAfter(event, length);
         event_index.emplace(event.EventId, i);
         if (IsChordKind(event.Kind)) {
-            work.Decode(event.payload(), track.Percussion == 1 ? NoteEntries::Read : NoteEntries::Skip);
+            work.Decode(event.payload());
+            if (event.Kind == EventKind::Chord) {
+                // The ties into this chord end here before the chord's own ties start.
+                std::array<std::uint8_t, VoiceCount * MaxNotesPerVoice> starts {};
+                std::size_t start_count = 0;
+                for (int v = 0; v < VoiceCount; ++v) {
+                    auto const& voice = work.Voice(v);
+                    if (!voice.Present || voice.Sounding == 0)
+                        continue;
+                    for (auto const& note : voice.notes()) {
+                        if (tied[note.StaffStep])
+                            plan.tieStops.insert(std::int64_t { i } * 256 + note.StaffStep);
+                        if (note.Tie != 0)
+                            starts[start_count++] = note.StaffStep;
+                    }
+                }
+                for (int v = 0; v < VoiceCount; ++v) {
+                    if (work.Voice(v).Present && work.Voice(v).Sounding != 0) {
+                        for (auto const& note : work.Voice(v).notes())
+                            tied[note.StaffStep] = false;
+                    }
+                }
+                for (std::size_t s = 0; s < start_count; ++s)
+                    tied[starts[s]] = true;
+            }
             for (int v = 0; v < VoiceCount; ++v) {
                 auto const& voice = work.Voice(v);
                 if (!voice.Present)
@@ -384,7 +410,8 @@ void Exporter::WriteVoice(TrackPlan const& plan, std::int32_t index, TNoteWork c
         }
         if (!grace)
             m_xml.Element("duration", duration);
-        if (note && note->TieIn != 0)
+        bool const tie_stop = note && plan.tieStops.contains(std::int64_t { index } * 256 + note->StaffStep);
+        if (tie_stop)
             m_xml.Element("tie", {}, { { "type", "stop" } });
         if (note && note->Tie != 0)
             m_xml.Element("tie", {}, { { "type", "start" } });
@@ -430,14 +457,14 @@ void Exporter::WriteVoice(TrackPlan const& plan, std::int32_t index, TNoteWork c
             && (extras.trill || extras.wavyStart || extras.wavyStop || extras.mordent || extras.invertedMordent
                 || extras.turn || extras.invertedTurn || voice.TremoloStrokes > 0 || extras.twoChordTremolo > 0);
         bool const articulations = first && (!extras.articulations.empty() || extras.breath);
-        bool const notations = (note && (note->Tie != 0 || note->TieIn != 0))
+        bool const notations = (note && (note->Tie != 0 || tie_stop))
             || (first
                 && (!extras.slurStarts.empty() || !extras.slurStops.empty() || tuplet_start || tuplet_stop
                     || extras.fermata))
             || ornaments || articulations || (note && extras.arpeggio);
         if (notations) {
             m_xml.Open("notations");
-            if (note && note->TieIn != 0)
+            if (tie_stop)
                 m_xml.Element("tied", {}, { { "type", "stop" } });
             if (note && note->Tie != 0)
                 m_xml.Element("tied", {}, { { "type", "start" } });

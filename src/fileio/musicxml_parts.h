@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace nv::musicxml {
@@ -84,6 +85,8 @@ struct TrackPlan {
     std::unordered_map<std::int32_t, std::vector<std::string>> chordSymbols; // by event id
     // Lyric syllables by event id: verse and syllable text as stored.
     std::unordered_map<std::int32_t, std::vector<std::pair<std::int32_t, std::string>>> lyrics;
+    // The notes where a tie ends, as event index times 256 plus staff step.
+    std::unordered_set<std::int64_t> tieStops;
     // Percussion sounds used by the track, MIDI key to instrument id.
     std::map<std::int32_t, std::string> drums;
     std::int32_t channel { 1 };
