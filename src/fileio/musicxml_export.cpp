@@ -347,6 +347,16 @@ bool Exporter::IsAttributeEvent(TNoteEvent const& event) const
 
 void Exporter::WritePrint(std::int32_t number)
 {
+    if (number == 1) {
+        // Measure numbers show where the score stores them; a score without any shows none.
+        bool numbered = false;
+        for (std::int32_t t = 0; t < m_doc.TrackCount() && !numbered; ++t)
+            numbered = m_doc.Track(t)->MeasureNumbers.Count() > 0;
+        m_xml.Open("print");
+        m_xml.Element("measure-numbering", numbered ? "measure" : "none");
+        m_xml.Close();
+        return;
+    }
     auto const found = m_lineStarts.find(number);
     if (found == m_lineStarts.end())
         return;
