@@ -208,6 +208,19 @@ std::vector<ExportCase> const Cases = {
         { "<lyric number=\"2\"><syllabic>begin</syllabic><text>Hal</text></lyric>",
             "<lyric number=\"2\"><syllabic>end</syllabic><text>lo</text></lyric>",
             "<lyric number=\"1\"><syllabic>single</syllabic><text>가</text></lyric>" } },
+    { "DynamicMarksWithTheirVelocity",
+        [](TNoteData& document) {
+            auto& track = document.AddTrack();
+            TrackBuilder b { track };
+            b.add(EventKind::TrebleClef).barline().chord(3840);
+            std::int32_t const id = track.Event(b.last())->EventId;
+            b.barline();
+            track.Dynamics.AddCopy({ "mf", id, 0, 0, 90 });
+            track.Dynamics.AddCopy({ "sfmp", id, 0, 0, 0 });
+        },
+        { "<print><measure-numbering>none</measure-numbering></print>",
+            "<dynamics><mf/></dynamics></direction-type><sound dynamics=\"100\"/>",
+            "<dynamics><other-dynamics>sfmp</other-dynamics></dynamics></direction-type></direction>" } },
     { "GraceWithSlashBeforeItsChord", Treble([](TrackBuilder& b) { b.barline().grace(480, 1).chord(3840).barline(); }),
         { "<note><grace "
           "slash=\"yes\"/><pitch><step>B</step><octave>4</octave></pitch><voice>1</voice><type>eighth</type>" } },

@@ -217,6 +217,31 @@ void Exporter::WriteDirectionEvent(TrackPlan const& plan, std::int32_t index)
         return words(TempoWords[byte - KindByte(EventKind::FirstTempoWord)], "above");
 }
 
+void Exporter::WriteDynamicMark(std::string const& stored, std::int32_t velocity)
+{
+    // The marks MusicXML names have elements of their own; any other text is an other-dynamics.
+    static constexpr std::array<char const*, 23> Named = { "pppppp", "ppppp", "pppp", "ppp", "pp", "p", "mp", "mf", "f",
+        "ff", "fff", "ffff", "fffff", "ffffff", "sf", "sfp", "sfpp", "fp", "rf", "rfz", "sfz", "sffz", "fz" };
+    std::string const text = Utf8(stored);
+    if (text.empty())
+        return;
+    bool const named
+        = std::find_if(Named.begin(), Named.end(), [&](char const* name) { return text == name; }) != Named.end();
+    m_xml.Open("direction", { { "placement", "below" } });
+    m_xml.Open("direction-type");
+    m_xml.Open("dynamics");
+    if (named)
+        m_xml.Element(text);
+    else
+        m_xml.Element("other-dynamics", text);
+    m_xml.Close();
+    m_xml.Close();
+    // The sound's dynamics count in percent of velocity 90, the velocity of a forte.
+    if (velocity > 0)
+        m_xml.Element("sound", {}, { { "dynamics", DecimalText(std::round(velocity * 10000.0 / 90.0) / 100.0) } });
+    m_xml.Close();
+}
+
 void Exporter::PlanEndings(TrackPlan& plan)
 {
     auto const& track = *plan.track;

@@ -658,6 +658,11 @@ void Exporter::WriteMeasure(TrackPlan const& plan, MeasureSpan const& span, std:
                     for (auto const& text : symbols->second)
                         WriteHarmony(text);
                 }
+                if (auto marks = plan.dynamicMarks.find(event.EventId); marks != plan.dynamicMarks.end()) {
+                    MoveTo(at, v);
+                    for (auto const& [text, velocity] : marks->second)
+                        WriteDynamicMark(text, velocity);
+                }
             }
             TVoice const& voice = work.Voice(v);
             if (!voice.Present)

@@ -270,9 +270,13 @@ void Exporter::PlanExtras(TrackPlan& plan)
     }
 
     for (auto const& fermata : track.Fermatas) {
-        if (auto* extras = on_event(fermata.EventId))
+        if (auto* extras = on_event(fermata.EventId)) {
             extras->fermata = true;
+            extras->fermataBelow = fermata.int24 != 1;
+        }
     }
+    for (auto const& dynamic : track.Dynamics)
+        plan.dynamicMarks[dynamic.EventId].emplace_back(dynamic.Text, dynamic.Velocity);
     for (auto const& breath : track.Breaths) {
         if (auto* extras = on_event(breath.EventId))
             extras->breath = true;

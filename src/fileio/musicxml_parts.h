@@ -83,6 +83,8 @@ struct TrackPlan {
     std::unordered_map<std::int32_t, ChordExtras> extras; // by event index
     std::unordered_map<std::int32_t, std::vector<SpanStop>> stops; // by event index
     std::unordered_map<std::int32_t, std::vector<std::string>> chordSymbols; // by event id
+    // Dynamic marks by event id: their text and the velocity the player takes from them.
+    std::unordered_map<std::int32_t, std::vector<std::pair<std::string, std::int32_t>>> dynamicMarks;
     // Lyric syllables by event id: verse and syllable text as stored.
     std::unordered_map<std::int32_t, std::vector<std::pair<std::int32_t, std::string>>> lyrics;
     // The notes where a tie ends, as event index times 256 plus staff step.
@@ -124,6 +126,7 @@ private:
     // musicxml_directions.cpp: the signs between the chords, and barlines.
     void WriteDirectionEvent(TrackPlan const& plan, std::int32_t index);
     void WriteStops(TrackPlan const& plan, std::int32_t index);
+    void WriteDynamicMark(std::string const& text, std::int32_t velocity);
     void WriteBarline(TrackPlan const& plan, MeasureSpan const& span, bool left);
     void PlanEndings(TrackPlan& plan);
 
