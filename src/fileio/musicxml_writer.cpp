@@ -1,5 +1,6 @@
 #include "fileio/musicxml_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +14,14 @@ XmlWriter::XmlWriter()
 
 void XmlWriter::Indent()
 {
-    m_out.append(m_open.size() * 2, ' ');
+    // Two blanks a level, copied from a line of blanks rather than filled one call at a time.
+    static constexpr std::string_view Blanks = "                                                                ";
+    std::size_t width = m_open.size() * 2;
+    while (width > 0) {
+        std::size_t const part = std::min(width, Blanks.size());
+        m_out.append(Blanks.data(), part);
+        width -= part;
+    }
 }
 
 void XmlWriter::Attributes(XmlAttributes attributes)
