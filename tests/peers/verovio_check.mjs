@@ -3,6 +3,7 @@
 // large example's first page is timed against `nv render` of the same page, and the ratio printed.
 //
 // Usage: node verovio_check.mjs --nv NV --examples DIR --work DIR --modules NODE_MODULES_DIR
+// NV_VEROVIO_ONLY=NAME checks that one example alone.
 // Exits 77, the skip code of ctest, when the verovio package is not installed.
 
 import { execFileSync } from "node:child_process";
@@ -40,7 +41,7 @@ enableLogToBuffer(1, module);
 enableLog(LOG_WARNING, module);
 
 // Verovio's own errors, as its log lists them.
-function errors(toolkit, log) {
+function errors(log) {
     return log
         .split("\n")
         .filter((line) => line.includes("[Error]"));
@@ -50,24 +51,28 @@ let failed = false;
 const scores = readdirSync(examples).filter((name) => name.endsWith(".nvd")).sort();
 for (const name of scores) {
     const stem = name.slice(0, -4);
+    if (process.env.NV_VEROVIO_ONLY && stem !== process.env.NV_VEROVIO_ONLY)
+        continue;
     const exported = join(work, `${stem}.musicxml`);
     execFileSync(nv, ["musicxml", join(examples, name), "-o", exported]);
     const toolkit = new VerovioToolkit(module);
     toolkit.setOptions({ breaks: "encoded" });
     const started = performance.now();
     const loaded = toolkit.loadData(readFileSync(exported, "utf8"));
+    // Each call of the toolkit starts its log afresh: the log is read after every call.
+    let log = toolkit.getLog();
     const pages = loaded ? toolkit.getPageCount() : 0;
     let drawn = 0;
     // The large example is drawn on its first page only, the others on every page.
     const last = stem === "large_benchmark" ? Math.min(pages, 1) : pages;
     for (let page = 1; page <= last; ++page) {
         const svg = toolkit.renderToSVG(page);
+        log += toolkit.getLog();
         if (svg.includes("<svg"))
             ++drawn;
     }
     const seconds = (performance.now() - started) / 1000;
-    const log = toolkit.getLog();
-    const problems = errors(toolkit, log);
+    const problems = errors(log);
     const warnings = log.split("\n").filter((line) => line.includes("[Warning]")).length;
     const ok = loaded && pages > 0 && drawn === last && problems.length === 0;
     console.log(`${stem}: ${ok ? "drawn" : "FAILED"}, ${pages} pages laid out, ${drawn} drawn in ${seconds.toFixed(2)} s, ${warnings} warnings`);
