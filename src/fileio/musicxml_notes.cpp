@@ -341,13 +341,19 @@ void Exporter::WriteVoice(TrackPlan const& plan, std::int32_t index, TNoteWork c
     ChordExtras const& extras = found == plan.extras.end() ? none : found->second;
     bool const whole_rest = rest && voice.Duration == 3840 && voice.TupletPosition == 0 && voice.Dots == 0;
 
-    // Lyrics go with the first voice slot that sounds.
+    // Lyrics go with the first voice slot that sounds, and so do the marks that belong to the
+    // whole chord (slurs, ornaments, articulations, fermatas): each is written once.
     int lyric_voice = -1;
+    int lead_voice = -1;
     for (int u = 0; u < VoiceCount && lyric_voice < 0; ++u) {
         auto const& other = work.Voice(u);
+        if (other.Present && lead_voice < 0)
+            lead_voice = u;
         if (other.Present && other.Sounding != 0 && other.NoteCount > 0)
             lyric_voice = u;
     }
+    if (lyric_voice >= 0)
+        lead_voice = lyric_voice;
 
     // Tuplet brackets open on the first chord of a group and close on the one marked last.
     bool tuplet_start = false;
@@ -457,26 +463,28 @@ void Exporter::WriteVoice(TrackPlan const& plan, std::int32_t index, TNoteWork c
 
         // Notations: ties, slurs, tuplets, ornaments, articulations, fermatas and arpeggios.
         bool const first = n == 0;
-        bool const ornaments = first
+        bool const lead = first && v == lead_voice;
+        bool const chord_ornaments = lead
             && (extras.trill || extras.wavyStart || extras.wavyStop || extras.mordent || extras.invertedMordent
-                || extras.turn || extras.invertedTurn || voice.TremoloStrokes > 0 || extras.twoChordTremolo > 0);
-        bool const articulations = first && (!extras.articulations.empty() || extras.breath);
-        bool const notations = (note && (note->Tie != 0 || tie_stop))
-            || (first
-                && (!extras.slurStarts.empty() || !extras.slurStops.empty() || tuplet_start || tuplet_stop
-                    || extras.fermata))
-            || ornaments || articulations || (note && extras.arpeggio);
+                || extras.turn || extras.invertedTurn || extras.twoChordTremolo > 0);
+        bool const ornaments = chord_ornaments || (first && voice.TremoloStrokes > 0);
+        bool const articulations = lead && (!extras.articulations.empty() || extras.breath);
+        bool const notations = (note && (note->Tie != 0 || tie_stop)) || (first && (tuplet_start || tuplet_stop))
+            || (lead && (!extras.slurStarts.empty() || !extras.slurStops.empty() || extras.fermata)) || ornaments
+            || articulations || (note && extras.arpeggio);
         if (notations) {
             m_xml.Open("notations");
             if (tie_stop)
                 m_xml.Element("tied", {}, { { "type", "stop" } });
             if (note && note->Tie != 0)
                 m_xml.Element("tied", {}, { { "type", "start" } });
-            if (first) {
+            if (lead) {
                 for (std::int32_t number : extras.slurStops)
                     m_xml.Element("slur", {}, { { "type", "stop" }, { "number", std::to_string(number) } });
                 for (std::int32_t number : extras.slurStarts)
                     m_xml.Element("slur", {}, { { "type", "start" }, { "number", std::to_string(number) } });
+            }
+            if (first) {
                 if (tuplet_start)
                     m_xml.Element("tuplet", {},
                         { { "type", "start" }, { "bracket", "yes" },
@@ -486,21 +494,21 @@ void Exporter::WriteVoice(TrackPlan const& plan, std::int32_t index, TNoteWork c
             }
             if (ornaments) {
                 m_xml.Open("ornaments");
-                if (extras.trill)
+                if (chord_ornaments && extras.trill)
                     m_xml.Element("trill-mark");
-                if (extras.turn)
+                if (chord_ornaments && extras.turn)
                     m_xml.Element("turn");
-                if (extras.invertedTurn)
+                if (chord_ornaments && extras.invertedTurn)
                     m_xml.Element("inverted-turn");
-                if (extras.mordent)
+                if (chord_ornaments && extras.mordent)
                     m_xml.Element("mordent");
-                if (extras.invertedMordent)
+                if (chord_ornaments && extras.invertedMordent)
                     m_xml.Element("inverted-mordent");
-                if (extras.wavyStart)
+                if (chord_ornaments && extras.wavyStart)
                     m_xml.Element("wavy-line", {}, { { "type", "start" } });
-                if (extras.wavyStop)
+                if (chord_ornaments && extras.wavyStop)
                     m_xml.Element("wavy-line", {}, { { "type", "stop" } });
-                if (extras.twoChordTremolo > 0)
+                if (chord_ornaments && extras.twoChordTremolo > 0)
                     m_xml.Element("tremolo", std::to_string(std::min(extras.twoChordTremolo, 8)),
                         { { "type", extras.twoChordStop ? "stop" : "start" } });
                 else if (voice.TremoloStrokes > 0)
@@ -516,7 +524,7 @@ void Exporter::WriteVoice(TrackPlan const& plan, std::int32_t index, TNoteWork c
                     m_xml.Element("breath-mark");
                 m_xml.Close();
             }
-            if (first && extras.fermata)
+            if (lead && extras.fermata)
                 m_xml.Element("fermata", {}, { { "type", extras.fermataBelow ? "inverted" : "upright" } });
             if (note && extras.arpeggio)
                 m_xml.Element("arpeggiate", {},
