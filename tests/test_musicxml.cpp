@@ -268,3 +268,30 @@ TEST(MusicXmlContainer, NamesTheRootFile)
 
 } // namespace
 } // namespace nv
+
+namespace nv {
+namespace {
+
+// MusicXML readers take repeats for the whole score: a repeat that one track has is written in
+// every part, at the same measure.
+TEST(MusicXmlRepeats, ARepeatOfOneTrackIsWrittenInEveryPart)
+{
+    TNoteData document;
+    TrackBuilder { document.AddTrack() }
+        .add(EventKind::TrebleClef)
+        .barline()
+        .chord(3840)
+        .repeat_end(2)
+        .chord(3840)
+        .barline();
+    TrackBuilder { document.AddTrack() }.add(EventKind::BassClef).barline().chord(3840).barline().chord(3840).barline();
+    std::string const xml = Squeezed(Export(document));
+    std::string const repeat = "<bar-style>light-heavy</bar-style><repeat "
+                               "direction=\"backward\"/></barline></measure><measure number=\"2\">";
+    std::size_t const first = xml.find(repeat);
+    ASSERT_NE(first, std::string::npos) << xml;
+    EXPECT_NE(xml.find(repeat, first + 1), std::string::npos) << xml;
+}
+
+} // namespace
+} // namespace nv

@@ -292,7 +292,7 @@ void Exporter::PlanEndings(TrackPlan& plan)
 void Exporter::WriteBarline(TrackPlan const& plan, MeasureSpan const& span, bool left)
 {
     if (left) {
-        bool const repeat = span.leftBarline >= 0;
+        bool const repeat = span.forwardRepeat;
         if (!repeat && span.endingStart.empty())
             return;
         m_xml.Open("barline", { { "location", "left" } });
@@ -307,7 +307,7 @@ void Exporter::WriteBarline(TrackPlan const& plan, MeasureSpan const& span, bool
     }
     TNoteEvent const* barline = span.rightBarline >= 0 ? plan.track->Event(span.rightBarline) : nullptr;
     EventKind const kind = barline ? barline->Kind : EventKind::SingleBarline;
-    bool const repeat_end = barline && IsRepeatEndKind(kind);
+    bool const repeat_end = span.backwardRepeat;
     char const* style = nullptr;
     switch (kind) {
     case EventKind::DoubleBarline:
@@ -327,6 +327,8 @@ void Exporter::WriteBarline(TrackPlan const& plan, MeasureSpan const& span, bool
     default:
         break;
     }
+    if (repeat_end)
+        style = "light-heavy";
     if (!style && !repeat_end && span.endingStop.empty())
         return;
     m_xml.Open("barline", { { "location", "right" } });
@@ -336,7 +338,7 @@ void Exporter::WriteBarline(TrackPlan const& plan, MeasureSpan const& span, bool
         m_xml.Element("ending", {},
             { { "number", span.endingStop }, { "type", span.endingDiscontinue ? "discontinue" : "stop" } });
     if (repeat_end) {
-        std::int32_t const times = BarlinePayload { barline->payload() }.RepeatCount();
+        std::int32_t const times = span.repeatTimes;
         std::string const times_text = std::to_string(times);
         std::vector<XmlAttribute> attributes = { { "direction", "backward" } };
         if (times > 2)

@@ -80,6 +80,8 @@ std::string Exporter::Run()
         }
     }
 
+    ShareRepeats();
+
     // Line and page starts of the stored page lines, by the measure they begin with.
     std::int32_t first_measure = 1;
     std::int32_t previous_page = -1;
@@ -291,6 +293,11 @@ void Exporter::PlanSpans(TrackPlan& plan)
         current.last = end;
         current.rightBarline = barline;
         current.leftBarline = pending_left;
+        current.forwardRepeat = pending_left >= 0;
+        if (barline >= 0 && IsRepeatEndKind(track.Event(barline)->Kind)) {
+            current.backwardRepeat = true;
+            current.repeatTimes = BarlinePayload { track.Event(barline)->payload() }.RepeatCount();
+        }
         plan.measures.push_back(current);
         plan.measureCount += std::max(current.multiRest, 1);
         current = MeasureSpan {};
@@ -337,6 +344,44 @@ void Exporter::PlanSpans(TrackPlan& plan)
         current.last = track.EventCount();
         plan.measures.push_back(current);
         plan.measureCount = 1;
+    }
+}
+
+void Exporter::ShareRepeats()
+{
+    // The measures of every part by their first measure number.
+    std::map<std::int32_t, std::vector<MeasureSpan*>> by_number;
+    for (auto& plan : m_plans) {
+        std::int32_t number = 1;
+        for (auto& span : plan.measures) {
+            by_number[number].push_back(&span);
+            number += std::max(span.multiRest, 1);
+        }
+    }
+    for (auto& [number, spans] : by_number) {
+        MeasureSpan shared;
+        for (MeasureSpan const* span : spans) {
+            shared.forwardRepeat = shared.forwardRepeat || span->forwardRepeat;
+            shared.backwardRepeat = shared.backwardRepeat || span->backwardRepeat;
+            shared.repeatTimes = std::max(shared.repeatTimes, span->repeatTimes);
+            if (shared.endingStart.empty())
+                shared.endingStart = span->endingStart;
+            if (shared.endingStop.empty()) {
+                shared.endingStop = span->endingStop;
+                shared.endingDiscontinue = span->endingDiscontinue;
+            }
+        }
+        for (MeasureSpan* span : spans) {
+            span->forwardRepeat = shared.forwardRepeat;
+            span->backwardRepeat = shared.backwardRepeat;
+            span->repeatTimes = shared.repeatTimes;
+            if (span->endingStart.empty())
+                span->endingStart = shared.endingStart;
+            if (span->endingStop.empty()) {
+                span->endingStop = shared.endingStop;
+                span->endingDiscontinue = shared.endingDiscontinue;
+            }
+        }
     }
 }
 

@@ -36,6 +36,11 @@ struct MeasureSpan {
     // Events after the final barline that still belong to the score (jump words written last).
     std::int32_t trailingFirst { -1 };
     std::int32_t trailingLast { -1 };
+    // Repeat signs at the two ends. MusicXML readers take repeats and endings for the whole score,
+    // so a repeat or an ending that any part has is written in every part.
+    bool forwardRepeat { false };
+    bool backwardRepeat { false };
+    std::int32_t repeatTimes { 0 };
     std::string endingStart;
     std::string endingStop;
     bool endingDiscontinue { false };
@@ -104,6 +109,7 @@ private:
     void WriteHeader();
     void WritePartList();
     void PlanTrack(std::int32_t index, TrackPlan& plan);
+    void ShareRepeats();
     void PlanSpans(TrackPlan& plan);
     void WritePart(TrackPlan const& plan, bool first_part);
     void WriteMeasure(TrackPlan const& plan, MeasureSpan const& span, std::int32_t number, bool first_part);
