@@ -31,6 +31,7 @@ Command AddEncodeCommand(CLI::App& app);
 Command AddLayoutCommand(CLI::App& app);
 Command AddEventsCommand(CLI::App& app);
 Command AddMidiCommand(CLI::App& app);
+Command AddMusicXmlCommand(CLI::App& app);
 Command AddPortsCommand(CLI::App& app);
 Command AddAudioCommand(CLI::App& app);
 Command AddPlayCommand(CLI::App& app);

@@ -31,6 +31,7 @@ int main(int argc, char** argv)
         nv::cli::AddLayoutCommand(app),
         nv::cli::AddEventsCommand(app),
         nv::cli::AddMidiCommand(app),
+        nv::cli::AddMusicXmlCommand(app),
         nv::cli::AddPortsCommand(app),
         nv::cli::AddAudioCommand(app),
         nv::cli::AddPlayCommand(app),
