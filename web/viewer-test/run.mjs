@@ -489,6 +489,162 @@ await check("the display buttons move the lyrics and change the notation size", 
     assert(larger.ink > before.ink, `폰트 ▲ did not draw larger notation: ${before.ink} -> ${larger.ink}`);
 });
 
+// ---- Following the play position, loop, solo and speed ----
+
+// A recording stand-in for the reader's Web MIDI output.
+async function recordMidi(page) {
+    await page.evaluate(() => {
+        globalThis.sentToMidi = [];
+        const output = {
+            id: "out-0",
+            name: "recording output",
+            send(bytes, time) { globalThis.sentToMidi.push({ bytes: Array.from(bytes), time, sentAt: performance.now() }); },
+            clear() { globalThis.sentToMidi.push({ cleared: true }); },
+        };
+        navigator.requestMIDIAccess = async () => ({ outputs: new Map([["out-0", output]]), inputs: new Map() });
+    });
+}
+async function noteOns(page) {
+    return (await page.evaluate(() => globalThis.sentToMidi)).filter((m) => m.bytes && (m.bytes[0] & 0xf0) === 0x90 && m.bytes[2] > 0);
+}
+// Records every place the mark moves to (measure and page) and every page the counter shows.
+async function recordMarks(page) {
+    await page.evaluate(() => {
+        const root = document.querySelector("nv-viewer").shadowRoot;
+        const mark = root.querySelector('[data-nv="play-mark"]');
+        const counter = root.querySelector('[data-nv="st_page"]');
+        globalThis.nvMarks = [];
+        globalThis.nvPages = [];
+        new MutationObserver(() => globalThis.nvMarks.push({ measure: Number(mark.dataset.measure), page: Number(mark.dataset.page) }))
+            .observe(mark, { attributes: true, attributeFilter: ["data-measure"] });
+        new MutationObserver(() => globalThis.nvPages.push(counter.textContent))
+            .observe(counter, { childList: true, characterData: true, subtree: true });
+    });
+}
+const runs = (list) => list.filter((value, i) => i === 0 || value !== list[i - 1]);
+async function setTempo(page, percent) {
+    await widget(page, "tempo").evaluate((input, percent) => {
+        input.value = String(percent);
+        input.dispatchEvent(new Event("input"));
+    }, percent);
+}
+async function waitPlaying(page) {
+    for (let i = 0; i < 200; i++) {
+        if ((await widget(page, "SpeedButton5").getAttribute("aria-pressed")) === "true") return;
+        await page.waitForTimeout(50);
+    }
+    throw new Error("playing did not start");
+}
+async function waitStopped(page, seconds) {
+    for (let i = 0; i < seconds * 10; i++) {
+        if ((await widget(page, "SpeedButton6").getAttribute("aria-pressed")) === "true") return;
+        await page.waitForTimeout(100);
+    }
+    throw new Error(`still playing after ${seconds} s`);
+}
+
+await check("playing follows D.S. al Coda across pages and the page turns by itself", async (page) => {
+    await addViewers(page, [{ p1: "scores/choral_repeats.nvd" }]);
+    await waitShown(page);
+    // On A6 its two lines fall on two pages.
+    await widget(page, "sbtn_edit").click();
+    await widget(page, "cb_PrintPaper").selectOption({ label: "A6용지 105X148(mm)" });
+    await widget(page, "sbtn_edit").click();
+    await page.waitForTimeout(300);
+    assert((await text(page, "st_page")) === "1 / 2", `A6 gives ${await text(page, "st_page")}`);
+    await recordMarks(page);
+    await setTempo(page, 200);
+    assert((await text(page, "tempo-value")) === "200%", "the speed is not shown");
+    await widget(page, "SpeedButton5").click();
+    await waitPlaying(page);
+    await page.waitForTimeout(1200);
+    if (out) await page.screenshot({ path: join(out, "following.png") });
+    await waitStopped(page, 60);
+    const { marks, pages, lags } = await page.evaluate(() => ({ marks: globalThis.nvMarks, pages: globalThis.nvPages,
+        lags: document.querySelector("nv-viewer").playBar.lags }));
+    const measures = runs(marks.map((m) => m.measure));
+    const markPages = runs(marks.map((m) => m.page));
+    console.log(`choral_repeats on A6 at 200 %: marked measures ${measures.join(",")}; the mark's pages ${markPages.join(",")}`);
+    assert(JSON.stringify(markPages) === "[1,2,1,2]", `the mark went over pages ${markPages}`);
+    const shown = runs(pages);
+    if (shown[0] === "1 / 2") shown.shift();
+    assert(JSON.stringify(shown) === JSON.stringify(["2 / 2", "1 / 2", "2 / 2"]), `the counter showed ${runs(pages)}`);
+    // D.S. al Coda: back to the start of the page, then on to the coda.
+    assert(measures.indexOf(2, measures.indexOf(3)) > 0, `measures ${measures}`);
+    const sorted = [...lags].sort((a, b) => a - b);
+    console.log(`the mark moved ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms (median) and at most ` +
+        `${sorted[sorted.length - 1].toFixed(1)} ms after its note was heard, over ${lags.length} moves`);
+});
+
+// The paint box point of a measure: the first point of the first line that lies in it.
+async function pointOfMeasure(page, measure) {
+    return page.evaluate((measure) => {
+        const viewer = document.querySelector("nv-viewer");
+        for (let y = 0; y < viewer.canvas.height; y += 8) {
+            for (let x = 0; x < viewer.canvas.width; x += 6) {
+                if (viewer.core._nv_measure_at(viewer.id_, x, y) === measure) return { x: x + 10, y };
+            }
+        }
+        return null;
+    }, measure);
+}
+
+await check("a loop of measures 2 to 3 plays them again and again", async (page) => {
+    await recordMidi(page);
+    await addViewers(page, [{ p1: "scores/choral_repeats.nvd", "midi-output": "0" }]);
+    await waitShown(page);
+    await recordMarks(page);
+    await setTempo(page, 200);
+    const second = await pointOfMeasure(page, 2);
+    const third = await pointOfMeasure(page, 3);
+    assert(second && third, "measures 2 and 3 are not on the page");
+    const canvas = widget(page, "PaintBox_PrintPaper");
+    await canvas.click({ position: second, modifiers: ["Shift"] });
+    await canvas.click({ position: third, modifiers: ["Shift"] });
+    assert((await widget(page, "loop").getAttribute("aria-pressed")) === "true", "the loop is not shown");
+    for (let i = 0; i < 150; i++) {
+        if (runs(await page.evaluate(() => globalThis.nvMarks.map((m) => m.measure))).length >= 6) break;
+        await page.waitForTimeout(100);
+    }
+    await widget(page, "SpeedButton6").click();
+    const measures = runs(await page.evaluate(() => globalThis.nvMarks.map((m) => m.measure)));
+    assert(JSON.stringify(measures.slice(0, 6)) === "[2,3,2,3,2,3]", `the loop marked ${measures}`);
+    // Every pass sends the same notes in the same order.
+    const keys = (await noteOns(page)).map((m) => m.bytes[1]);
+    const first = keys.indexOf(keys[0], 1);
+    assert(first > 0 && keys.slice(0, first).join() === keys.slice(first, 2 * first).join(),
+        `the passes differ: ${keys.join(",")}`);
+    await widget(page, "loop").click();
+    assert((await widget(page, "loop").getAttribute("aria-pressed")) === "false", "the loop did not end");
+});
+
+await check("solo sends one track's notes, and half speed doubles the time between onsets", async (page) => {
+    await recordMidi(page);
+    await addViewers(page, [{ p1: "scores/choral_repeats.nvd", "midi-output": "0" }]);
+    await waitShown(page);
+    const onsetGap = async () => {
+        await page.evaluate(() => { globalThis.sentToMidi = []; });
+        await widget(page, "SpeedButton5").click();
+        await page.waitForTimeout(4000);
+        await widget(page, "SpeedButton6").click();
+        const times = runs((await noteOns(page)).map((m) => m.time));
+        assert(times.length >= 2, `only ${times.length} onsets`);
+        return { gap: times[1] - times[0], channels: new Set((await noteOns(page)).map((m) => m.bytes[0] & 0x0f)) };
+    };
+    const both = await onsetGap();
+    assert(both.channels.size >= 2, `both tracks play on ${[...both.channels]}`);
+    await widget(page, "tracks").click();
+    await widget(page, "solo-0").check();
+    const solo = await onsetGap();
+    assert(solo.channels.size === 1, `the solo played on channels ${[...solo.channels]}`);
+    await widget(page, "solo-0").uncheck();
+    await widget(page, "tracks").click();
+    await setTempo(page, 50);
+    const slow = await onsetGap();
+    console.log(`choral_repeats: onsets ${both.gap.toFixed(1)} ms apart at 100 %, ${slow.gap.toFixed(1)} ms at 50 %`);
+    assert(Math.abs(slow.gap / both.gap - 2) < 0.1, `the gap went from ${both.gap} to ${slow.gap} ms`);
+});
+
 await check("the keyboard keys do what they say", async (page) => {
     await addViewers(page, [{ p1: "scores/large_benchmark.nvd" }]);
     await waitShown(page);
