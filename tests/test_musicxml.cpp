@@ -124,6 +124,17 @@ std::vector<ExportCase> const Cases = {
                 .barline();
         },
         { "<clef-octave-change>-1</clef-octave-change>", "<step>E</step><octave>3</octave>" } },
+    { "FretNumbersOnTheirStrings",
+        [](TNoteData& document) {
+            TrackBuilder { document.AddTrack() }
+                .add(EventKind::TabClef)
+                .barline()
+                .chord(1920, { { .step = 32, .head = 53 }, { .step = 34, .head = 52 }, { .step = 36, .head = 50 } })
+                .barline();
+        },
+        { "<clef><sign>TAB</sign>", "<technical><string>5</string><fret>3</fret></technical>",
+            "<technical><string>4</string><fret>2</fret></technical>",
+            "<technical><string>3</string><fret>0</fret></technical>" } },
     { "DottedDurations", Treble([](TrackBuilder& b) {
          b.time(3, 4).barline().voices(EventKind::Chord, { { .duration = 960, .notes = { { 34 } }, .dots = 1 } });
          b.chord(480).chord(960).barline();

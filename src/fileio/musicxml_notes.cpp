@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::array<char const*, 7> StepNames = { "C", "D", "E", "F", "G", "A", "B" };
 constexpr std::array<std::int32_t, 7> ScaleSemitones = { 0, 2, 4, 5, 7, 9, 11 };
+// Note heads from this kind on are fret numbers (the kind minus this) on a tablature staff.
+constexpr std::uint8_t FretHeadBase = 50;
+// The staff step of a tablature staff's top line, the first string.
+constexpr std::int32_t TopStringStep = 40;
 
 std::int32_t FloorDiv(std::int32_t a, std::int32_t b)
 {
@@ -469,7 +473,11 @@ void Exporter::WriteVoice(TrackPlan const& plan, std::int32_t index, TNoteWork c
                 || extras.turn || extras.invertedTurn || extras.twoChordTremolo > 0);
         bool const ornaments = chord_ornaments || (first && voice.TremoloStrokes > 0);
         bool const articulations = lead && (!extras.articulations.empty() || extras.breath);
-        bool const notations = (note && (note->Tie != 0 || tie_stop)) || (first && (tuplet_start || tuplet_stop))
+        // A fret number sits on its string's line: the top line is the first string, two staff steps
+        // apart each, and the line of step 40 is the top one.
+        bool const fretted = note && note->HeadKind >= FretHeadBase;
+        bool const notations = fretted || (note && (note->Tie != 0 || tie_stop))
+            || (first && (tuplet_start || tuplet_stop))
             || (lead && (!extras.slurStarts.empty() || !extras.slurStops.empty() || extras.fermata)) || ornaments
             || articulations || (note && extras.arpeggio);
         if (notations) {
@@ -522,6 +530,12 @@ void Exporter::WriteVoice(TrackPlan const& plan, std::int32_t index, TNoteWork c
                     m_xml.Element(name);
                 if (extras.breath)
                     m_xml.Element("breath-mark");
+                m_xml.Close();
+            }
+            if (fretted) {
+                m_xml.Open("technical");
+                m_xml.Element("string", std::max(1, (TopStringStep - note->StaffStep) / 2 + 1));
+                m_xml.Element("fret", note->HeadKind - FretHeadBase);
                 m_xml.Close();
             }
             if (lead && extras.fermata)

@@ -35,6 +35,7 @@ Bytes chord_payload(std::vector<VoiceWanted> const& voices, std::int32_t& next_i
             voice.Notes[n].Accidental = note.accidental;
             voice.Notes[n].Tie = note.tie;
             voice.Notes[n].SoundingKey = note.key;
+            voice.Notes[n].HeadKind = note.head;
         }
     }
     return work.Encode();

@@ -24,6 +24,8 @@ struct NoteWanted {
     std::uint8_t tie { 0 };
     // The sounding key as the analysis would leave it; 0 leaves the key to the analysis.
     std::uint8_t key { 0 };
+    // The note head's kind; from 50 on, a fret number on a tablature staff.
+    std::uint8_t head { 0 };
     std::int32_t id { NextId };
 };
 
