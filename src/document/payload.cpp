@@ -56,4 +56,13 @@ void payload_set_text(std::span<std::uint8_t> payload, std::size_t offset, std::
         payload_set_u8(payload, offset + i, static_cast<std::uint8_t>(text[i]));
 }
 
+std::string payload_buffer_text(std::span<std::uint8_t const> payload, std::size_t offset, std::size_t width)
+{
+    if (offset >= payload.size())
+        return {};
+    auto const first = payload.begin() + static_cast<std::ptrdiff_t>(offset);
+    auto const last = payload.begin() + static_cast<std::ptrdiff_t>(std::min(payload.size(), offset + width));
+    return std::string(first, std::find(first, last, std::uint8_t { 0 }));
+}
+
 } // namespace nv

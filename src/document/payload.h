@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace nv {
@@ -18,5 +19,9 @@ void payload_set_i16(std::span<std::uint8_t> payload, std::size_t offset, std::i
 void payload_set_i32(std::span<std::uint8_t> payload, std::size_t offset, std::int32_t value);
 // A stored text: its length in the four bytes before `offset`, then at most `capacity` bytes of it.
 void payload_set_text(std::span<std::uint8_t> payload, std::size_t offset, std::size_t capacity, std::string_view text);
+// The text of a fixed-size buffer: the bytes before the first zero byte. A buffer without a zero
+// byte ends at the buffer's end (or at the payload's end, for a short payload), so a full buffer
+// never reads into the field after it.
+std::string payload_buffer_text(std::span<std::uint8_t const> payload, std::size_t offset, std::size_t width);
 
 } // namespace nv

@@ -1,4 +1,5 @@
 #include "document/event_payloads.h"
+#include "document/payload.h"
 #include "document/track_queries.h"
 #include "fileio/musicxml_parts.h"
 
@@ -22,15 +23,6 @@ std::int32_t UnitTicks(std::uint8_t unit)
 {
     static constexpr std::array<std::int32_t, 9> Ticks = { 3840, 2880, 1920, 1440, 960, 720, 480, 360, 240 };
     return unit < Ticks.size() ? Ticks[unit] : 960;
-}
-
-std::string BufferText(std::span<std::uint8_t const> payload, std::size_t offset, std::size_t width)
-{
-    if (offset >= payload.size())
-        return {};
-    auto const first = payload.begin() + static_cast<std::ptrdiff_t>(offset);
-    auto const last = payload.begin() + static_cast<std::ptrdiff_t>(std::min(payload.size(), offset + width));
-    return std::string(first, std::find(first, last, std::uint8_t { 0 }));
 }
 
 } // namespace
@@ -151,7 +143,8 @@ void Exporter::WriteDirectionEvent(TrackPlan const& plan, std::int32_t index)
             : plain == 960               ? "quarter"
             : plain == 480               ? "eighth"
                                          : "16th";
-        std::string const text = Utf8(BufferText(event.payload(), TempoPayload::TextAt, TempoPayload::TextCapacity));
+        std::string const text
+            = Utf8(payload_buffer_text(event.payload(), TempoPayload::TextAt, TempoPayload::TextCapacity));
         // The sound's tempo counts quarter notes per minute.
         double const quarters = bpm * static_cast<double>(ticks) / 960.0;
         direction("above",
@@ -196,7 +189,7 @@ void Exporter::WriteDirectionEvent(TrackPlan const& plan, std::int32_t index)
     case EventKind::TextSign113:
     case EventKind::TextSign114: {
         auto const layout = TextPayload::LayoutOf(kind);
-        std::string const text = Utf8(BufferText(event.payload(), layout.textAt, TextPayload::TextCapacity));
+        std::string const text = Utf8(payload_buffer_text(event.payload(), layout.textAt, TextPayload::TextCapacity));
         return words(text, "above");
     }
     case EventKind::ProgramChange: {

@@ -12,22 +12,6 @@
 
 namespace nv {
 
-namespace {
-
-// The text of a fixed-size buffer in an event payload: the bytes before the first zero byte. A
-// buffer without a zero byte ends at the buffer's end (or at the payload's end, for a short
-// payload), so a full buffer never reads into the field after it.
-std::string BufferText(std::span<std::uint8_t const> payload, std::size_t offset, std::size_t width)
-{
-    if (offset >= payload.size())
-        return {};
-    auto const first = payload.begin() + static_cast<std::ptrdiff_t>(offset);
-    auto const last = payload.begin() + static_cast<std::ptrdiff_t>(std::min(payload.size(), offset + width));
-    return std::string(first, std::find(first, last, std::uint8_t { 0 }));
-}
-
-} // namespace
-
 std::vector<std::string> TNoteCvs::TextLines(std::string const& text)
 {
     return SplitTextLines(text);
@@ -74,8 +58,8 @@ void TNoteCvs::DrawTextBlock(std::int32_t track_index, std::int32_t index, std::
         canvas->SetBrush({ MarkFill, BrushStyle::Clear });
     }
     TextPayload::Layout const layout = TextPayload::LayoutOf(EventKind::TextBlock);
-    DrawEventText({ x, y0 }, BufferText(payload, layout.fontTextAt, TextPayload::FontTextCapacity),
-        BufferText(payload, layout.textAt, TextPayload::TextCapacity));
+    DrawEventText({ x, y0 }, payload_buffer_text(payload, layout.fontTextAt, TextPayload::FontTextCapacity),
+        payload_buffer_text(payload, layout.textAt, TextPayload::TextCapacity));
 }
 
 void TNoteCvs::DrawPlacedText(std::int32_t track_index, std::int32_t index, std::int32_t x)
@@ -93,8 +77,8 @@ void TNoteCvs::DrawPlacedText(std::int32_t track_index, std::int32_t index, std:
     TextPayload const text { payload };
     Point const at { Wrap(std::int64_t { x } + PtToPx(text.HorizontalOffset())),
         Wrap(std::int64_t { track.StaffTop } + PtToPx(text.VerticalOffset())) };
-    DrawEventText(at, BufferText(payload, layout.fontTextAt, TextPayload::FontTextCapacity),
-        BufferText(payload, layout.textAt, TextPayload::TextCapacity));
+    DrawEventText(at, payload_buffer_text(payload, layout.fontTextAt, TextPayload::FontTextCapacity),
+        payload_buffer_text(payload, layout.textAt, TextPayload::TextCapacity));
 }
 
 } // namespace nv

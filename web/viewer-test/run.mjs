@@ -367,29 +367,19 @@ await check("play sounds notes on the synthesizer and stop silences it at once",
 });
 
 await check("midi-output plays on a Web MIDI output with timestamps", async (page) => {
-    // A stand-in for the reader's MIDI output, which records what it is sent.
-    await page.evaluate(() => {
-        globalThis.sentToMidi = [];
-        const output = {
-            id: "out-0",
-            name: "recording output",
-            send(bytes, time) { globalThis.sentToMidi.push({ bytes: Array.from(bytes), time, sentAt: performance.now() }); },
-            clear() { globalThis.sentToMidi.push({ cleared: true }); },
-        };
-        navigator.requestMIDIAccess = async () => ({ outputs: new Map([["out-0", output]]), inputs: new Map() });
-    });
+    await recordMidi(page);
     await addViewers(page, [{ p1: "scores/choral_repeats.nvd", "midi-output": "0" }]);
     await waitShown(page);
     await widget(page, "SpeedButton5").click();
     await page.waitForTimeout(1500);
     await widget(page, "SpeedButton6").click();
     const sent = await page.evaluate(() => globalThis.sentToMidi);
-    const noteOns = sent.filter((m) => m.bytes && (m.bytes[0] & 0xf0) === 0x90 && m.bytes[2] > 0);
-    assert(noteOns.length >= 4, `${noteOns.length} note-ons reached the output`);
+    const ons = await noteOns(page);
+    assert(ons.length >= 4, `${ons.length} note-ons reached the output`);
     // Each note goes out stamped with the time it is due, not the time it was handed over.
-    assert(noteOns.every((m) => typeof m.time === "number" && m.time > 0), "a note was sent without its time");
-    assert(noteOns.every((m, i) => i === 0 || m.time >= noteOns[i - 1].time), "the notes' times go backwards");
-    assert(noteOns.some((m) => m.time > m.sentAt), `no note was scheduled ahead: ${JSON.stringify(noteOns.slice(0, 3))}`);
+    assert(ons.every((m) => typeof m.time === "number" && m.time > 0), "a note was sent without its time");
+    assert(ons.every((m, i) => i === 0 || m.time >= ons[i - 1].time), "the notes' times go backwards");
+    assert(ons.some((m) => m.time > m.sentAt), `no note was scheduled ahead: ${JSON.stringify(ons.slice(0, 3))}`);
     const stopAt = sent.findIndex((m) => m.cleared);
     assert(stopAt > 0, "stop did not clear the output");
     assert(sent.slice(stopAt).some((m) => m.bytes && m.bytes[1] === 123), "no all-notes-off after stop");
