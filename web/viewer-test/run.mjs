@@ -608,6 +608,21 @@ await check("a loop of measures 2 to 3 plays them again and again", async (page)
     assert((await widget(page, "loop").getAttribute("aria-pressed")) === "false", "the loop did not end");
 });
 
+await check("a click on a measure plays from there", async (page) => {
+    await recordMidi(page);
+    await addViewers(page, [{ p1: "scores/choral_repeats.nvd", "midi-output": "0" }]);
+    await waitShown(page);
+    await recordMarks(page);
+    const third = await pointOfMeasure(page, 3);
+    assert(third, "measure 3 is not on the page");
+    await widget(page, "PaintBox_PrintPaper").click({ position: third });
+    await waitPlaying(page);
+    for (let i = 0; i < 50 && (await page.evaluate(() => globalThis.nvMarks.length)) === 0; i++) await page.waitForTimeout(100);
+    await widget(page, "SpeedButton6").click();
+    const measures = runs(await page.evaluate(() => globalThis.nvMarks.map((m) => m.measure)));
+    assert(measures[0] === 3, `playing began at measure ${measures[0]} (${measures})`);
+});
+
 await check("solo sends one track's notes, and half speed doubles the time between onsets", async (page) => {
     await recordMidi(page);
     await addViewers(page, [{ p1: "scores/choral_repeats.nvd", "midi-output": "0" }]);
