@@ -135,6 +135,9 @@ if(NV_TESTS)
   add_test(NAME nvsetup_window COMMAND ${NV_SETUP_CHECKS} window ${CMAKE_BINARY_DIR}/nvsetup ${CMAKE_BINARY_DIR})
   add_test(NAME nvsetup_package COMMAND ${NV_SETUP_CHECKS} package ${CMAKE_BINARY_DIR})
   set_tests_properties(nvsetup_quiet nvsetup_window nvsetup_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  # Under the sanitizers, the window's toolkit keeps font caches to the end of the process.
+  set_tests_properties(nvsetup_window PROPERTIES
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/installer/lsan-toolkit.supp")
   if(NV_SETUP_FIXTURE)
     set_tests_properties(nvsetup_quiet nvsetup_window PROPERTIES FIXTURES_REQUIRED nv_setup)
     set_tests_properties(nvsetup_package PROPERTIES FIXTURES_REQUIRED nv_package)
