@@ -83,7 +83,10 @@ public:
     std::int32_t int3021 { 0 };
     std::int32_t int3022 { 0 };
     std::int32_t Volume { 100 };
+    // The name, then a tab and the font text the name is drawn with.
     std::string TrackName;
+    // The name alone (CP949), without its font text.
+    std::string ShownName() const { return TrackName.substr(0, TrackName.find('\t')); }
     std::int32_t SpaceAbove { 9 };
     std::int32_t SpaceBelow { 9 };
     std::int32_t PlayTranspose { 0 };

@@ -20,12 +20,6 @@ bool IsTimedEvent(TNoteEvent const& event)
         || event.Kind == EventKind::MeasureRepeat;
 }
 
-// The text of a track name: the part before the tab that separates it from its font.
-std::string NameOf(std::string const& stored)
-{
-    return stored.substr(0, stored.find('\t'));
-}
-
 // Tenths per millimetre with the scaling the export declares: 40 tenths (a staff height) to 7 mm.
 constexpr double TenthsPerMm = 40.0 / 7.0;
 
@@ -219,7 +213,7 @@ void Exporter::WritePartList()
         }
 
         m_xml.Open("score-part", { { "id", plan.id } });
-        std::string const name = Utf8(NameOf(track.TrackName));
+        std::string const name = Utf8(track.ShownName());
         if (name.empty())
             m_xml.Element("part-name", {}, { { "print-object", "no" } });
         else

@@ -639,6 +639,8 @@ await check("solo sends one track's notes, and half speed doubles the time betwe
     const both = await onsetGap();
     assert(both.channels.size >= 2, `both tracks play on ${[...both.channels]}`);
     await widget(page, "tracks").click();
+    const names = await widget(page, "track-list").locator("span").allTextContents();
+    assert(names.join() === "Soprano,Alto,Tenor,Bass", `the track list names ${names}`);
     await widget(page, "solo-0").check();
     const solo = await onsetGap();
     assert(solo.channels.size === 1, `the solo played on channels ${[...solo.channels]}`);

@@ -229,7 +229,9 @@ export class PlayBar {
         const count = this.core._nv_track_count(this.id);
         for (let track = 0; track < count; track++) {
             const name = document.createElement("span");
-            name.textContent = this.core.UTF8ToString(this.core._nv_track_name(this.id, track)) || `${track + 1}`;
+            // A name of several lines shows on one; a track without a name shows its number.
+            const stored = this.core.UTF8ToString(this.core._nv_track_name(this.id, track)).replace(/\s*\r?\n\s*/g, " ");
+            name.textContent = stored.trim() || `트랙 ${track + 1} (track ${track + 1})`;
             list.append(name, this.trackBox(track, "mute", "음소거", "mute", 1), this.trackBox(track, "solo", "솔로", "solo", 2));
         }
         this.refreshTracks();

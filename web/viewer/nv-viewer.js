@@ -174,6 +174,11 @@ const ROW_LABELS = {
     SpeedButton21: "Label5", SpeedButton22: "Label5", SpeedButton23: "Label6", SpeedButton24: "Label6",
 };
 
+// The form is shown again after every paint: a name is handed to the page only when it changed.
+function nameElement(element, name) {
+    if (element.getAttribute("aria-label") !== name) element.setAttribute("aria-label", name);
+}
+
 function colorOf(value) {
     return `rgb(${value & 255}, ${(value >> 8) & 255}, ${(value >> 16) & 255})`;
 }
@@ -640,11 +645,11 @@ class NvViewer extends HTMLElement {
             const row = ROW_LABELS[name] ? `${captions.get(ROW_LABELS[name]) ?? ""} ` : "";
             // The paper list has no caption of its own.
             const caption = captions.get(name) || (name === "cb_PrintPaper" ? "용지" : "");
-            element.setAttribute("aria-label", `${row}${caption} (${english})`.trim());
+            nameElement(element, `${row}${caption} (${english})`.trim());
         }
         const score = (this.getAttribute("p1") ?? "").split("/").pop();
         const [shown, count] = (captions.get("st_page") ?? "").split(" / ");
-        this.canvas.setAttribute("aria-label", `악보 ${score}, ${shown} / ${count} 쪽 (score ${score}, page ${shown} of ${count})`);
+        nameElement(this.canvas, `악보 ${score}, ${shown} / ${count} 쪽 (score ${score}, page ${shown} of ${count})`);
         this.scroll.style.background = colorOf(form.scrollColor);
         if (this.scroll.scrollTop !== form.scrollTop) this.scroll.scrollTop = form.scrollTop;
     }

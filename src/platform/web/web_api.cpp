@@ -432,14 +432,14 @@ EMSCRIPTEN_KEEPALIVE int nv_track_count(int id)
     return score ? score->TrackCount() : 0;
 }
 
-// A track's name (UTF-8).
+// A track's name without its font text (UTF-8).
 EMSCRIPTEN_KEEPALIVE char const* nv_track_name(int id, int track)
 {
     auto* host = FindHost(id);
     Returned().clear();
     auto const* score = host ? host->Control().CurNoteData : nullptr;
     if (score && track >= 0 && track < score->TrackCount())
-        Returned() = host->Services().text.Cp949ToUtf8(score->Track(track)->TrackName).value_or(std::string());
+        Returned() = host->Services().text.Cp949ToUtf8(score->Track(track)->ShownName()).value_or(std::string());
     return Returned().c_str();
 }
 
