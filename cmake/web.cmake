@@ -1,7 +1,8 @@
 # The viewer in the browser, built with em++ from the same engine and control sources: the web
 # host, the flat boundary and the canvas compiled to nv-core.js and nv-core.wasm, exceptions on,
-# and next to them the element's module, its fonts and a demo page. build-web/dist is what a
-# publisher copies to a web server.
+# and next to them the element's module, its fonts and a demo page, into build-web/stage.
+# scripts/build-web then writes build-web/dist from it (scripts/web-bundle: content-hashed names,
+# .gz and .br beside them), which is what a publisher copies to a web server.
 
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "NV_WEB needs em++: configure with emcmake")
@@ -11,7 +12,9 @@ endif()
 # exceptions (smaller and faster than exceptions emulated through JavaScript).
 target_compile_options(nv_engine PUBLIC -fwasm-exceptions)
 
-set(NV_WEB_DIST ${CMAKE_BINARY_DIR}/dist)
+set(NV_WEB_DIST ${CMAKE_BINARY_DIR}/stage)
+set(NV_PYTHON3 /usr/bin/python3 CACHE FILEPATH "Debian's Python 3, which sees python3-fonttools and python3-brotli")
+set(NV_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/../scripts)
 add_executable(nv_web_core
   ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/canvas_web.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/web_host.cpp
@@ -25,7 +28,7 @@ set_target_properties(nv_web_core PROPERTIES OUTPUT_NAME nv-core SUFFIX .js RUNT
 
 # The element's module and the demo page, copied as they are.
 set(NV_VIEWER_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../web/viewer)
-set(NV_WEB_FILES nv-viewer.js nv-sound.js nv-print.js nv-playbar.js index.html)
+set(NV_WEB_FILES nv-viewer.js nv-sound.js nv-print.js nv-playbar.js nv-files.js index.html)
 set(NV_WEB_COPIED "")
 foreach(file IN LISTS NV_WEB_FILES)
   add_custom_command(OUTPUT ${NV_WEB_DIST}/${file}
@@ -33,36 +36,45 @@ foreach(file IN LISTS NV_WEB_FILES)
     DEPENDS ${NV_VIEWER_SOURCE}/${file} VERBATIM)
   list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/${file})
 endforeach()
-# The music font comes from the native build (make web builds it first).
+# The music font comes from the native build (make web builds it first), as WOFF2.
 if(NV_MUSIC_FONT_FILE AND EXISTS ${NV_MUSIC_FONT_FILE})
-  add_custom_command(OUTPUT ${NV_WEB_DIST}/fonts/ZuderurUzidA.ttf
-    COMMAND ${CMAKE_COMMAND} -E copy ${NV_MUSIC_FONT_FILE} ${NV_WEB_DIST}/fonts/ZuderurUzidA.ttf
-    DEPENDS ${NV_MUSIC_FONT_FILE} VERBATIM)
-  list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/fonts/ZuderurUzidA.ttf)
+  add_custom_command(OUTPUT ${NV_WEB_DIST}/fonts/ZuderurUzidA.woff2
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${NV_WEB_DIST}/fonts
+    COMMAND ${NV_PYTHON3} ${NV_SCRIPTS}/web-faces whole ${NV_MUSIC_FONT_FILE} ${NV_WEB_DIST}/fonts/ZuderurUzidA.woff2
+    DEPENDS ${NV_MUSIC_FONT_FILE} ${NV_SCRIPTS}/web-faces VERBATIM)
+  list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/fonts/ZuderurUzidA.woff2)
 endif()
 # The text faces: the free fonts that stand in for the faces scores ask for, listed in
-# web/viewer/faces.json, which goes into the bundle with its paths cut to the file names.
+# web/viewer/faces.json, each cut into WOFF2 slices by Unicode range (scripts/web-faces), and the
+# list of them all that the element reads, fonts/faces.json.
+set(NV_HANGUL_ORDER ${NV_VIEWER_SOURCE}/hangul-frequency.txt)
+set(NV_FACE_LISTS ${CMAKE_BINARY_DIR}/face-slices)
 file(READ ${NV_VIEWER_SOURCE}/faces.json NV_FACES_JSON)
 string(JSON NV_FACE_COUNT LENGTH "${NV_FACES_JSON}" faces)
 math(EXPR NV_FACE_LAST "${NV_FACE_COUNT} - 1")
+set(NV_FACE_SLICES "")
 foreach(face RANGE ${NV_FACE_LAST})
   foreach(variant regular bold italic bolditalic)
     string(JSON NV_FACE_FILE ERROR_VARIABLE NV_NO_VARIANT GET "${NV_FACES_JSON}" faces ${face} files ${variant})
     if(NV_NO_VARIANT)
       continue()
     endif()
-    get_filename_component(NV_FACE_NAME ${NV_FACE_FILE} NAME)
+    get_filename_component(NV_FACE_STEM ${NV_FACE_FILE} NAME_WE)
     if(NOT EXISTS ${NV_FACE_FILE})
       message(FATAL_ERROR "The face ${NV_FACE_FILE} is missing: run scripts/bootstrap")
     endif()
-    add_custom_command(OUTPUT ${NV_WEB_DIST}/fonts/${NV_FACE_NAME}
-      COMMAND ${CMAKE_COMMAND} -E copy ${NV_FACE_FILE} ${NV_WEB_DIST}/fonts/${NV_FACE_NAME}
-      DEPENDS ${NV_FACE_FILE} VERBATIM)
-    list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/fonts/${NV_FACE_NAME})
+    add_custom_command(OUTPUT ${NV_FACE_LISTS}/${NV_FACE_STEM}.slices.json
+      COMMAND ${NV_PYTHON3} ${NV_SCRIPTS}/web-faces slice ${NV_FACE_FILE} ${NV_FACE_STEM} ${NV_HANGUL_ORDER}
+        ${NV_WEB_DIST}/fonts ${NV_FACE_LISTS}
+      DEPENDS ${NV_FACE_FILE} ${NV_HANGUL_ORDER} ${NV_SCRIPTS}/web-faces VERBATIM)
+    list(APPEND NV_FACE_SLICES ${NV_FACE_LISTS}/${NV_FACE_STEM}.slices.json)
   endforeach()
 endforeach()
-string(REGEX REPLACE "\"/[^\"]*/([^/\"]+)\"" "\"\\1\"" NV_FACES_BUNDLED "${NV_FACES_JSON}")
-file(GENERATE OUTPUT ${NV_WEB_DIST}/fonts/faces.json CONTENT "${NV_FACES_BUNDLED}")
+add_custom_command(OUTPUT ${NV_WEB_DIST}/fonts/faces.json
+  COMMAND ${NV_PYTHON3} ${NV_SCRIPTS}/web-faces list ${NV_VIEWER_SOURCE}/faces.json ${NV_HANGUL_ORDER} ${NV_FACE_LISTS}
+    ${NV_WEB_DIST}/fonts
+  DEPENDS ${NV_VIEWER_SOURCE}/faces.json ${NV_FACE_SLICES} VERBATIM)
+list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/fonts/faces.json)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NV_VIEWER_SOURCE}/faces.json)
 
 # The synthesizer's AudioWorklet: our processor bundled with spessasynth_core (npm, installed into
