@@ -15,6 +15,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { decodePng } from "../support/png.mjs";
+import { faceCases } from "./faces.mjs";
 
 const SKIP = 77;
 const chromiumPath = "/usr/bin/chromium";
@@ -35,7 +36,9 @@ const out = option("--out", "");
 const only = option("--only", "");
 if (out) mkdirSync(out, { recursive: true });
 if (!existsSync(chromiumPath)) skip(`no ${chromiumPath}`);
-if (!existsSync(join(bundle, "nv-viewer.js")) || !existsSync(join(bundle, "nv-core.wasm"))) skip(`no bundle in ${bundle}`);
+if (!existsSync(join(bundle, "nv-viewer.js")) || !readdirSync(bundle).some((file) => /^nv-core\.[0-9a-f]+\.wasm$/.test(file))) {
+    skip(`no bundle in ${bundle}`);
+}
 let chromium;
 try {
     ({ chromium } = await import("playwright-core"));
@@ -445,6 +448,8 @@ for (const score of ["choral_repeats", "korean_lead_sheet", "page_decorations"])
         assert(share < 0.05, `${(share * 100).toFixed(2)} % of pixels differ`);
     });
 }
+
+await faceCases({ check, addViewers, waitShown, shownPixels, differingShare, assert, bundle, scores, nv });
 
 await check("the transposition buttons draw what nv render --transpose draws", async (page) => {
     await addViewers(page, [{ p1: "scores/korean_lead_sheet.nvd" }]);

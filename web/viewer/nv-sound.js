@@ -7,6 +7,8 @@
 // The synthesizer gets them stamped with the audio clock's time and places each on its exact
 // sample; Web MIDI outputs get them with the same time as their timestamp.
 
+import { bundled } from "./nv-files.js";
+
 const SoundfontFile = "soundfont/gm.sf2";
 
 export class PageSound {
@@ -37,8 +39,8 @@ export class PageSound {
             this.synthReady = (async () => {
                 this.wake();
                 const [, bank] = await Promise.all([
-                    this.context.audioWorklet.addModule(new URL("nv-synth-processor.js", this.base).href),
-                    fetch(new URL(SoundfontFile, this.base)).then((response) => {
+                    this.context.audioWorklet.addModule(bundled("nv-synth-processor.js", this.base).href),
+                    fetch(bundled(SoundfontFile, this.base)).then((response) => {
                         if (!response.ok) throw new Error(`${SoundfontFile}: HTTP ${response.status}`);
                         return response.arrayBuffer();
                     }),

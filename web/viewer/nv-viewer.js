@@ -11,6 +11,7 @@
 // Playback goes to the built-in synthesizer; an element with midi-output="N" plays on the page's
 // Nth Web MIDI output instead, once the reader allows the page to use MIDI.
 
+import { bundled } from "./nv-files.js";
 import { PLAYBAR_STYLE, PlayBar } from "./nv-playbar.js";
 import { PRINT_STYLE, PrintDialog } from "./nv-print.js";
 import { PageSound } from "./nv-sound.js";
@@ -21,24 +22,41 @@ let corePromise = null;
 const sound = new PageSound(base);
 
 // One core for the page: every element of the page shares its parameters, as the controls of one
-// program do.
+// program do. Its script, its WebAssembly (compiled while it streams in), the music font and the
+// list of faces are all fetched at once, as soon as the first element is on the page.
 function loadCore() {
     if (!corePromise) {
+        const wasm = bundled("nv-core.wasm", base);
+        const streaming = fetch(wasm, { credentials: "same-origin" });
         corePromise = (async () => {
-            const { default: createNvCore } = await import(new URL("nv-core.js", base).href);
-            const [core] = await Promise.all([
-                createNvCore({ locateFile: (file) => new URL(file, base).href }),
-                loadMusicFont(),
-                registerFaces(),
-            ]);
-            return core;
+            const [{ default: createNvCore }] = await Promise.all([
+                import(bundled("nv-core.js", base).href), loadMusicFont(), loadFaceList()]);
+            return createNvCore({
+                locateFile: (file) => bundled(file, base).href,
+                instantiateWasm: (imports, done) => {
+                    instantiateCore(streaming, wasm, imports).then((result) => done(result.instance, result.module));
+                    return {};
+                },
+            });
         })();
     }
     return corePromise;
 }
 
+// Compiles the WebAssembly while its bytes arrive; a server that does not send it as
+// application/wasm has it compiled once it is all in.
+async function instantiateCore(streaming, address, imports) {
+    try {
+        return await WebAssembly.instantiateStreaming(streaming, imports);
+    } catch (error) {
+        console.warn("nv-viewer: the WebAssembly is compiled without streaming", error);
+        const response = await fetch(address, { credentials: "same-origin" });
+        return WebAssembly.instantiate(await response.arrayBuffer(), imports);
+    }
+}
+
 async function loadMusicFont() {
-    const music = new FontFace("ZuderurUzidA", `url(${new URL("fonts/ZuderurUzidA.ttf", base).href})`);
+    const music = new FontFace("ZuderurUzidA", `url(${bundled("fonts/ZuderurUzidA.woff2", base).href})`);
     try {
         document.fonts.add(await music.load());
     } catch (error) {
@@ -46,60 +64,125 @@ async function loadMusicFont() {
     }
 }
 
-// The text faces scores ask for (fonts/faces.json): each name is registered with the page for
-// each of its variants, the reader's own face of that name first, the bundle's stand-in second.
-// A face is fetched when a page first draws with it; the page is drawn again once it is there.
-const faces = new Map();
+// The text faces scores ask for (fonts/faces.json): each face of the list, cut into slices by
+// Unicode range. A face's slices are registered with the page (the reader's own face of that
+// name first) when a page first draws with the face, and the browser fetches only the slices
+// holding characters the page draws. A page is shown only once the faces of its texts are in.
+let faceList = null;
+const faceFiles = new Map();
 // The face names in the order of the list, which the font dialog offers.
 const faceNames = [];
-const faceLoads = new Set();
+// name + variant -> the face's characters drawn so far (FaceNeed).
+const faceNeeds = new Map();
+const registered = new Set();
 const VARIANTS = { regular: [false, false], bold: [true, false], italic: [false, true], bolditalic: [true, true] };
 const faceKey = (name, bold, italic) => `${name}\u0000${bold ? 1 : 0}${italic ? 1 : 0}`;
+// How long a page waits for a face slice before it is drawn with what has arrived.
+const FACE_WAIT_MS = 8000;
 
-async function registerFaces() {
-    let list;
+async function loadFaceList() {
     try {
-        list = await (await fetch(new URL("fonts/faces.json", base))).json();
+        const response = await fetch(bundled("fonts/faces.json", base));
+        if (!response.ok) throw new Error(`HTTP ${response.status}`);
+        faceList = await response.json();
     } catch (error) {
         console.warn("nv-viewer: no faces list; texts are drawn with the browser's fonts", error);
         return;
     }
-    for (const face of list.faces) {
-        for (const [variant, file] of Object.entries(face.files)) {
-            const [bold, italic] = VARIANTS[variant];
-            for (const name of face.names) {
-                if (!faceNames.includes(name)) faceNames.push(name);
-                const source = `local("${name}"), url(${new URL(`fonts/${file}`, base).href})`;
-                const fontFace = new FontFace(name, source, { weight: bold ? "700" : "400", style: italic ? "italic" : "normal" });
-                document.fonts.add(fontFace);
-                faces.set(faceKey(name, bold, italic), fontFace);
+    for (const face of faceList.faces) {
+        for (const name of face.names) {
+            if (!faceNames.includes(name)) faceNames.push(name);
+            for (const [variant, slices] of Object.entries(face.slices)) {
+                const [bold, italic] = VARIANTS[variant];
+                faceFiles.set(faceKey(name, bold, italic), { name, bold, italic, slices });
             }
         }
     }
-    globalThis.nvFaceFallback = list.fallback;
-    // The fallback face is fetched at once, beside the core: a page drawn before a face it asks
-    // for has arrived is drawn with the fallback, and without it the browser would search the
-    // reader's system fonts for every Korean character of the page.
-    faces.get(faceKey(list.fallback, false, false))?.load().catch(() => null);
+    globalThis.nvFaceFallback = faceList.fallback;
 }
 
-// Called by the canvas whenever it takes a font: starts fetching a face that is not there yet.
+// A face's variant as the page draws it, and the characters drawn with it since the page last
+// waited for its slices.
+class FaceNeed {
+    constructor(font) {
+        this.font = font;
+        this.drawn = new Set();
+        this.fresh = "";
+    }
+
+    add(text) {
+        for (const ch of text) {
+            if (this.drawn.has(ch)) continue;
+            this.drawn.add(ch);
+            this.fresh += ch;
+        }
+    }
+}
+
+function cssRange(range) {
+    return range.split(",").map((part) => `U+${part}`).join(", ");
+}
+
+function registerFace(files) {
+    const key = faceKey(files.name, files.bold, files.italic);
+    if (registered.has(key)) return;
+    registered.add(key);
+    const descriptors = { weight: files.bold ? "700" : "400", style: files.italic ? "italic" : "normal" };
+    for (const [slice, file, range] of files.slices) {
+        const source = `local("${files.name}"), url(${new URL(`fonts/${file}`, base).href})`;
+        const unicodeRange = cssRange(range ?? faceList.ranges[slice]);
+        document.fonts.add(new FontFace(files.name, source, { ...descriptors, unicodeRange }));
+    }
+}
+
+// Called by the canvas whenever it takes a text font: registers the face's slices on its first
+// use and answers the FaceNeed that gathers the characters drawn with it. A face the list does
+// not name is drawn with the fallback face.
 globalThis.nvFaceWanted = (family, bold, italic) => {
-    const name = faces.has(faceKey(family, false, false)) ? family : globalThis.nvFaceFallback;
-    const face = faces.get(faceKey(name, bold, italic)) || faces.get(faceKey(name, bold, false))
-        || faces.get(faceKey(name, false, false));
-    if (face && face.status === "unloaded") faceLoads.add(face.load().catch(() => null));
+    if (!faceList) return null;
+    const name = faceFiles.has(faceKey(family, false, false)) ? family : faceList.fallback;
+    const files = faceFiles.get(faceKey(name, bold, italic)) || faceFiles.get(faceKey(name, bold, false))
+        || faceFiles.get(faceKey(name, false, false));
+    if (!files) return null;
+    registerFace(files);
+    const key = faceKey(name, bold, italic);
+    let need = faceNeeds.get(key);
+    if (!need) {
+        need = new FaceNeed(`${italic ? "italic " : ""}${bold ? "bold " : ""}16px "${name}"`);
+        faceNeeds.set(key, need);
+    }
+    return need;
 };
 
-// Settles when every face asked for so far has arrived; answers whether any was still coming.
-async function facesArrived() {
-    if (faceLoads.size === 0) return false;
-    const loads = [...faceLoads];
-    faceLoads.clear();
-    await Promise.all(loads);
-    // Widths measured with the fallback face are measured again.
-    globalThis.nvWidths?.clear();
-    return true;
+function withinTime(promise) {
+    let timer = 0;
+    const late = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error("no answer in time")), FACE_WAIT_MS); });
+    return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// Fetches the slices of a face holding the characters; when one cannot be fetched, the fallback
+// face's slices for them, with which the browser then draws those characters.
+async function loadFaceSlices(need, text) {
+    try {
+        await withinTime(document.fonts.load(need.font, text));
+    } catch (error) {
+        console.warn(`nv-viewer: a slice of ${need.font} could not be loaded; drawn with the fallback face`, error);
+        const fallback = faceNeeds.size && globalThis.nvFaceWanted(faceList.fallback, false, false);
+        if (fallback && fallback !== need) await withinTime(document.fonts.load(fallback.font, text)).catch(() => null);
+    }
+}
+
+// After a paint: settles when the slices of every character drawn for the first time are in,
+// or answers null when they all were already.
+function facesWaiting() {
+    const loads = [];
+    for (const need of faceNeeds.values()) {
+        if (!need.fresh) continue;
+        const text = need.fresh;
+        need.fresh = "";
+        if (!document.fonts.check(need.font, text)) loads.push(loadFaceSlices(need, text));
+    }
+    return loads.length ? Promise.all(loads) : null;
 }
 
 globalThis.nvViewerHosts = globalThis.nvViewerHosts || {};
@@ -204,6 +287,12 @@ class NvViewer extends HTMLElement {
 
     connectedCallback() {
         if (this.connecting) return;
+        // The score of p1 is fetched beside the core; the control's fetch of it takes this reply.
+        const score = this.getAttribute("p1");
+        if (score && /\.nvd$/i.test(score) && !this.early) {
+            const reply = fetch(new URL(score, document.baseURI)).then((response) => ({ response }), (failure) => ({ failure }));
+            this.early = { address: score, reply };
+        }
         this.connecting = loadCore().then((core) => this.start(core)).catch((error) => {
             console.error("nv-viewer: the viewer could not start", error);
             this.shadowRoot.textContent = "The viewer could not start: " + error;
@@ -673,6 +762,24 @@ class NvViewer extends HTMLElement {
             if (this.formPending) this.renderForm();
             const started = performance.now();
             this.core._nv_paint(this.id_);
+            const waiting = facesWaiting();
+            if (waiting) {
+                // Texts whose faces are not in yet: this drawing is wiped before the browser
+                // shows it, and the page is measured and drawn again once they have arrived, so
+                // the reader sees it once, with the right faces.
+                const context = this.canvas.getContext("2d");
+                context.save();
+                context.setTransform(1, 0, 0, 1, 0, 0);
+                context.clearRect(0, 0, this.canvas.width, this.canvas.height);
+                context.restore();
+                // Asks to paint meanwhile are answered by the drawing after the wait.
+                this.paintPending = true;
+                await waiting;
+                this.paintPending = false;
+                globalThis.nvWidths?.clear();
+                if (this.id_) this.core._nv_redraw(this.id_);
+                return;
+            }
             const ended = performance.now();
             this.paints = (this.paints || 0) + 1;
             // For the timing page: how long the last paint took, and when the first paint after
@@ -681,8 +788,6 @@ class NvViewer extends HTMLElement {
             if (this.timing.bytesAt && !this.timing.firstPaintAt) this.timing.firstPaintAt = ended;
             this.renderForm();
             this.dispatchEvent(new CustomEvent("nv-paint"));
-            // A face the page asked for for the first time: measured and drawn again with it.
-            if (await facesArrived() && this.id_) this.core._nv_redraw(this.id_);
         });
     }
 
@@ -876,8 +981,18 @@ class NvViewer extends HTMLElement {
         const timer = setTimeout(() => abort.abort(), timeout);
         let body = null;
         let error = "";
+        const early = this.early && this.early.address === address ? this.early.reply : null;
+        this.early = null;
         try {
-            const response = await fetch(new URL(address, document.baseURI), { signal: abort.signal });
+            let response;
+            if (early) {
+                const aborted = new Promise((_, reject) => abort.signal.addEventListener("abort", () => reject(new Error("aborted"))));
+                const reply = await Promise.race([early, aborted]);
+                if (reply.failure) throw reply.failure;
+                response = reply.response;
+            } else {
+                response = await fetch(new URL(address, document.baseURI), { signal: abort.signal });
+            }
             clearTimeout(timer);
             if (!response.ok) {
                 error = `HTTP ${response.status} ${response.statusText}`.trim() + `: ${address}`;

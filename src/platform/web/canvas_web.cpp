@@ -25,9 +25,10 @@ EM_JS(void, nv_web_font, (char const* face, int length, int em, int bold, int it
     // U+F0xx whatever the charset of the font text says; the page names such families.
     s.symbol = !!symbol || (globalThis.nvSymbolFamilies instanceof Set && globalThis.nvSymbolFamilies.has(family));
     // A text face the page does not have is drawn with the page's fallback face, which the page
-    // names; the page also fetches a face when it is first asked for.
+    // names.
     const fallback = !s.symbol && globalThis.nvFaceFallback ? ", \"" + globalThis.nvFaceFallback + "\"" : "";
-    if (!s.symbol && globalThis.nvFaceWanted) globalThis.nvFaceWanted(family, bold, italic);
+    // The page gathers the characters drawn with each face (need.add), to fetch their slices.
+    s.need = !s.symbol && globalThis.nvFaceWanted ? globalThis.nvFaceWanted(family, bold, italic) : null;
     s.font = (italic ? "italic " : "") + (bold ? "bold " : "") + em + "px \"" + family + "\"" + fallback;
     s.ctx.font = s.font;
     const m = s.ctx.measureText("");
@@ -48,6 +49,7 @@ EM_JS(double, nv_web_text_width, (char const* bytes, int length), {
     const text = nvWebDecode(bytes, length);
     let width = widths.get(text);
     if (width === undefined) {
+        if (s.need) s.need.add(text);
         width = s.ctx.measureText(text).width;
         if (widths.size < 20000) widths.set(text, width);
     }
@@ -67,7 +69,9 @@ EM_JS(void, nv_web_text, (int x, int y, char const* bytes, int length, int color
     // baseline goes at the cell"s ascent instead.
     nvWebSet(s, "textBaseline", "alphabetic");
     nvWebSet(s, "fillStyle", nvWebColor(color));
-    ctx.fillText(nvWebDecode(bytes, length), x, y + ascent);
+    const text = nvWebDecode(bytes, length);
+    if (s.need) s.need.add(text);
+    ctx.fillText(text, x, y + ascent);
     for (const offset of [underline, strikeout]) {
         if (offset == offset)
             ctx.fillRect(x, Math.round(y + ascent + offset - thickness / 2), width, Math.max(1, Math.round(thickness)));
