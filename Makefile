@@ -84,9 +84,11 @@ fuzz: bootstrap
 bench: build
 	$(BUILD)/bench/nv_bench
 
-# The viewer in headless Chromium, timed by the page: first page, page turn, first note, onsets.
+# The viewer in headless Chromium, timed by the page: first page, page turn, first note, onsets;
+# then the bytes and waits of a cold start on an emulated 20 Mbit/s network, beside OSMD.
 bench-web: web
 	node bench/web/viewer_timing.mjs --nv $(BUILD)/nv --bundle build-web/dist --scores $(BUILD)/examples
+	node bench/web/bundle_network.mjs --nv $(BUILD)/nv --bundle build-web/dist --scores $(BUILD)/examples
 
 # Every glyph of the music font on staves, for a person to look at: $(BUILD)/font/fontsheet.png.
 fontsheet: build

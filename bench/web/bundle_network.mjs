@@ -1,0 +1,159 @@
+// What a reader downloads and waits for on a real network, in headless Chromium with a cold cache
+// (a new browser context per run) and the network emulated through the DevTools protocol at
+// 20 Mbit/s down and 40 ms latency:
+//   - bytes transferred until the final drawing (page, scripts, WebAssembly, faces, score) of
+//     korean_lead_sheet and choral_repeats, as this server sent them, and as a server sending the
+//     bundle's .br files would (the .br size of each file fetched);
+//   - navigation to the final drawing of korean_lead_sheet;
+//   - the first page of large_benchmark, from its bytes to drawn, cold and unthrottled;
+//   - scripts and WebAssembly, gzipped;
+//   - beside OSMD (npm opensheetmusicdisplay, on nv musicxml of the same score): navigation to the
+//     first drawing at 20 Mbit/s, and the ratio.
+//
+//   node bundle_network.mjs --nv PATH/TO/nv --bundle DIST --scores DIR [--runs N]
+//
+// Prints the figures (medians over the runs) against the goals; asserts nothing.
+
+import { execFileSync, spawn } from "node:child_process";
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+function option(name, fallback) {
+    const at = process.argv.indexOf(name);
+    return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+const nv = option("--nv", "");
+const bundle = option("--bundle", "");
+const examples = option("--scores", "");
+const runs = Number(option("--runs", "3"));
+if (!existsSync("/usr/bin/chromium")) {
+    console.log("skipped: no /usr/bin/chromium");
+    process.exit(0);
+}
+const webModules = new URL("../../web/node_modules/", import.meta.url);
+const { chromium } = await import(new URL("playwright-core/index.mjs", webModules).href);
+
+// The scores, and OSMD's page beside them when OSMD is installed.
+const scores = mkdtempSync(join(tmpdir(), "nv-bench-network-"));
+for (const file of readdirSync(examples)) if (file.endsWith(".nvd")) copyFileSync(join(examples, file), join(scores, file));
+const osmdScript = new URL("opensheetmusicdisplay/build/opensheetmusicdisplay.min.js", webModules);
+const haveOsmd = existsSync(osmdScript);
+if (haveOsmd) {
+    copyFileSync(osmdScript, join(scores, "opensheetmusicdisplay.min.js"));
+    writeFileSync(join(scores, "osmd.html"), `<!doctype html><meta charset="utf-8"><div id="score"></div>
+<script src="opensheetmusicdisplay.min.js"></script>
+<script>
+const name = new URLSearchParams(location.search).get("score");
+const osmd = new opensheetmusicdisplay.OpenSheetMusicDisplay("score", { backend: "canvas", autoResize: false });
+fetch(name).then((r) => r.text()).then((xml) => osmd.load(xml)).then(() => {
+  osmd.render();
+  globalThis.firstDrawingAt = performance.now();
+});
+</script>`);
+}
+
+const server = spawn(nv, ["serve", scores, "--port", "0", "--bundle", bundle], { stdio: ["ignore", "pipe", "inherit"] });
+const origin = await new Promise((resolve, reject) => {
+    let text = "";
+    server.stdout.on("data", (chunk) => {
+        text += chunk;
+        const found = text.match(/http:\/\/127\.0\.0\.1:\d+/);
+        if (found) resolve(found[0]);
+    });
+    setTimeout(() => reject(new Error("nv serve did not start")), 10000);
+});
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// The size of the .br beside a bundle file, or of the file itself.
+function brotliSize(url) {
+    const path = decodeURIComponent(new URL(url).pathname);
+    const file = path.startsWith("/scores/") ? join(scores, path.slice(8)) : join(bundle, path);
+    for (const candidate of [`${file}.br`, file]) if (existsSync(candidate)) return statSync(candidate).size;
+    return 0;
+}
+
+// Opens a page in a fresh context; answers when it set globalThis.firstDrawingAt (the element's
+// first nv-paint, which is its final drawing: the element draws a page once its faces are in).
+async function coldLoad(path, throttled) {
+    const context = await browser.newContext({ viewport: { width: 1000, height: 1100 } });
+    const page = await context.newPage();
+    const session = await context.newCDPSession(page);
+    await session.send("Network.enable");
+    if (throttled) {
+        await session.send("Network.emulateNetworkConditions",
+            { offline: false, latency: 40, downloadThroughput: 20e6 / 8, uploadThroughput: 20e6 / 8 });
+    }
+    const urls = new Map();
+    let bytes = 0;
+    let brotliBytes = 0;
+    let files = 0;
+    session.on("Network.responseReceived", (event) => urls.set(event.requestId, event.response.url));
+    session.on("Network.loadingFinished", (event) => {
+        bytes += event.encodedDataLength;
+        brotliBytes += brotliSize(urls.get(event.requestId) ?? "");
+        files++;
+    });
+    await page.addInitScript(() => {
+        const dispatch = EventTarget.prototype.dispatchEvent;
+        EventTarget.prototype.dispatchEvent = function (event) {
+            if (event.type === "nv-paint" && !globalThis.firstDrawingAt) globalThis.firstDrawingAt = performance.now();
+            return dispatch.call(this, event);
+        };
+    });
+    await page.goto(`${origin}${path}`);
+    await page.waitForFunction(() => globalThis.firstDrawingAt > 0, null, { timeout: 120000, polling: 50 });
+    const drawnAt = await page.evaluate(() => globalThis.firstDrawingAt);
+    const timing = await page.evaluate(() => {
+        const viewer = document.querySelector("nv-viewer");
+        return viewer ? viewer.timing.firstPaintAt - viewer.timing.bytesAt : 0;
+    });
+    // Anything still coming for the drawing (a late slice) is counted.
+    await page.waitForTimeout(500);
+    await context.close();
+    return { drawnAt, bytes, brotliBytes, files, bytesToDrawn: timing };
+}
+
+const results = {};
+for (const score of ["korean_lead_sheet", "choral_repeats"]) {
+    const list = [];
+    for (let run = 0; run < runs; run++) list.push(await coldLoad(`/index.html?score=${score}.nvd`, true));
+    results[score] = list;
+}
+const large = [];
+for (let run = 0; run < runs; run++) large.push((await coldLoad("/index.html?score=large_benchmark.nvd", false)).bytesToDrawn);
+let osmd = null;
+if (haveOsmd) {
+    execFileSync(nv, ["musicxml", join(scores, "korean_lead_sheet.nvd"), "-o", join(scores, "korean_lead_sheet.musicxml")]);
+    const list = [];
+    for (let run = 0; run < runs; run++) list.push((await coldLoad("/scores/osmd.html?score=korean_lead_sheet.musicxml", true)).drawnAt);
+    osmd = median(list);
+}
+await browser.close();
+server.kill();
+rmSync(scores, { recursive: true, force: true });
+
+let gzipped = 0;
+for (const file of readdirSync(bundle)) if (/\.(js|wasm)\.gz$/.test(file)) gzipped += statSync(join(bundle, file)).size;
+
+const kb = (bytes) => `${(bytes / 1000).toFixed(0)} KB`;
+console.log(`runs: ${runs}, cold cache, 20 Mbit/s and 40 ms latency unless said`);
+for (const [score, goal] of [["korean_lead_sheet", 600e3], ["choral_repeats", 450e3]]) {
+    const list = results[score];
+    const sent = median(list.map((r) => r.bytes));
+    const brotli = median(list.map((r) => r.brotliBytes));
+    console.log(`${score}: bytes until the final drawing ${kb(sent)} as nv serve sent them, ${kb(brotli)} with the .br files ` +
+        `(${list[0].files} files; goal <= ${kb(goal)}); navigation to final drawing ${median(list.map((r) => r.drawnAt)).toFixed(0)} ms`);
+}
+console.log(`navigation to final drawing, korean_lead_sheet: ${median(results.korean_lead_sheet.map((r) => r.drawnAt)).toFixed(0)} ms (goal <= 1500 ms)`);
+console.log(`first page of large_benchmark, bytes to drawn, cold, unthrottled: ${median(large).toFixed(0)} ms (goal <= 600 ms)`);
+console.log(`scripts and WebAssembly, gzipped: ${(gzipped / 1024).toFixed(0)} KiB (goal <= 260 KiB)`);
+if (osmd) {
+    const nvFirst = median(results.korean_lead_sheet.map((r) => r.drawnAt));
+    console.log(`navigation to first drawing, korean_lead_sheet at 20 Mbit/s: NV ${nvFirst.toFixed(0)} ms, OSMD ${osmd.toFixed(0)} ms ` +
+        `(OSMD / NV = ${(osmd / nvFirst).toFixed(2)})`);
+} else {
+    console.log("OSMD is not installed in web/node_modules: no side-by-side figure");
+}
