@@ -103,9 +103,12 @@ async function loadFaceList() {
 
 // A face's variant as the page draws it, and the characters drawn with it since the page last
 // waited for its slices.
+// Characters the face lacks are drawn by the browser with the fallback face, so they are
+// gathered for that face instead.
 class FaceNeed {
-    constructor(font) {
+    constructor(font, files) {
         this.font = font;
+        this.files = files;
         this.drawn = new Set();
         this.fresh = "";
     }
@@ -114,13 +117,40 @@ class FaceNeed {
         for (const ch of text) {
             if (this.drawn.has(ch)) continue;
             this.drawn.add(ch);
-            this.fresh += ch;
+            if (covers(this.files, ch.codePointAt(0))) this.fresh += ch;
+            else if (this.files.name !== faceList.fallback) globalThis.nvFaceWanted(faceList.fallback, false, false)?.add(ch);
         }
     }
 }
 
 function cssRange(range) {
     return range.split(",").map((part) => `U+${part}`).join(", ");
+}
+
+// The face's characters as sorted runs [first, last], from the ranges of its slices.
+function runsOf(files) {
+    const runs = [];
+    for (const [slice, , range] of files.slices) {
+        for (const part of (range ?? faceList.ranges[slice]).split(",")) {
+            const [first, last] = part.split("-").map((hex) => Number.parseInt(hex, 16));
+            runs.push([first, last ?? first]);
+        }
+    }
+    return runs.sort((a, b) => a[0] - b[0]);
+}
+
+function covers(files, code) {
+    files.runs ??= runsOf(files);
+    let low = 0;
+    let high = files.runs.length - 1;
+    while (low <= high) {
+        const middle = (low + high) >> 1;
+        const [first, last] = files.runs[middle];
+        if (code < first) high = middle - 1;
+        else if (code > last) low = middle + 1;
+        else return true;
+    }
+    return false;
 }
 
 function registerFace(files) {
@@ -148,7 +178,7 @@ globalThis.nvFaceWanted = (family, bold, italic) => {
     const key = faceKey(name, bold, italic);
     let need = faceNeeds.get(key);
     if (!need) {
-        need = new FaceNeed(`${italic ? "italic " : ""}${bold ? "bold " : ""}16px "${name}"`);
+        need = new FaceNeed(`${italic ? "italic " : ""}${bold ? "bold " : ""}16px "${name}"`, files);
         faceNeeds.set(key, need);
     }
     return need;
@@ -167,7 +197,7 @@ async function loadFaceSlices(need, text) {
         await withinTime(document.fonts.load(need.font, text));
     } catch (error) {
         console.warn(`nv-viewer: a slice of ${need.font} could not be loaded; drawn with the fallback face`, error);
-        const fallback = faceNeeds.size && globalThis.nvFaceWanted(faceList.fallback, false, false);
+        const fallback = globalThis.nvFaceWanted(faceList.fallback, false, false);
         if (fallback && fallback !== need) await withinTime(document.fonts.load(fallback.font, text)).catch(() => null);
     }
 }
