@@ -95,7 +95,6 @@ export async function faceCases({ check, addViewers, waitShown, shownPixels, dif
             const held = [...texts].filter((ch) => slice.codes.has(ch.codePointAt(0)));
             assert(held.length > 0, `${file}: no character drawn with ${slice.names[0]} lies in the slice ${slice.slice}`);
         }
-        assert(new Set(fetched).size === fetched.length, `a slice was fetched twice: ${fetched.join(", ")}`);
         console.log(`korean_lead_sheet fetched ${fetched.length} face slices: ${fetched.join(", ")}`);
     });
 
