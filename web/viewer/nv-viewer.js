@@ -317,12 +317,7 @@ class NvViewer extends HTMLElement {
 
     connectedCallback() {
         if (this.connecting) return;
-        // The score of p1 is fetched beside the core; the control's fetch of it takes this reply.
-        const score = this.getAttribute("p1");
-        if (score && /\.nvd$/i.test(score) && !this.early) {
-            const reply = fetch(new URL(score, document.baseURI)).then((response) => ({ response }), (failure) => ({ failure }));
-            this.early = { address: score, reply };
-        }
+        this.fetchEarly();
         this.connecting = loadCore().then((core) => this.start(core)).catch((error) => {
             console.error("nv-viewer: the viewer could not start", error);
             this.shadowRoot.textContent = "The viewer could not start: " + error;
@@ -343,7 +338,17 @@ class NvViewer extends HTMLElement {
     }
 
     attributeChangedCallback(name, _old, value) {
+        if (name === "p1" && !this.core && this.isConnected) this.fetchEarly();
         this.setParam(name, value ?? "");
+    }
+
+    // The score of p1 is fetched while the core starts; the control's first fetch of that
+    // address takes this reply.
+    fetchEarly() {
+        const score = this.getAttribute("p1");
+        if (!score || !/\.nvd$/i.test(score) || this.early?.address === score) return;
+        const reply = fetch(new URL(score, document.baseURI)).then((response) => ({ response }), (failure) => ({ failure }));
+        this.early = { address: score, reply };
     }
 
     setParam(name, value) {
