@@ -146,7 +146,10 @@ for (let run = 0; run < runs; run++) {
         if (request.url().includes("/soundfont/")) soundBytes += (await request.sizes()).responseBodySize;
     });
     await page.goto(`${origin}/index.html?score=none`);
-    const figures = await page.evaluate(async (tapSource) => {
+    await page.waitForFunction(() => customElements.get("nv-viewer"));
+    // The tap goes in after the synthesizer as soon as the first play has made it.
+    await page.evaluate(installTap, TapModule);
+    const figures = await page.evaluate(async () => {
         const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
         document.getElementById("viewer").remove();
         const viewer = document.createElement("nv-viewer");
@@ -176,9 +179,8 @@ for (let run = 0; run < runs; run++) {
         };
         const loading = [...sound.parts.values()].some((part) => part.state !== "ready");
         const first = await play(null);
-        installTap(tapSource);
         const tap = await globalThis.nvTap;
-        const firstHeard = await tap.arm();
+        const firstHeard = await tap.first;
         await wait(1000);
         const firstOffset = await mapping();
         const firstStats = await sound.stats();
@@ -200,7 +202,7 @@ for (let run = 0; run < runs; run++) {
             second: (secondHeard - secondOffset) * 1000 - second.clicked,
             secondOwn: sound.pageTime(secondStats.firstNoteTime) - second.clicked,
         };
-    }, TapModule);
+    });
     tapped.first.push(figures.first);
     tapped.second.push(figures.second);
     tapped.firstOwn.push(figures.firstOwn - figures.first);

@@ -10,12 +10,13 @@ import { join } from "node:path";
 export const SoundThreshold = 1e-4;
 
 // An AudioWorklet after the synthesizer: answers the audio time of the first sample above the
-// threshold after it is armed. Its output is silent; it is connected only so that it is pulled.
+// threshold after it is made or armed. Its output is silent; it is connected only so that it is
+// pulled.
 export const TapModule = `
 class NvTap extends AudioWorkletProcessor {
     constructor() {
         super();
-        this.armed = false;
+        this.armed = true;
         this.port.onmessage = (event) => { if (event.data === "arm") this.armed = true; };
     }
     process(inputs) {
@@ -37,16 +38,19 @@ registerProcessor("nv-tap", NvTap);
 `;
 
 // Runs in the page: puts the tap after the page's synthesizer once it exists (the synthesizer is
-// made by the first play). globalThis.nvTap.arm() answers a promise of the next sound's audio time.
+// made by the first play). globalThis.nvTap settles on { first, arm }: first, a promise of the
+// audio time of the first sound; arm(), a promise of the next sound's.
 export function installTap(source) {
     const sound = customElements.get("nv-viewer").sound;
     globalThis.nvTap = (async () => {
         while (!sound.node) await new Promise((resolve) => setTimeout(resolve, 1));
         await sound.context.audioWorklet.addModule(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
         const tap = new AudioWorkletNode(sound.context, "nv-tap", { numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1] });
+        const first = new Promise((resolve) => { tap.port.onmessage = (event) => resolve(event.data.heard); });
         sound.node.connect(tap);
         tap.connect(sound.context.destination);
         return {
+            first,
             arm() {
                 const heard = new Promise((resolve) => { tap.port.onmessage = (event) => resolve(event.data.heard); });
                 tap.port.postMessage("arm");
@@ -82,10 +86,11 @@ export async function soundCases({ check, addViewers, waitShown, widget, assert,
         const requested = soundRequests(page);
         await addViewers(page, [{ p1: "scores/two_programs.nvd" }]);
         await waitShown(page);
-        // Fetched when the page is idle after the first paint, before any click.
+        // Fetched and handed to the synthesizer when the page is idle after the first paint,
+        // before any click.
         await page.waitForFunction(() => {
             const parts = [...customElements.get("nv-viewer").sound.parts.values()];
-            return parts.length === 2 && parts.every((part) => part.state === "fetched");
+            return parts.length === 2 && parts.every((part) => part.state === "ready");
         }, null, { timeout: 10000 });
         await widget(page, "SpeedButton5").click();
         await playing(page);
@@ -119,6 +124,8 @@ export async function soundCases({ check, addViewers, waitShown, widget, assert,
         await widget(page, "SpeedButton6").click();
         await page.waitForTimeout(300);
 
+        const count = (name) => requested.filter((file) => file === name).length;
+        const failedRequests = count("program-040.sf2");
         failing = false;
         await page.evaluate(() => customElements.get("nv-viewer").sound.clearStats());
         await widget(page, "SpeedButton5").click();
@@ -128,8 +135,7 @@ export async function soundCases({ check, addViewers, waitShown, widget, assert,
         assert(second.noteOns >= 4 && second.missing === 0, `on the retry ${second.noteOns} notes played, ${second.missing} left out`);
         assert(await status.isHidden(), `the notice still reads "${await status.textContent()}"`);
         await widget(page, "SpeedButton6").click();
-        const count = (name) => requested.filter((file) => file === name).length;
-        assert(count("program-040.sf2") === 2 && count("program-000.sf2") === 1,
+        assert(count("program-040.sf2") === failedRequests + 1 && count("program-000.sf2") === 1,
             `the soundfont requests were ${JSON.stringify(requested)}`);
     });
 

@@ -47,16 +47,20 @@ export class PageSound {
         this.parts = new Map();
     }
 
+    // An audio context made outside a click stays suspended until one starts it.
+    makeContext() {
+        if (this.context) return;
+        this.context = new AudioContext({ latencyHint: "interactive" });
+        // The audio clock stands still while the context is suspended: it is mapped anew when the
+        // context runs again.
+        this.context.addEventListener("statechange", () => {
+            if (this.context.state === "running") this.mapClock();
+        });
+    }
+
     // Called from the reader's click: an audio context may only start from one.
     wake() {
-        if (!this.context) {
-            this.context = new AudioContext({ latencyHint: "interactive" });
-            // The audio clock stands still while the context is suspended: it is mapped anew when
-            // the context runs again.
-            this.context.addEventListener("statechange", () => {
-                if (this.context.state === "running") this.mapClock();
-            });
-        }
+        this.makeContext();
         if (this.context.state !== "running") this.context.resume();
     }
 
@@ -67,19 +71,26 @@ export class PageSound {
         if (this.context) this.offset = this.context.currentTime - performance.now() / 1000;
     }
 
-    // Starts fetching the processor and the parts of the soundfont that are not here yet, without
-    // waiting for them: for the page when it is idle, and when the reader nears the play button.
+    // Starts fetching the processor and the parts of the soundfont that are not here yet, and
+    // makes the synthesizer ready with them on a suspended audio context, without waiting: for the
+    // page when it is idle, and when the reader nears the play button.
     prefetch(parts) {
+        this.fetchProcessor();
+        for (const part of parts) {
+            if (!this.parts.has(part)) this.fetchPart(part);
+        }
+        this.makeContext();
+        // A failure shows when the reader plays.
+        this.startSynth().catch(() => null);
+    }
+
+    fetchProcessor() {
         if (!this.processorScript) {
             this.processorScript = fetch(new URL(ProcessorFile, this.base)).then((response) => {
                 if (!response.ok) throw new Error(`${ProcessorFile}: HTTP ${response.status}`);
                 return response.blob();
             });
             this.processorScript.catch(() => { this.processorScript = null; });
-        }
-        for (const part of parts) {
-            const known = this.parts.get(part);
-            if (!known) this.fetchPart(part);
         }
     }
 
@@ -158,7 +169,7 @@ export class PageSound {
     startSynth() {
         if (!this.synthReady) {
             this.synthReady = (async () => {
-                if (!this.processorScript) this.prefetch([]);
+                this.fetchProcessor();
                 const script = await this.processorScript;
                 const address = URL.createObjectURL(script);
                 try {
