@@ -130,9 +130,13 @@ export async function soundCases({ check, addViewers, waitShown, widget, assert,
         await page.evaluate(() => customElements.get("nv-viewer").sound.clearStats());
         await widget(page, "SpeedButton5").click();
         await playing(page);
-        await page.waitForTimeout(1000);
+        // The play started with the part that was there; the other joins when it arrives.
+        await page.waitForFunction(() => customElements.get("nv-viewer").sound.parts.get(40).state === "ready", null,
+            { timeout: 10000 });
+        await page.evaluate(() => customElements.get("nv-viewer").sound.clearStats());
+        await page.waitForTimeout(700);
         const second = await stats(page);
-        assert(second.noteOns >= 4 && second.missing === 0, `on the retry ${second.noteOns} notes played, ${second.missing} left out`);
+        assert(second.noteOns >= 2 && second.missing === 0, `on the retry ${second.noteOns} notes played, ${second.missing} left out`);
         assert(await status.isHidden(), `the notice still reads "${await status.textContent()}"`);
         await widget(page, "SpeedButton6").click();
         assert(count("program-040.sf2") === failedRequests + 1 && count("program-000.sf2") === 1,
@@ -159,8 +163,11 @@ export async function soundCases({ check, addViewers, waitShown, widget, assert,
         await playing(page);
         await page.waitForTimeout(1500);
         await widget(page, "SpeedButton6").click();
-        // The reverb of the first play dies away; the page's clock and the audio clock drift.
+        // The reverb of the first play dies away; the audio clock stands still for a while, as when
+        // the browser suspends a page's audio, while the page's clock goes on.
         await page.waitForTimeout(3000);
+        await page.evaluate(() => customElements.get("nv-viewer").sound.context.suspend());
+        await page.waitForTimeout(1500);
         const landed = await page.evaluate(async () => {
             const tap = await globalThis.nvTap;
             const heard = tap.arm();

@@ -26,6 +26,7 @@ const PartTimeoutMs = 30000;
 // thread needs less: a render quantum (3 ms) and the page timer's 10 ms step, with room to spare.
 // Its messages sound this much earlier than the page asked, so a start is heard sooner.
 const SynthEarlierMs = 20;
+const ResumeWaitMs = 1000;
 
 export class PageSound {
     constructor(base) {
@@ -142,6 +143,11 @@ export class PageSound {
     async prepareSynth(parts = []) {
         this.wake();
         await this.startSynth();
+        // The audio clock is mapped once it runs; a context the browser keeps from starting does
+        // not hold the play up for long.
+        if (this.context.state !== "running") {
+            await Promise.race([this.context.resume(), new Promise((resolve) => setTimeout(resolve, ResumeWaitMs))]);
+        }
         for (const part of parts) {
             const entry = this.parts.get(part);
             if (!entry || entry.state === "failed") this.fetchPart(part);
