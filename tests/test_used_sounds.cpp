@@ -18,9 +18,8 @@ struct TrackWanted {
     std::vector<std::uint8_t> changes {};
 };
 
-TNoteData ScoreOf(std::vector<TrackWanted> const& tracks)
+void AddTracks(TNoteData& document, std::vector<TrackWanted> const& tracks)
 {
-    TNoteData document;
     for (auto const& wanted : tracks) {
         TNoteTrack& track = document.AddTrack();
         track.Channel = wanted.channel;
@@ -39,7 +38,6 @@ TNoteData ScoreOf(std::vector<TrackWanted> const& tracks)
             track.events().push_back(std::move(chord));
         }
     }
-    return document;
 }
 
 std::vector<int> Programs(TUsedSounds const& used)
@@ -71,7 +69,9 @@ TEST(UsedSounds, ProgramsOfChannelsWithNotes)
         { "a program byte counts by its low 7 bits", { { 0, 0x1c8, true, { 0xff } } }, { 72, 127 }, false },
     };
     for (auto const& c : cases) {
-        TUsedSounds const used = UsedSounds(ScoreOf(c.tracks));
+        TNoteData document;
+        AddTracks(document, c.tracks);
+        TUsedSounds const used = UsedSounds(document);
         EXPECT_EQ(Programs(used), c.programs) << c.name;
         EXPECT_EQ(used.drums, c.drums) << c.name;
     }
@@ -79,7 +79,8 @@ TEST(UsedSounds, ProgramsOfChannelsWithNotes)
 
 TEST(UsedSounds, ShortProgramChangePayloadReadsAsProgramZero)
 {
-    TNoteData document = ScoreOf({ { 0, 5, true } });
+    TNoteData document;
+    AddTracks(document, { { 0, 5, true } });
     TNoteEvent change;
     change.Kind = EventKind::ProgramChange;
     change.SetData(Bytes(4, 0x7f));
