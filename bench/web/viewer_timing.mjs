@@ -177,7 +177,7 @@ for (let run = 0; run < runs; run++) {
             root.querySelector('[data-nv="SpeedButton5"]').click();
             return { clicked, heard };
         };
-        const loading = [...sound.parts.values()].some((part) => part.state !== "ready");
+        const loading = sound.parts.size === 0 || [...sound.parts.values()].some((part) => part.state !== "ready");
         const first = await play(null);
         const tap = await globalThis.nvTap;
         const firstHeard = await tap.first;
