@@ -90,13 +90,22 @@ add_custom_command(OUTPUT ${NV_WEB_DIST}/nv-synth-processor.js
   DEPENDS ${NV_SYNTH_SOURCE}/synth-processor.js ${NV_SYNTH_SOURCE}/no-vorbis.js VERBATIM)
 list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/nv-synth-processor.js)
 
-# The General MIDI soundfont (Debian's timgm6mb-soundfont), fetched by the page on the first play.
+# The General MIDI soundfont (Debian's timgm6mb-soundfont), split into the parts the page fetches
+# by need: soundfont/program-NNN.sf2 for each General MIDI program and soundfont/drums.sf2 with the
+# drum kits (web/synth/split-soundfont.mjs, with spessasynth_core).
 set(NV_WEB_SOUNDFONT /usr/share/sounds/sf2/TimGM6mb.sf2 CACHE FILEPATH "The soundfont served with the viewer")
 if(EXISTS ${NV_WEB_SOUNDFONT})
-  add_custom_command(OUTPUT ${NV_WEB_DIST}/soundfont/gm.sf2
-    COMMAND ${CMAKE_COMMAND} -E copy ${NV_WEB_SOUNDFONT} ${NV_WEB_DIST}/soundfont/gm.sf2
-    DEPENDS ${NV_WEB_SOUNDFONT} VERBATIM)
-  list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/soundfont/gm.sf2)
+  set(NV_SOUNDFONT_PARTS ${NV_WEB_DIST}/soundfont/drums.sf2)
+  foreach(program RANGE 127)
+    string(LENGTH "${program}" NV_PROGRAM_DIGITS)
+    math(EXPR NV_PROGRAM_PAD "3 - ${NV_PROGRAM_DIGITS}")
+    string(REPEAT "0" ${NV_PROGRAM_PAD} NV_PROGRAM_ZEROS)
+    list(APPEND NV_SOUNDFONT_PARTS ${NV_WEB_DIST}/soundfont/program-${NV_PROGRAM_ZEROS}${program}.sf2)
+  endforeach()
+  add_custom_command(OUTPUT ${NV_SOUNDFONT_PARTS}
+    COMMAND node ${NV_SYNTH_SOURCE}/split-soundfont.mjs ${NV_WEB_SOUNDFONT} ${NV_WEB_DIST}/soundfont
+    DEPENDS ${NV_WEB_SOUNDFONT} ${NV_SYNTH_SOURCE}/split-soundfont.mjs VERBATIM)
+  list(APPEND NV_WEB_COPIED ${NV_SOUNDFONT_PARTS})
 else()
   message(WARNING "No soundfont at ${NV_WEB_SOUNDFONT}: the viewer will play silently")
 endif()

@@ -3,8 +3,12 @@
 //     first paint;
 //   - a page turn: the paint of the next page, and from the click to the painted frame;
 //   - the first note: from the click on play (soundfont already loaded) to the audio time at
-//     which the synthesizer starts the first note;
-//   - onset error: how far behind its scheduled sample each note started, over ten seconds.
+//     which the synthesizer starts the first note, by the element's own bookkeeping;
+//   - onset error: how far behind its scheduled sample each note started, over ten seconds;
+//   - click to first sound on choral_repeats, by a tap on the synthesizer's output (the first
+//     sample above -80 dBFS), on a cold page with the network emulated at 20 Mbit/s and 40 ms
+//     round trip: a first play clicked at the first paint (its soundfont not yet there) and a
+//     second play, with how far the element's own figure lies from the tap's.
 //
 //   node viewer_timing.mjs --nv PATH/TO/nv --bundle DIST --scores DIR [--runs N]
 //
@@ -12,6 +16,7 @@
 
 import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
+import { TapModule, installTap } from "../../web/viewer-test/sound-cases.mjs";
 
 function option(name, fallback) {
     const at = process.argv.indexOf(name);
@@ -123,6 +128,90 @@ for (let run = 0; run < runs; run++) {
     notes += sound.notes;
     await page.close();
 }
+// Click to first sound, heard by a tap after the synthesizer. The tap's audio time becomes a time
+// on the page's clock by the bench's own mapping of the two clocks, taken after the sound (the
+// median of several readings), not by the element's. 20 Mbit/s and 40 ms round trip, as a reader
+// on a modest line has it; each run on a fresh context, so nothing is cached.
+const SlowLine = { offline: false, latency: 40, downloadThroughput: 20e6 / 8, uploadThroughput: 20e6 / 8 };
+const tapped = { first: [], second: [], firstOwn: [], secondOwn: [], firstLoading: 0, firstBytes: [] };
+for (let run = 0; run < runs; run++) {
+    const context = await browser.newContext({ viewport: { width: 1000, height: 1100 } });
+    const page = await context.newPage();
+    const devtools = await context.newCDPSession(page);
+    await devtools.send("Network.enable");
+    await devtools.send("Network.setCacheDisabled", { cacheDisabled: true });
+    await devtools.send("Network.emulateNetworkConditions", SlowLine);
+    let soundBytes = 0;
+    page.on("requestfinished", async (request) => {
+        if (request.url().includes("/soundfont/")) soundBytes += (await request.sizes()).responseBodySize;
+    });
+    await page.goto(`${origin}/index.html?score=none`);
+    await page.waitForFunction(() => customElements.get("nv-viewer"));
+    // The tap goes in after the synthesizer as soon as the first play has made it.
+    await page.evaluate(installTap, TapModule);
+    const figures = await page.evaluate(async () => {
+        const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+        document.getElementById("viewer").remove();
+        const viewer = document.createElement("nv-viewer");
+        document.body.append(viewer);
+        await new Promise((resolve) => viewer.addEventListener("nv-ready", resolve, { once: true }));
+        const root = viewer.shadowRoot;
+        const sound = customElements.get("nv-viewer").sound;
+        viewer.setAttribute("p1", "scores/choral_repeats.nvd");
+        await new Promise((resolve) => {
+            const check = () => (viewer.timing.firstPaintAt ? resolve() : setTimeout(check, 1));
+            check();
+        });
+        // The bench's own reading of the clocks: audio time minus page time, in seconds.
+        const mapping = async () => {
+            const readings = [];
+            for (let i = 0; i < 9; i++) {
+                readings.push(sound.context.currentTime - performance.now() / 1000);
+                await wait(7);
+            }
+            return readings.sort((a, b) => a - b)[4];
+        };
+        const play = async (tap) => {
+            const heard = tap ? tap.arm() : null;
+            const clicked = performance.now();
+            root.querySelector('[data-nv="SpeedButton5"]').click();
+            return { clicked, heard };
+        };
+        const loading = sound.parts.size === 0 || [...sound.parts.values()].some((part) => part.state !== "ready");
+        const first = await play(null);
+        const tap = await globalThis.nvTap;
+        const firstHeard = await tap.first;
+        await wait(1000);
+        const firstOffset = await mapping();
+        const firstStats = await sound.stats();
+        const firstOwn = sound.pageTime(firstStats.firstNoteTime) - first.clicked;
+        root.querySelector('[data-nv="SpeedButton6"]').click();
+        await wait(3000);
+        sound.clearStats();
+        await wait(50);
+        const second = await play(tap);
+        const secondHeard = await second.heard;
+        await wait(500);
+        const secondOffset = await mapping();
+        const secondStats = await sound.stats();
+        root.querySelector('[data-nv="SpeedButton6"]').click();
+        return {
+            loading,
+            first: (firstHeard - firstOffset) * 1000 - first.clicked,
+            firstOwn,
+            second: (secondHeard - secondOffset) * 1000 - second.clicked,
+            secondOwn: sound.pageTime(secondStats.firstNoteTime) - second.clicked,
+        };
+    });
+    tapped.first.push(figures.first);
+    tapped.second.push(figures.second);
+    tapped.firstOwn.push(figures.firstOwn - figures.first);
+    tapped.secondOwn.push(figures.secondOwn - figures.second);
+    if (figures.loading) tapped.firstLoading++;
+    tapped.firstBytes.push(soundBytes);
+    await context.close();
+}
+
 // Printing every page of the large example at 300 dpi through the browser's printing, up to the
 // moment the sheets are in the print-only part and print() is called.
 const printing = await (async () => {
@@ -158,5 +247,11 @@ console.log(`page turn, paint: median ${ms(median(turnPaint))}; click to next fr
 console.log(`first note after play, soundfont loaded: median ${ms(median(firstNote))} (max ${ms(Math.max(...firstNote))})`);
 console.log(`onset error over ${notes} notes: p50 ${ms(percentile(onsets, 0.5) * 1000)}, p99 ${ms(percentile(onsets, 0.99) * 1000)}, ` +
     `max ${ms(Math.max(...onsets) * 1000)}; ${late} notes late`);
+console.log(`click to first sound (tap), choral_repeats at 20 Mbit/s and 40 ms: first play, clicked at the first paint ` +
+    `(${tapped.firstLoading} of ${runs} with the soundfont still coming): median ${ms(median(tapped.first))} ` +
+    `(max ${ms(Math.max(...tapped.first))}; goal 400 ms), ${(median(tapped.firstBytes) / 1024).toFixed(0)} KiB of soundfont; ` +
+    `second play: median ${ms(median(tapped.second))} (max ${ms(Math.max(...tapped.second))}; goal 30 ms)`);
+console.log(`the element's own figure minus the tap's: first play median ${ms(median(tapped.firstOwn))}, second play median ` +
+    `${ms(median(tapped.secondOwn))} (max |${ms(Math.max(...tapped.secondOwn.map(Math.abs)))}|; goal within 5 ms)`);
 console.log(`print of every page of large_benchmark at 300 dpi: ${printing.sheets} sheets drawn and handed to print() in ` +
     `${ms(printing.ms)}, ${(printing.bytes / 1048576).toFixed(1)} MiB of sheet pictures`);

@@ -1,8 +1,14 @@
-// The viewer's built-in General MIDI synthesizer, running in an AudioWorklet. The page posts it a
-// sound bank once and then short MIDI messages stamped with the audio time at which each is due;
-// it renders them with spessasynth_core, splitting every 128-frame block at the frames where
+// The viewer's built-in General MIDI synthesizer, running in an AudioWorklet. The page posts it the
+// parts of the soundfont the score needs (one per General MIDI program, one with the drum kits)
+// as they arrive, and short MIDI messages stamped with the audio time at which each is due; it
+// renders them with spessasynth_core, splitting every 128-frame block at the frames where
 // messages fall, so that a note starts on the sample it was scheduled for and not at the start of
 // the next block. Bundled with spessasynth_core into nv-synth-processor.js by scripts/build-web.
+//
+// A note whose sound is not (yet) here is left out rather than played with another instrument:
+// the channels' programs are followed here, and a part that arrives during playback gets the
+// channels' programs and controllers again, since the synthesizer resets its channels whenever
+// its list of sounds changes.
 
 import { SoundBankLoader, SpessaSynthProcessor } from "spessasynth_core";
 
@@ -14,12 +20,26 @@ const KeptOnsets = 8192;
 // or the next message plays.
 const StopFadeSeconds = 0.005;
 const TailSilence = 1e-4;
+const ChannelCount = 16;
+// Notes on this channel play the drum kits (General MIDI's channel 10).
+const DrumChannel = 9;
+const NoteOn = 0x90;
+const Controller = 0xb0;
+const ProgramChange = 0xc0;
+const PitchBend = 0xe0;
+const DataByte = 0x7f;
+
+// The name of the part of the soundfont that sounds a channel playing a program.
+const partOf = (channel, program) => (channel === DrumChannel ? "drums" : program);
 
 class NvSynthProcessor extends AudioWorkletProcessor {
     constructor() {
         super();
         this.synth = new SpessaSynthProcessor(sampleRate, { effectsEnabled: true, eventsEnabled: false });
         this.ready = false;
+        // The parts of the soundfont in the synthesizer (program numbers and "drums").
+        this.parts = new Set();
+        this.resetChannels();
         // While stopping: the gain of the output, falling to 0 and staying there.
         this.gate = null;
         // Messages not yet rendered, in the order of their frames: { frame, bytes }.
@@ -31,15 +51,7 @@ class NvSynthProcessor extends AudioWorkletProcessor {
     receive(data) {
         switch (data.type) {
         case "bank":
-            try {
-                this.synth.soundBankManager.addSoundBank(SoundBankLoader.fromArrayBuffer(data.buffer), "main");
-                this.synth.processorInitialized.then(() => {
-                    this.ready = true;
-                    this.port.postMessage({ type: "ready" });
-                });
-            } catch (error) {
-                this.port.postMessage({ type: "error", message: String(error && error.message || error) });
-            }
+            this.addPart(data.part, data.buffer);
             break;
         case "midi":
             for (const message of data.messages) this.schedule(message.bytes, message.at);
@@ -49,6 +61,7 @@ class NvSynthProcessor extends AudioWorkletProcessor {
             this.queue.length = 0;
             this.synth.stopAllChannels(true);
             this.synth.reset();
+            this.resetChannels();
             this.gate = { gain: 1, step: 1 / Math.max(1, StopFadeSeconds * sampleRate) };
             break;
         case "stats":
@@ -60,13 +73,57 @@ class NvSynthProcessor extends AudioWorkletProcessor {
         }
     }
 
+    // Adds one part of the soundfont; answers "part-ready" or "part-error" with the part's name.
+    addPart(part, buffer) {
+        try {
+            this.synth.soundBankManager.addSoundBank(SoundBankLoader.fromArrayBuffer(buffer), `part-${part}`);
+        } catch (error) {
+            this.port.postMessage({ type: "part-error", part, message: String(error && error.message || error) });
+            return;
+        }
+        this.synth.processorInitialized.then(() => {
+            this.parts.add(part);
+            this.ready = true;
+            this.restoreChannels();
+            this.port.postMessage({ type: "part-ready", part });
+        });
+    }
+
+    // What each channel has been told since the last silence: its program and its controllers.
+    resetChannels() {
+        this.channels = Array.from({ length: ChannelCount }, () => ({ program: 0, controllers: new Map(), bend: null }));
+    }
+
+    follow(bytes) {
+        const channel = this.channels[bytes[0] & 0x0f];
+        switch (bytes[0] & 0xf0) {
+        case ProgramChange:
+            channel.program = bytes[1];
+            break;
+        case Controller:
+            channel.controllers.set(bytes[1], bytes[2]);
+            break;
+        case PitchBend:
+            channel.bend = bytes;
+            break;
+        }
+    }
+
+    restoreChannels() {
+        this.channels.forEach((channel, number) => {
+            for (const [controller, value] of channel.controllers) this.synth.processMessage([Controller | number, controller, value]);
+            this.synth.processMessage([ProgramChange | number, channel.program]);
+            if (channel.bend) this.synth.processMessage(channel.bend);
+        });
+    }
+
     clearStats() {
-        this.stats = { messages: 0, noteOns: 0, late: 0, onsetErrors: [], peakSinceReset: 0, firstNoteTime: -1 };
+        this.stats = { messages: 0, noteOns: 0, missing: 0, late: 0, onsetErrors: [], peakSinceReset: 0, firstNoteTime: -1 };
     }
 
     statsCopy() {
-        const { messages, noteOns, late, onsetErrors, peakSinceReset, firstNoteTime } = this.stats;
-        return { messages, noteOns, late, onsetErrors: onsetErrors.slice(), peak: peakSinceReset, firstNoteTime };
+        const { messages, noteOns, missing, late, onsetErrors, peakSinceReset, firstNoteTime } = this.stats;
+        return { messages, noteOns, missing, late, onsetErrors: onsetErrors.slice(), peak: peakSinceReset, firstNoteTime };
     }
 
     schedule(bytes, at) {
@@ -74,7 +131,9 @@ class NvSynthProcessor extends AudioWorkletProcessor {
         const frame = Math.max(Math.round(at * sampleRate), 0);
         let index = this.queue.length;
         while (index > 0 && this.queue[index - 1].frame > frame) index--;
-        this.queue.splice(index, 0, { frame, wanted: at > 0 ? frame : -1, bytes });
+        // A program is a MIDI data byte: only its low 7 bits count.
+        const message = (bytes[0] & 0xf0) === ProgramChange ? [bytes[0], bytes[1] & DataByte] : bytes;
+        this.queue.splice(index, 0, { frame, wanted: at > 0 ? frame : -1, bytes: message });
     }
 
     apply(entry, frame) {
@@ -82,7 +141,13 @@ class NvSynthProcessor extends AudioWorkletProcessor {
         // A new play opens the output again.
         if (this.gate && this.gate.gain === 0) this.gate = null;
         this.stats.messages++;
-        if ((status & 0xf0) === 0x90 && entry.bytes[2] > 0) {
+        this.follow(entry.bytes);
+        const noteOn = (status & 0xf0) === NoteOn && entry.bytes[2] > 0;
+        if (noteOn && !this.parts.has(partOf(status & 0x0f, this.channels[status & 0x0f].program))) {
+            this.stats.missing++;
+            return;
+        }
+        if (noteOn) {
             this.stats.noteOns++;
             if (this.stats.firstNoteTime < 0) this.stats.firstNoteTime = frame / sampleRate;
             if (entry.wanted >= 0) {
@@ -106,7 +171,9 @@ class NvSynthProcessor extends AudioWorkletProcessor {
             const at = Math.max(entry.frame - start, 0);
             if (at > done && this.ready) this.synth.process(left, right, done, at - done);
             done = Math.max(done, at);
+            // Before any sound is here the channels' settings are kept for the first part.
             if (this.ready) this.apply(entry, start + done);
+            else this.follow(entry.bytes);
         }
         if (done < size && this.ready) this.synth.process(left, right, done, size - done);
         let peak = this.stats.peakSinceReset;

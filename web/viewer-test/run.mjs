@@ -849,6 +849,8 @@ await check("the print dialog prints every page as one sheet", async (page) => {
         `the view is ${after.width}x${after.height} after printing, ${before.width}x${before.height} before`);
 });
 
+await (await import("./sound-cases.mjs")).soundCases({ check, addViewers, waitShown, widget, assert, nv, scores });
+
 await browser.close();
 server.kill();
 rmSync(scores, { recursive: true, force: true });

@@ -528,6 +528,11 @@ class NvViewer extends HTMLElement {
         button.type = "button";
         button.dataset.nv = name;
         button.addEventListener("click", () => this.click(name));
+        // A reader nearing the play button is likely to press it: its sound is fetched now.
+        if (name === "SpeedButton5") {
+            button.addEventListener("pointerenter", () => this.prefetchSound());
+            button.addEventListener("focus", () => this.prefetchSound());
+        }
         this.widgets.set(name, button);
         return button;
     }
@@ -618,16 +623,31 @@ class NvViewer extends HTMLElement {
         return port < 0 && Number.isInteger(chosen) && chosen >= 0 ? chosen : port;
     }
 
-    // The play button: the sound is made ready first (the soundfont is fetched on the first play),
-    // with the state shown in the status strip, and then the control starts playing.
+    // The play button: the sound is made ready first (the parts of the soundfont the score plays,
+    // unless they are here already), with the state shown in the status strip, and then the
+    // control starts playing.
     async play() {
         const button = this.widgets.get("SpeedButton5");
         if (this.starting || button.disabled) return;
         await this.startPlaying(() => this.withString("SpeedButton5", (pointer) => this.core._nv_click(this.id_, pointer)));
     }
 
-    // Makes the sound ready (the soundfont is fetched on the first play), with the state shown in
-    // the status strip, then starts the player with start and steps it.
+    // The parts of the soundfont the open score plays: General MIDI program numbers and "drums".
+    soundParts() {
+        if (!this.core || !this.id_) return [];
+        const used = JSON.parse(this.core.UTF8ToString(this.core._nv_sounds_json(this.id_)));
+        return used.drums ? [...used.programs, "drums"] : used.programs;
+    }
+
+    // Starts fetching the score's sound, for the built-in synthesizer only.
+    prefetchSound() {
+        if (this.outputPort(-1) < 0) sound.prefetch(this.soundParts());
+    }
+
+    // Makes the sound ready (the parts of the soundfont the score plays are fetched if they are
+    // not here yet; the play starts with the first of them), with the state shown in the status
+    // strip, then starts the player with start and steps it. Parts that fail leave one notice in
+    // the strip and are fetched again on the next play; the others play.
     async startPlaying(start) {
         if (this.starting) return;
         const button = this.widgets.get("SpeedButton5");
@@ -641,7 +661,16 @@ class NvViewer extends HTMLElement {
             button.setAttribute("aria-busy", "true");
         }, 50);
         try {
-            await (port < 0 ? sound.prepareSynth() : sound.prepareMidi());
+            if (port < 0) {
+                const { all } = await sound.prepareSynth(this.soundParts());
+                all.then((errors) => {
+                    if (errors.length === 0 || !this.id_) return;
+                    status.textContent = `소리 일부를 낼 수 없습니다 (some sounds could not be loaded): ${errors.join("; ")}`;
+                    status.hidden = false;
+                });
+            } else {
+                await sound.prepareMidi();
+            }
             status.hidden = true;
         } catch (error) {
             status.textContent = `소리를 낼 수 없습니다 (no sound): ${error.message}`;
@@ -652,6 +681,8 @@ class NvViewer extends HTMLElement {
             this.starting = false;
         }
         if (!this.id_) return;
+        // Every start maps the audio clock anew.
+        if (port < 0) sound.mapClock();
         start();
         this.startTicker();
     }
@@ -820,7 +851,12 @@ class NvViewer extends HTMLElement {
             // For the timing page: how long the last paint took, and when the first paint after
             // a score's bytes arrived ended.
             this.timing.paintMs = ended - started;
-            if (this.timing.bytesAt && !this.timing.firstPaintAt) this.timing.firstPaintAt = ended;
+            if (this.timing.bytesAt && !this.timing.firstPaintAt) {
+                this.timing.firstPaintAt = ended;
+                // Once the page is idle after a score's first paint, its sound is fetched.
+                const idle = globalThis.requestIdleCallback || ((run) => setTimeout(run, 200));
+                idle(() => this.id_ && this.prefetchSound(), { timeout: 2000 });
+            }
             this.renderForm();
             this.dispatchEvent(new CustomEvent("nv-paint"));
         });

@@ -6,6 +6,7 @@
 #include "control/nv_active_form.h"
 #include "platform/web/canvas_web.h"
 #include "platform/web/web_host.h"
+#include "playback/used_sounds.h"
 
 #include <emscripten.h>
 
@@ -464,6 +465,29 @@ EMSCRIPTEN_KEEPALIVE void nv_track_solo(int id, int track, int solo)
 {
     if (auto* host = FindHost(id))
         host->Control().SetTrackSolo(track, solo != 0);
+}
+
+// The General MIDI sounds the open score plays, as JSON: {"programs":[52,73],"drums":false}; the
+// page fetches the parts of its soundfont that hold them.
+EMSCRIPTEN_KEEPALIVE char const* nv_sounds_json(int id)
+{
+    auto* host = FindHost(id);
+    auto const* score = host ? host->Control().CurNoteData : nullptr;
+    nv::playback::TUsedSounds const used = score ? nv::playback::UsedSounds(*score) : nv::playback::TUsedSounds {};
+    std::string& out = Returned();
+    out = "{\"programs\":[";
+    bool first = true;
+    for (std::size_t program = 0; program < used.programs.size(); ++program) {
+        if (!used.programs.test(program))
+            continue;
+        if (!first)
+            out += ',';
+        first = false;
+        out += std::to_string(program);
+    }
+    out += "],\"drums\":";
+    out += used.drums ? "true}" : "false}";
+    return out.c_str();
 }
 
 // ---- The print dialog ----
