@@ -2,6 +2,9 @@
 
 #include "layout/page_layout.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <functional>
 
 namespace nv {
@@ -32,19 +35,79 @@ private:
     std::uint64_t m_hash { 0xcbf29ce484222325ull };
 };
 
+// Puts every line of drawn, laid out at a finer scale, on the page that view (the same lines at
+// the layout's resolution) puts it on: rounding at another resolution must not move a line that
+// sits at the foot of a page to the next one. A line moved to another page moves by the pages'
+// usable height, which is how pagination places the lines of each page.
+void KeepPagesOf(TPG_pageOBJ_List const& view, TPG_pageOBJ_List& drawn)
+{
+    if (view.lines.Count() != drawn.lines.Count())
+        return;
+    std::int64_t const usable = static_cast<std::int64_t>(drawn.paperHeightPx) - drawn.VertToPx(drawn.marginBottom)
+        - drawn.VertToPx(drawn.marginTop);
+    if (usable <= 0)
+        return;
+    auto moved = [](std::int32_t value, std::int64_t by) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(value + by, INT32_MIN, INT32_MAX));
+    };
+    for (std::int32_t i = 0; i < drawn.lines.Count(); ++i) {
+        auto& line = drawn.lines.Item(i);
+        std::int32_t const page = view.lines.Item(i).page;
+        if (line.page == page)
+            continue;
+        std::int64_t const shift = (static_cast<std::int64_t>(line.page) - page) * usable;
+        line.top = moved(line.top, shift);
+        line.bottom = moved(line.bottom, shift);
+        line.page = page;
+    }
+    drawn.SetPageCount(view.PageCount());
+}
+
+// Past this a drawing is finer than any screen shows and larger than a browser's canvas holds.
+constexpr double MaxDrawScale = 16.0;
+constexpr double MinDrawScale = 1.0 / 16;
+
+double BoundedScale(double scale)
+{
+    return scale == scale ? std::clamp(scale, MinDrawScale, MaxDrawScale) : 1.0;
+}
+
 } // namespace
 
-void MakeDrawingCopy(TNoteData const& source, TNoteData& copy)
+std::int32_t ScaledPx(std::int32_t pixels, double scale)
+{
+    return static_cast<std::int32_t>(
+        std::clamp(std::round(pixels * BoundedScale(scale)), double { INT32_MIN }, double { INT32_MAX }));
+}
+
+void MakeDrawingCopy(TNoteData const& source, TNoteData& copy, double scale)
 {
     copy.CopyFrom(source);
     auto& pages = copy.Pages;
     // The stream carries the resolution, zoom, orientation and paper name; the paper's pixel size
     // follows from them as it does in the view.
     pages.SetPaper(pages.paperName);
+    bool const scaled = BoundedScale(scale) != 1.0;
+    if (scaled) {
+        // The paper's pixels are the view's times the scale exactly, so that the drawing fills
+        // the device pixels of the page; the notation takes the nearest whole resolution.
+        pages.resolution = std::max(1, ScaledPx(pages.resolution, scale));
+        pages.paperWidthPx = ScaledPx(pages.paperWidthPx, scale);
+        pages.paperHeightPx = ScaledPx(pages.paperHeightPx, scale);
+    }
     pages.Paginate(copy);
     SplitLongRests(copy);
     // A split rest adds a barline, so the lines are counted again over the split measures.
     pages.Paginate(copy);
+    if (scaled) {
+        // The view's layout decides the pages: it is laid out here at its own resolution.
+        TNoteData view;
+        view.CopyFrom(copy);
+        view.Pages.resolution = source.Pages.resolution;
+        view.Pages.SetPaper(view.Pages.paperName);
+        view.Pages.Paginate(view);
+        KeepPagesOf(view.Pages, pages);
+    }
 }
 
 void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint)
@@ -125,9 +188,10 @@ std::uint64_t ScoreSession::LayoutFingerprint() const
 TNoteData& ScoreSession::DrawingCopy()
 {
     std::uint64_t const fingerprint = LayoutFingerprint();
-    if (m_copy_valid && m_copy_revision == m_revision && m_copy_fingerprint == fingerprint)
+    if (m_copy_valid && m_copy_revision == m_revision && m_copy_fingerprint == fingerprint && m_copy_scale == m_scale)
         return m_copy;
-    MakeDrawingCopy(m_view, m_copy);
+    MakeDrawingCopy(m_view, m_copy, m_scale);
+    m_copy_scale = m_scale;
     m_copy_valid = true;
     m_copy_revision = m_revision;
     m_copy_fingerprint = fingerprint;
