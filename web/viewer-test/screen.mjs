@@ -62,7 +62,8 @@ export default async function screenChecks({ check, assert, addViewers, waitShow
     };
 
     await check("at device pixel ratio 2 the paint box has twice the pixels and matches nv render at twice the resolution", async (page) => {
-        await addViewers(page, [{ p1: "scores/korean_lead_sheet.nvd" }]);
+        // The element is high enough for the whole page, so that the screenshot shows all of it.
+        await addViewers(page, [{ p1: "scores/korean_lead_sheet.nvd", style: "height: 1060px" }]);
         await waitShown(page);
         await page.evaluate(() => document.fonts.ready);
         await page.waitForTimeout(500);
@@ -81,7 +82,7 @@ export default async function screenChecks({ check, assert, addViewers, waitShow
         console.log(`korean_lead_sheet at device pixel ratio 2 against nv render at 144 dpi: ${ink} dark pixels, ` +
             `${(share * 100).toFixed(2)} % without a counterpart within 2 px`);
         assert(ink > 8000 && share < 0.03, `${(share * 100).toFixed(2)} % of ${ink} dark pixels unmatched`);
-    }, { deviceScaleFactor: 2 });
+    }, { deviceScaleFactor: 2, viewport: { width: 760, height: 1100 } });
 
     await check("at device pixel ratio 1 the backing store is the CSS size", async (page) => {
         await addViewers(page, [{ p1: "scores/korean_lead_sheet.nvd" }]);
