@@ -35,34 +35,6 @@ private:
     std::uint64_t m_hash { 0xcbf29ce484222325ull };
 };
 
-// Puts every line of drawn, laid out at a finer scale, on the page that view (the same lines at
-// the layout's resolution) puts it on: rounding at another resolution must not move a line that
-// sits at the foot of a page to the next one. A line moved to another page moves by the pages'
-// usable height, which is how pagination places the lines of each page.
-void KeepPagesOf(TPG_pageOBJ_List const& view, TPG_pageOBJ_List& drawn)
-{
-    if (view.lines.Count() != drawn.lines.Count())
-        return;
-    std::int64_t const usable = static_cast<std::int64_t>(drawn.paperHeightPx) - drawn.VertToPx(drawn.marginBottom)
-        - drawn.VertToPx(drawn.marginTop);
-    if (usable <= 0)
-        return;
-    auto moved = [](std::int32_t value, std::int64_t by) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(value + by, INT32_MIN, INT32_MAX));
-    };
-    for (std::int32_t i = 0; i < drawn.lines.Count(); ++i) {
-        auto& line = drawn.lines.Item(i);
-        std::int32_t const page = view.lines.Item(i).page;
-        if (line.page == page)
-            continue;
-        std::int64_t const shift = (static_cast<std::int64_t>(line.page) - page) * usable;
-        line.top = moved(line.top, shift);
-        line.bottom = moved(line.bottom, shift);
-        line.page = page;
-    }
-    drawn.SetPageCount(view.PageCount());
-}
-
 // Past this a drawing is finer than any screen shows and larger than a browser's canvas holds.
 constexpr double MaxDrawScale = 16.0;
 constexpr double MinDrawScale = 1.0 / 16;
@@ -79,6 +51,30 @@ std::int32_t ScaledPx(std::int32_t pixels, double scale)
     return static_cast<std::int32_t>(
         std::clamp(std::round(pixels * BoundedScale(scale)), double { INT32_MIN }, double { INT32_MAX }));
 }
+
+namespace {
+
+// Places every line of drawn, laid out at scale, on the page and at the place that view (the same
+// lines laid out at the layout's resolution) gives it, times the scale. Line heights round at each
+// resolution on their own, and over the staves of a page the differences add up: laid out by
+// themselves, the lines of a finer drawing could slide to the next page or off its foot.
+void PlaceLinesOf(TPG_pageOBJ_List const& view, TPG_pageOBJ_List& drawn, double scale)
+{
+    if (view.lines.Count() != drawn.lines.Count())
+        return;
+    for (std::int32_t i = 0; i < drawn.lines.Count(); ++i) {
+        auto const& placed = view.lines.Item(i);
+        auto& line = drawn.lines.Item(i);
+        line.page = placed.page;
+        line.left = ScaledPx(placed.left, scale);
+        line.right = ScaledPx(placed.right, scale);
+        line.top = ScaledPx(placed.top, scale);
+        line.bottom = ScaledPx(placed.bottom, scale);
+    }
+    drawn.SetPageCount(view.PageCount());
+}
+
+} // namespace
 
 void MakeDrawingCopy(TNoteData const& source, TNoteData& copy, double scale)
 {
@@ -106,7 +102,7 @@ void MakeDrawingCopy(TNoteData const& source, TNoteData& copy, double scale)
         view.Pages.resolution = source.Pages.resolution;
         view.Pages.SetPaper(view.Pages.paperName);
         view.Pages.Paginate(view);
-        KeepPagesOf(view.Pages, pages);
+        PlaceLinesOf(view.Pages, pages, scale);
     }
 }
 

@@ -53,8 +53,8 @@ struct PagePaint {
 //
 // A scale other than 1 draws the copy that many times finer (a screen with several device pixels
 // to a pixel of the page): its resolution and paper size in pixels are source's times the scale,
-// while every line stays on the page that source's own resolution gives it, so that what is on
-// which page never depends on the screen.
+// while every line stays on the page and at the place (times the scale) that source's own
+// resolution gives it, so that what is on which page never depends on the screen.
 void MakeDrawingCopy(TNoteData const& source, TNoteData& copy, double scale = 1.0);
 // A size in pixels of the page at the layout's resolution, in pixels of a drawing at scale.
 std::int32_t ScaledPx(std::int32_t pixels, double scale);

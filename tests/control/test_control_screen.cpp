@@ -69,7 +69,7 @@ TEST_F(ScreenTest, ARatioOfTwoDrawsTwiceAsFineOnTheSamePageLayout)
     EXPECT_EQ(control->DeviceRatio(), 1.0);
 }
 
-// Rounding at a finer resolution must not move a line to another page.
+// Rounding at a finer resolution must not move a line to another page, nor off its page's foot.
 TEST_F(ScreenTest, EveryLineStaysOnItsPageAtAnyScale)
 {
     auto control = Open("large_benchmark");
@@ -86,10 +86,8 @@ TEST_F(ScreenTest, EveryLineStaysOnItsPageAtAnyScale)
         for (std::int32_t i = 0; i < fine.Pages.lines.Count(); ++i) {
             auto const& line = fine.Pages.lines.Item(i);
             EXPECT_EQ(line.page, plain.Pages.lines.Item(i).page) << scale << " line " << i;
-            // Line heights round at each resolution on their own, so a line sits a few pixels off
-            // its place at the layout's resolution, but within its page.
-            EXPECT_GE(line.top, 0) << scale << " line " << i;
-            EXPECT_LT(line.top, fine.Pages.paperHeightPx) << scale << " line " << i;
+            EXPECT_EQ(line.top, ScaledPx(plain.Pages.lines.Item(i).top, scale)) << scale << " line " << i;
+            EXPECT_EQ(line.left, ScaledPx(plain.Pages.lines.Item(i).left, scale)) << scale << " line " << i;
         }
     }
 }
