@@ -167,7 +167,8 @@ export default async function screenChecks({ check, assert, addViewers, waitShow
         await touch("touchEnd", []);
         const after = await settledCanvas(page);
         assert(after.width > 1.5 * before.width, `a pinch outwards drew the page ${before.width} -> ${after.width} px wide`);
-        assert((await text(page, "st_page")) === `1 / ${count}`, "the pinch turned the page");
+        // The page count may change with the resolution, as with +; the page shown stays the first.
+        assert((await text(page, "st_page")).startsWith("1 / "), `the pinch turned the page: ${await text(page, "st_page")}`);
     }, phone);
 
     await check("make run's page shows the demo song: two staves and sixteen measures, fitted to the width", async (page) => {

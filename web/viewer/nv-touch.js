@@ -4,7 +4,7 @@
 // margins, lines and texts only while the edit panel is open; otherwise it scrolls the page.
 
 export const TOUCH_STYLE = `
-.scroll { touch-action: pan-x pan-y; }
+.scroll { touch-action: pan-x pan-y; overscroll-behavior: contain; }
 canvas { transform-origin: 0 0; }
 `;
 
@@ -75,6 +75,11 @@ export class Touch {
         } else if (this.drag && event.touches.length === 1) {
             this.viewer.touchMouse(1, this.offset(event.touches[0]));
             event.preventDefault();
+        } else if (this.swipe && event.touches.length === 1 && event.cancelable && !this.pansSideways()) {
+            // A sideways swipe is ours: the browser neither scrolls nor goes back in its history.
+            const dx = event.touches[0].clientX - this.swipe.x;
+            const dy = event.touches[0].clientY - this.swipe.y;
+            if (Math.abs(dx) > SWIPE_SLANT * Math.abs(dy)) event.preventDefault();
         }
     }
 
@@ -95,10 +100,14 @@ export class Touch {
         const dy = touch.clientY - swipe.y;
         if (Math.abs(dx) < SWIPE_DISTANCE || Math.abs(dx) < SWIPE_SLANT * Math.abs(dy)) return;
         if (performance.now() - swipe.at > SWIPE_MS) return;
-        // A page wider than the box is panned sideways by the finger instead.
-        if (this.scroll.scrollWidth > this.scroll.clientWidth + 1) return;
+        if (this.pansSideways()) return;
         // Right to left brings the next page, as ▶ does, with its rules.
         this.viewer.pressShown(dx < 0 ? "BitBtn7" : "BitBtn6");
+    }
+
+    // A page wider than the box is panned sideways by the finger instead of turned.
+    pansSideways() {
+        return this.scroll.scrollWidth > this.scroll.clientWidth + 1;
     }
 
     endDrag(touch) {
