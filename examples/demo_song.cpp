@@ -1,6 +1,6 @@
 // The demo of make run and of nv serve's demo page: a song of sixteen measures for voice and
 // piano, the melody with chord symbols over it and two verses of Korean lyrics under it, the
-// piano's left hand on a second staff joined by a brace, laid out in four lines of four measures.
+// piano's left hand on a second staff, laid out in four lines of four measures.
 
 #include "examples.h"
 
@@ -111,11 +111,12 @@ void DemoSong(ScoreBuilder& score)
         for (std::string word; words >> word;)
             verses.back().push_back(word);
     }
-    auto& melody = score.addTrack("노래").group(Group::BraceUpper, 1).midi(0, 0, 100);
+    auto& melody = score.addTrack("노래").midi(0, 0, 100);
     melody.clef(Clef::Treble).key(0).time(4, 4);
     melody.track().Chords.YOffset = -45;
-    melody.spacing(12, 16);
-    auto& bass = score.addTrack("피아노").group(Group::BraceLower, 1).midi(1, 0, 90);
+    // Room above the staff for the chord symbols and below it for the two verses.
+    melody.spacing(8, 10);
+    auto& bass = score.addTrack("피아노").midi(1, 0, 90);
     bass.clef(Clef::Bass).key(0).time(4, 4);
     std::size_t sung = 0;
     std::size_t unsung = 0;
