@@ -16,18 +16,19 @@ $(BUILD)/build.ninja: | bootstrap
 build: bootstrap $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds everything, writes the demo score from its JSON form, prints its summary, draws the
-# first page of every example score into $(BUILD)/pages/NAME-1.png, and shows the demo score in
-# the viewer in the browser (nv view, served on 127.0.0.1 for an hour; its address is printed).
+# Builds everything, writes the small score of the JSON example, prints the demo song's summary,
+# draws the first page of every example score into $(BUILD)/pages/NAME-1.png, and shows the demo
+# song (examples/demo_song.cpp) in the viewer in the browser, fitted to the window's width (nv view,
+# served on 127.0.0.1 for an hour; its address is printed).
 run: build web
 	$(BUILD)/nv encode examples/demo.json -o $(BUILD)/demo.nvd
-	$(BUILD)/nv info $(BUILD)/demo.nvd
+	$(BUILD)/nv info $(BUILD)/examples/demo_song.nvd
 	mkdir -p $(BUILD)/pages
 	for score in $(BUILD)/demo.nvd $(BUILD)/examples/*.nvd; do \
 	  $(BUILD)/nv render $$score -o $(BUILD)/pages/$$(basename $$score .nvd)-1.png || exit 1; \
 	done
 	@echo "Drew the first pages into $(BUILD)/pages"
-	@nohup $(BUILD)/nv view $(BUILD)/demo.nvd --seconds 3600 > $(BUILD)/view.log 2>&1 & \
+	@nohup $(BUILD)/nv view $(BUILD)/examples/demo_song.nvd --seconds 3600 > $(BUILD)/view.log 2>&1 & \
 	  for i in 1 2 3 4 5 6 7 8 9 10; do grep -q "Viewing" $(BUILD)/view.log 2>/dev/null && break; sleep 0.5; done; \
 	  cat $(BUILD)/view.log; echo "(the viewer page is served for an hour)"
 

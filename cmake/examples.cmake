@@ -25,6 +25,7 @@ set(NV_EXAMPLE_NAMES
   page_decorations
   large_benchmark
   clefs_and_signs
+  demo_song
   version_1.00
   version_1.04
   version_1.07

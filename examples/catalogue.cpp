@@ -15,6 +15,7 @@ std::vector<Example> AllExamples()
         { "page_decorations", PageDecorations, current },
         { "large_benchmark", LargeBenchmark, current },
         { "clefs_and_signs", ClefsAndSigns, current },
+        { "demo_song", DemoSong, current },
     };
     // The same small score in the layouts of older format versions, for readers that convert.
     for (char const* version : { "1.00", "1.04", "1.07", "1.09", "1.11" })

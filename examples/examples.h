@@ -17,6 +17,8 @@ void DrumPart(score::ScoreBuilder& score);
 void PageDecorations(score::ScoreBuilder& score);
 void LargeBenchmark(score::ScoreBuilder& score);
 void ClefsAndSigns(score::ScoreBuilder& score);
+// The demo song of make run and nv serve's demo page.
+void DemoSong(score::ScoreBuilder& score);
 // The small score that is also written in the older format versions.
 void SmallScore(score::ScoreBuilder& score);
 

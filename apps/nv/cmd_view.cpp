@@ -106,7 +106,10 @@ void RunView(ViewOptions const& options)
     MountViewer(server, options.bundle.empty() ? DefaultViewerBundle() : options.bundle, scores);
     std::string const page = "<!doctype html>\n<html lang=\"ko\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
         + HtmlAttribute(fs::path(LocalPathOfFileAddress(options.score)).filename().string())
-        + " - NV</title>\n<script type=\"module\" src=\"nv-viewer.js\"></script>\n</head>\n<body>\n<nv-viewer p1=\""
+        + " - NV</title>\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+          "<script type=\"module\" src=\"nv-viewer.js\"></script>\n"
+          "<style>body { margin: 8px; } nv-viewer { height: calc(100vh - 16px); }</style>\n</head>\n<body>\n"
+          "<nv-viewer fit=\"width\" p1=\""
         + HtmlAttribute(p1) + "\"></nv-viewer>\n</body>\n</html>\n";
     server.Get("/view.html", [page](httplib::Request const&, httplib::Response& response) {
         response.set_content(page, "text/html; charset=utf-8");

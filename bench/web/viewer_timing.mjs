@@ -1,7 +1,8 @@
 // Times the <nv-viewer> element in headless Chromium, as the page itself measures it:
 //   - the first page of the large example: from the fetched bytes arriving to the end of the
 //     first paint;
-//   - a page turn: the paint of the next page, and from the click to the painted frame;
+//   - a page turn: the paint of the next page, and from the click to the painted frame; also at
+//     device pixel ratios 1 and 2;
 //   - the first note: from the click on play (soundfont already loaded) to the audio time at
 //     which the synthesizer starts the first note, by the element's own bookkeeping;
 //   - onset error: how far behind its scheduled sample each note started, over ten seconds;
@@ -211,6 +212,34 @@ for (let run = 0; run < runs; run++) {
     tapped.firstBytes.push(soundBytes);
     await context.close();
 }
+// A page turn on a screen of two device pixels to a CSS pixel against one: the page is drawn in
+// four times the pixels. The first turn draws the page at the new scale; the others are timed.
+async function turnAtRatio(ratio) {
+    const paints = [];
+    const frames = [];
+    for (let run = 0; run < runs; run++) {
+        const page = await browser.newPage({ viewport: { width: 1000, height: 1100 }, deviceScaleFactor: ratio });
+        await openViewer(page, "scores/large_benchmark.nvd");
+        await page.waitForTimeout(300);
+        for (let turn = 0; turn < 3; turn++) {
+            const times = await page.evaluate(async () => {
+                const viewer = document.querySelector("nv-viewer");
+                const painted = new Promise((resolve) => viewer.addEventListener("nv-paint", resolve, { once: true }));
+                const clicked = performance.now();
+                viewer.shadowRoot.querySelector('[data-nv="BitBtn7"]').click();
+                await painted;
+                await new Promise((resolve) => requestAnimationFrame(resolve));
+                return { paint: viewer.timing.paintMs, frame: performance.now() - clicked };
+            });
+            paints.push(times.paint);
+            frames.push(times.frame);
+        }
+        await page.close();
+    }
+    return { paint: median(paints), frame: median(frames) };
+}
+const turnOne = await turnAtRatio(1);
+const turnTwo = await turnAtRatio(2);
 
 // Printing every page of the large example at 300 dpi through the browser's printing, up to the
 // moment the sheets are in the print-only part and print() is called.
@@ -244,6 +273,9 @@ const ms = (value) => `${value.toFixed(1)} ms`;
 console.log(`runs: ${runs}`);
 console.log(`first page of large_benchmark, bytes to painted: median ${ms(median(firstPage))} (max ${ms(Math.max(...firstPage))})`);
 console.log(`page turn, paint: median ${ms(median(turnPaint))}; click to next frame: median ${ms(median(turnFrame))}`);
+console.log(`page turn at device pixel ratio 1: paint ${ms(turnOne.paint)}, click to frame ${ms(turnOne.frame)}; ` +
+    `at ratio 2: paint ${ms(turnTwo.paint)}, click to frame ${ms(turnTwo.frame)} ` +
+    `(${(turnTwo.frame / turnOne.frame).toFixed(2)}x)`);
 console.log(`first note after play, soundfont loaded: median ${ms(median(firstNote))} (max ${ms(Math.max(...firstNote))})`);
 console.log(`onset error over ${notes} notes: p50 ${ms(percentile(onsets, 0.5) * 1000)}, p99 ${ms(percentile(onsets, 0.99) * 1000)}, ` +
     `max ${ms(Math.max(...onsets) * 1000)}; ${late} notes late`);

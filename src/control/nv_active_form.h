@@ -63,6 +63,19 @@ struct HitResult {
     std::int32_t text { -1 }; // for PageText
 };
 
+// How the view sizes the page to the scroll box: by the + and - steps alone, or so that the
+// paper's width, or the whole page, fills the scroll box's visible area.
+enum class ViewFit : std::uint8_t {
+    None = 0,
+    Width = 1,
+    Page = 2,
+};
+
+struct PixelSize {
+    std::int32_t width { 0 };
+    std::int32_t height { 0 };
+};
+
 // The cursor shown over what a hit code names.
 CursorKind CursorFor(HitCode code);
 
@@ -107,6 +120,22 @@ public:
     void SelectOrientation(std::int32_t item);
     // The size of the scroll box's visible area, from the host, which bounds its scrolling.
     void SetViewportSize(std::int32_t width, std::int32_t height);
+
+    // ---- The screen: pixel density and fitting the page (nv_screen.cpp) ----
+    // Positions of the paint box, its size in the form, hit tests, drags and the play mark are in
+    // pixels of the page at the layout's resolution. The screen may show the page finer: ratio
+    // device pixels to a pixel of the page (a browser's devicePixelRatio). The page is then drawn
+    // at the layout's resolution times the view scale, never laid out at it.
+    void SetDeviceRatio(double ratio);
+    double DeviceRatio() const { return m_device_ratio; }
+    // A fit stays in force through resizes and paper changes until + or - is used.
+    void FitView(ViewFit fit);
+    ViewFit Fit() const { return m_fit; }
+    // Device pixels per pixel of the page: the device ratio, times the stretch that makes a
+    // fitted paper fill the scroll box between two whole resolutions.
+    double ViewScale() const;
+    // The size in device pixels of the page as the paint draws it.
+    PixelSize DrawnPaperSize() const;
 
     // ---- Start-up, fetch and open ----
     void Timer1Timer();
@@ -235,6 +264,8 @@ private:
     // Lets the reader choose the font of one of the document's font texts.
     void EditFontText(std::string TNoteData::*text);
     void ClampScroll();
+    // Chooses the resolution of the fit in force for the scroll box's size; true when it changed.
+    bool ApplyFit();
     void Redraw();
     void Changed();
     TPG_pageOBJ_List& Layout();
@@ -262,6 +293,9 @@ private:
     std::unique_ptr<playback::TNotePlayer> m_player;
     std::int32_t m_viewport_width { 0 };
     std::int32_t m_viewport_height { 0 };
+    double m_device_ratio { 1.0 };
+    ViewFit m_fit { ViewFit::None };
+    double m_fit_stretch { 1.0 };
     bool m_started { false };
     std::unique_ptr<print::TFmNotePrint> m_print_dialog;
     // Following: the mark, the column drawn on the page with the exclusive-or pen, the kan

@@ -6,6 +6,7 @@
 #include "control/paper_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -76,6 +77,9 @@ void TNV_ActiveFormX::ApplyPaper()
     std::string const paper
         = item >= 0 && item < PaperItemCount ? PaperItems[static_cast<std::size_t>(item)].stored : pages.paperName;
     m_session.ApplyPaper(paper);
+    // A fit in force chooses the resolution for the paper just applied.
+    if (ApplyFit())
+        m_session.ApplyPaper(paper);
     auto& paint_box = m_form["PaintBox_PrintPaper"];
     paint_box.width = pages.paperWidthPx;
     paint_box.height = pages.paperHeightPx;
@@ -110,6 +114,8 @@ void TNV_ActiveFormX::SpeedButton7Click()
     if (!CurNoteData)
         return;
     auto& pages = Layout();
+    // The steps start from the resolution shown; a fit no longer holds.
+    FitView(ViewFit::None);
     if (pages.resolution <= MaxViewResolution / 2)
         pages.resolution *= 2;
     Redraw();
@@ -120,6 +126,7 @@ void TNV_ActiveFormX::SpeedButton8Click()
     if (!CurNoteData)
         return;
     auto& pages = Layout();
+    FitView(ViewFit::None);
     if (pages.resolution > MinZoomOutResolution)
         pages.resolution /= 2;
     Redraw();
@@ -160,7 +167,9 @@ void TNV_ActiveFormX::PaintBox_PrintPaperPaint(Canvas& canvas)
     if (!CurNoteData)
         return;
     ApplyPaper();
-    auto const& paint_box = m_form["PaintBox_PrintPaper"];
+    double const scale = ViewScale();
+    m_session.SetDrawScale(scale);
+    PixelSize const drawn = DrawnPaperSize();
     PagePaint paint;
     paint.canvas = &canvas;
     paint.page = CurPage;
@@ -168,13 +177,20 @@ void TNV_ActiveFormX::PaintBox_PrintPaperPaint(Canvas& canvas)
     paint.marks = EditMode ? MarkDisplay::Shown : MarkDisplay::Hidden;
     paint.background = Background::Paint;
     paint.musicFont = ViewFont;
-    paint.pageWidth = paint_box.width;
-    paint.pageHeight = paint_box.height;
-    paint.visibleBottom = paint_box.height;
-    // Where the kans were drawn, for the mark of the play position and for click to play.
+    paint.pageWidth = drawn.width;
+    paint.pageHeight = drawn.height;
+    paint.visibleBottom = drawn.height;
+    // Where the kans were drawn, for the mark of the play position and for click to play, in
+    // pixels of the page.
     m_columns.clear();
     paint.kanColumns = &m_columns;
     m_session.PaintPage(paint);
+    if (scale != 1.0) {
+        auto page_px = [scale](std::int32_t value) { return static_cast<std::int32_t>(std::lround(value / scale)); };
+        for (auto& column : m_columns)
+            column.box = { page_px(column.box.left), page_px(column.box.top), page_px(column.box.right),
+                page_px(column.box.bottom) };
+    }
     m_columns_page = CurPage;
     // The page is new: no column is drawn on it yet.
     m_mark_drawn.reset();
@@ -417,8 +433,15 @@ void TNV_ActiveFormX::PaintBox_PrintPaperMouseUp(std::int32_t x, std::int32_t y)
 
 void TNV_ActiveFormX::SetViewportSize(std::int32_t width, std::int32_t height)
 {
+    bool const resized = width != m_viewport_width || height != m_viewport_height;
     m_viewport_width = width;
     m_viewport_height = height;
+    if (resized && m_fit != ViewFit::None && CurNoteData) {
+        // The fit follows the scroll box.
+        ApplyPaper();
+        m_host.FormChanged();
+        Redraw();
+    }
     ClampScroll();
 }
 

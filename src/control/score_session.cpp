@@ -2,6 +2,9 @@
 
 #include "layout/page_layout.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <functional>
 
 namespace nv {
@@ -32,19 +35,75 @@ private:
     std::uint64_t m_hash { 0xcbf29ce484222325ull };
 };
 
+// Past this a drawing is finer than any screen shows and larger than a browser's canvas holds.
+constexpr double MaxDrawScale = 16.0;
+constexpr double MinDrawScale = 1.0 / 16;
+
+double BoundedScale(double scale)
+{
+    return scale == scale ? std::clamp(scale, MinDrawScale, MaxDrawScale) : 1.0;
+}
+
 } // namespace
 
-void MakeDrawingCopy(TNoteData const& source, TNoteData& copy)
+std::int32_t ScaledPx(std::int32_t pixels, double scale)
+{
+    return static_cast<std::int32_t>(
+        std::clamp(std::round(pixels * BoundedScale(scale)), double { INT32_MIN }, double { INT32_MAX }));
+}
+
+namespace {
+
+// Places every line of drawn, laid out at scale, on the page and at the place that view (the same
+// lines laid out at the layout's resolution) gives it, times the scale. Line heights round at each
+// resolution on their own, and over the staves of a page the differences add up: laid out by
+// themselves, the lines of a finer drawing could slide to the next page or off its foot.
+void PlaceLinesOf(TPG_pageOBJ_List const& view, TPG_pageOBJ_List& drawn, double scale)
+{
+    if (view.lines.Count() != drawn.lines.Count())
+        return;
+    for (std::int32_t i = 0; i < drawn.lines.Count(); ++i) {
+        auto const& placed = view.lines.Item(i);
+        auto& line = drawn.lines.Item(i);
+        line.page = placed.page;
+        line.left = ScaledPx(placed.left, scale);
+        line.right = ScaledPx(placed.right, scale);
+        line.top = ScaledPx(placed.top, scale);
+        line.bottom = ScaledPx(placed.bottom, scale);
+    }
+    drawn.SetPageCount(view.PageCount());
+}
+
+} // namespace
+
+void MakeDrawingCopy(TNoteData const& source, TNoteData& copy, double scale)
 {
     copy.CopyFrom(source);
     auto& pages = copy.Pages;
     // The stream carries the resolution, zoom, orientation and paper name; the paper's pixel size
     // follows from them as it does in the view.
     pages.SetPaper(pages.paperName);
+    bool const scaled = BoundedScale(scale) != 1.0;
+    if (scaled) {
+        // The paper's pixels are the view's times the scale exactly, so that the drawing fills
+        // the device pixels of the page; the notation takes the nearest whole resolution.
+        pages.resolution = std::max(1, ScaledPx(pages.resolution, scale));
+        pages.paperWidthPx = ScaledPx(pages.paperWidthPx, scale);
+        pages.paperHeightPx = ScaledPx(pages.paperHeightPx, scale);
+    }
     pages.Paginate(copy);
     SplitLongRests(copy);
     // A split rest adds a barline, so the lines are counted again over the split measures.
     pages.Paginate(copy);
+    if (scaled) {
+        // The view's layout decides the pages: it is laid out here at its own resolution.
+        TNoteData view;
+        view.CopyFrom(copy);
+        view.Pages.resolution = source.Pages.resolution;
+        view.Pages.SetPaper(view.Pages.paperName);
+        view.Pages.Paginate(view);
+        PlaceLinesOf(view.Pages, pages, scale);
+    }
 }
 
 void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint)
@@ -125,9 +184,10 @@ std::uint64_t ScoreSession::LayoutFingerprint() const
 TNoteData& ScoreSession::DrawingCopy()
 {
     std::uint64_t const fingerprint = LayoutFingerprint();
-    if (m_copy_valid && m_copy_revision == m_revision && m_copy_fingerprint == fingerprint)
+    if (m_copy_valid && m_copy_revision == m_revision && m_copy_fingerprint == fingerprint && m_copy_scale == m_scale)
         return m_copy;
-    MakeDrawingCopy(m_view, m_copy);
+    MakeDrawingCopy(m_view, m_copy, m_scale);
+    m_copy_scale = m_scale;
     m_copy_valid = true;
     m_copy_revision = m_revision;
     m_copy_fingerprint = fingerprint;

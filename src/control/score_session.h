@@ -50,7 +50,14 @@ struct PagePaint {
 // Makes copy a drawing copy of source through the section stream: laid out at the resolution,
 // zoom, orientation and paper that source's layout holds, with its long rests split at line ends.
 // The print job prepares its copy this way before every page it prints.
-void MakeDrawingCopy(TNoteData const& source, TNoteData& copy);
+//
+// A scale other than 1 draws the copy that many times finer (a screen with several device pixels
+// to a pixel of the page): its resolution and paper size in pixels are source's times the scale,
+// while every line stays on the page and at the place (times the scale) that source's own
+// resolution gives it, so that what is on which page never depends on the screen.
+void MakeDrawingCopy(TNoteData const& source, TNoteData& copy, double scale = 1.0);
+// A size in pixels of the page at the layout's resolution, in pixels of a drawing at scale.
+std::int32_t ScaledPx(std::int32_t pixels, double scale);
 // Paints one page of a drawing copy made from source.
 void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint);
 
@@ -75,8 +82,12 @@ public:
     void Paginate();
     std::int32_t PageCount() const { return m_view.Pages.PageCount(); }
 
+    // The scale of the drawing copy (MakeDrawingCopy): 1 draws at the layout's resolution.
+    void SetDrawScale(double scale) { m_scale = scale; }
+    double DrawScale() const { return m_scale; }
+
     // The drawing copy of the view document, laid out and with its long rests split; made again
-    // only when the view document changed since the last one.
+    // only when the view document or the draw scale changed since the last one.
     TNoteData& DrawingCopy();
     // Paints one page of the drawing copy. Page numbers outside the copy's pages paint nothing.
     void PaintPage(PagePaint const& paint);
@@ -96,6 +107,8 @@ private:
     std::uint64_t m_copy_revision { 0 };
     std::uint64_t m_copy_fingerprint { 0 };
     std::uint64_t m_copies { 0 };
+    double m_scale { 1.0 };
+    double m_copy_scale { 1.0 };
 };
 
 } // namespace nv

@@ -123,6 +123,7 @@ TEST(Examples, EveryExampleSurvivesTheFileRoundTrip)
         { "page_decorations", 2, 11 }, // a rest of three measures among nine barlines
         { "large_benchmark", 24, 400 },
         { "clefs_and_signs", 5, 8 },
+        { "demo_song", 2, 16 },
         { "version_1.00", 1, 4 },
         { "version_1.11", 1, 4 },
     };

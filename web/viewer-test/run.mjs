@@ -76,9 +76,9 @@ const browser = await chromium.launch({ executablePath: chromiumPath, args: ["--
 let failures = 0;
 const results = [];
 
-async function check(name, body) {
+async function check(name, body, contextOptions = {}) {
     if (only && !name.includes(only)) return;
-    const context = await browser.newContext({ viewport: { width: 760, height: 700 } });
+    const context = await browser.newContext({ viewport: { width: 760, height: 700 }, ...contextOptions });
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
@@ -850,6 +850,7 @@ await check("the print dialog prints every page as one sheet", async (page) => {
 });
 
 await (await import("./sound-cases.mjs")).soundCases({ check, addViewers, waitShown, widget, assert, nv, scores });
+await (await import("./screen.mjs")).default({ check, assert, addViewers, waitShown, widget, text, nv, scores, bundle, out });
 
 await browser.close();
 server.kill();

@@ -159,12 +159,14 @@ export class PlayBar {
             return;
         }
         const canvas = this.viewer.canvas;
+        // The column is in pixels of the page.
+        const scale = this.viewer.pageScale;
         Object.assign(element.style, {
             display: "block",
-            left: `${canvas.offsetLeft + rect.left}px`,
-            top: `${canvas.offsetTop + rect.top}px`,
-            width: `${Math.max(2, rect.right - rect.left)}px`,
-            height: `${Math.max(2, rect.bottom - rect.top)}px`,
+            left: `${canvas.offsetLeft + rect.left * scale}px`,
+            top: `${canvas.offsetTop + rect.top * scale}px`,
+            width: `${Math.max(2, (rect.right - rect.left) * scale)}px`,
+            height: `${Math.max(2, (rect.bottom - rect.top) * scale)}px`,
         });
     }
 
@@ -176,13 +178,15 @@ export class PlayBar {
         if (kind === 1) return this.press !== null;
         if (kind === 0) {
             if (!event.shiftKey) return false;
-            this.press = this.core._nv_measure_at(this.id, Math.round(event.offsetX), Math.round(event.offsetY));
+            const { x, y } = this.viewer.pagePoint(event);
+            this.press = this.core._nv_measure_at(this.id, x, y);
             return true;
         }
         if (this.press === null) return false;
         const first = this.press;
         this.press = null;
-        const last = this.core._nv_measure_at(this.id, Math.round(event.offsetX), Math.round(event.offsetY));
+        const point = this.viewer.pagePoint(event);
+        const last = this.core._nv_measure_at(this.id, point.x, point.y);
         if (first <= 0 || last <= 0) return true;
         if (first === last && !this.loopStart) {
             this.loopStart = first;

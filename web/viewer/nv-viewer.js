@@ -14,7 +14,9 @@
 import { bundled } from "./nv-files.js";
 import { PLAYBAR_STYLE, PlayBar } from "./nv-playbar.js";
 import { PRINT_STYLE, PrintDialog } from "./nv-print.js";
+import { SCREEN_STYLE, Screen } from "./nv-screen.js";
 import { PageSound } from "./nv-sound.js";
+import { TOUCH_STYLE, Touch } from "./nv-touch.js";
 
 const base = new URL(".", import.meta.url);
 let corePromise = null;
@@ -222,7 +224,7 @@ globalThis.nvSymbolFamilies = globalThis.nvSymbolFamilies || new Set();
 globalThis.nvSymbolFamilies.add("ZuderurUzidA");
 
 const STYLE = `
-:host { display: inline-block; width: 672px; height: 606px; font: 11px Tahoma, "DejaVu Sans", sans-serif;
+:host { font: 11px Tahoma, "DejaVu Sans", sans-serif;
   border: 1px solid #a0a0a0; background: #f0f0f0; color: #000; position: relative; box-sizing: border-box; }
 * { box-sizing: border-box; }
 [hidden] { display: none !important; }
@@ -313,6 +315,8 @@ class NvViewer extends HTMLElement {
         this.timing = { bytesAt: 0, firstPaintAt: 0, paintMs: 0 };
         this.print = new PrintDialog(this);
         this.playBar = new PlayBar(this);
+        this.screen = new Screen(this);
+        this.touch = new Touch(this);
     }
 
     connectedCallback() {
@@ -329,6 +333,7 @@ class NvViewer extends HTMLElement {
             if (this.ticker) sound.silence(this.outputPort(-1));
             clearInterval(this.ticker);
             this.print.close();
+            this.screen.stop();
             this.core._nv_destroy(this.id_);
             delete globalThis.nvViewerHosts[this.id_];
             delete globalThis.nvCanvasElements[`nv-paint-${this.id_}`];
@@ -405,6 +410,7 @@ class NvViewer extends HTMLElement {
         for (const name of NvViewer.observedAttributes) {
             if (this.hasAttribute(name)) this.setParam(name, this.getAttribute(name));
         }
+        this.screen.start();
         this.renderForm();
         this.dispatchEvent(new CustomEvent("nv-ready"));
     }
@@ -417,7 +423,7 @@ class NvViewer extends HTMLElement {
             this.addEventListener("keydown", this.keyboard);
         }
         const style = document.createElement("style");
-        style.textContent = STYLE + PRINT_STYLE + PLAYBAR_STYLE;
+        style.textContent = STYLE + PRINT_STYLE + PLAYBAR_STYLE + SCREEN_STYLE + TOUCH_STYLE;
         root.append(style);
 
         const download = this.div("page download");
@@ -446,6 +452,8 @@ class NvViewer extends HTMLElement {
                 toolbar.append(this.button(name));
             }
         }
+        toolbar.insertBefore(this.screen.buildFitButtons(), this.widgets.get("sbtn_edit"));
+        toolbar.append(this.screen.buildMoreButton(view));
         const links = this.div("links");
         for (const name of ["Lbl_home", "st_ver"]) {
             const link = document.createElement("span");
@@ -490,6 +498,7 @@ class NvViewer extends HTMLElement {
         canvas.addEventListener("mousemove", (event) => this.mouse(1, event));
         canvas.addEventListener("mouseup", (event) => this.mouse(2, event));
         scroll.append(canvas, this.playBar.buildMark());
+        this.touch.attach(scroll, canvas);
         this.canvas = canvas;
         this.scroll = scroll;
         this.widgets.set("PaintBox_PrintPaper", canvas);
@@ -571,10 +580,7 @@ class NvViewer extends HTMLElement {
         if (path.some((element) => element.tagName === "DIALOG")) return;
         if (target instanceof HTMLElement && /^(INPUT|SELECT|TEXTAREA)$/.test(target.tagName)) return;
         if (this.viewPage.hidden) return;
-        const press = (name) => {
-            const element = this.widgets.get(name);
-            if (element && !element.disabled && !element.hidden) this.click(name);
-        };
+        const press = (name) => this.pressShown(name);
         switch (event.key) {
         case "ArrowLeft":
             press("BitBtn6");
@@ -604,6 +610,12 @@ class NvViewer extends HTMLElement {
             return;
         }
         event.preventDefault();
+    }
+
+    // A button the reader can reach: shown and enabled. The keys and the gestures press them so.
+    pressShown(name) {
+        const element = this.widgets.get(name);
+        if (element && !element.disabled && !element.hidden) this.click(name);
     }
 
     click(name) {
@@ -723,7 +735,24 @@ class NvViewer extends HTMLElement {
         // Shift with a click or a drag chooses measures to loop.
         if (this.playBar.loopMouse(kind, event)) return;
         if (kind === 0) this.canvas.focus?.();
-        this.core._nv_mouse(this.id_, kind, Math.round(event.offsetX), Math.round(event.offsetY));
+        const { x, y } = this.pagePoint(event);
+        this.core._nv_mouse(this.id_, kind, x, y);
+    }
+
+    // A finger on the page while the edit panel is open, at a point of the canvas in CSS pixels.
+    touchMouse(kind, offset) {
+        const { x, y } = this.screen.toPage(this.canvas, offset.x, offset.y);
+        this.core._nv_mouse(this.id_, kind, x, y);
+    }
+
+    // The point of a mouse event on the canvas in pixels of the page.
+    pagePoint(event) {
+        return this.screen.toPage(this.canvas, event.offsetX, event.offsetY);
+    }
+
+    // CSS pixels per pixel of the page.
+    get pageScale() {
+        return this.screen.pageScale(this.lastForm ?? { viewScale: 1 });
     }
 
     // Steps the player now, so that the notes due at the start go out at once, and then every
@@ -748,6 +777,7 @@ class NvViewer extends HTMLElement {
     renderForm() {
         this.formPending = false;
         const form = this.form();
+        this.lastForm = form;
         this.downloadPage.hidden = form.page !== "DownLoadNoteData";
         this.viewPage.hidden = form.page !== "NView";
         for (const w of form.widgets) {
@@ -779,11 +809,7 @@ class NvViewer extends HTMLElement {
                 element.querySelectorAll("input").forEach((input, index) => { input.checked = index === w.itemIndex; });
             } else if (w.kind === "paintbox") {
                 element.style.cursor = w.cursor;
-                if (element.width !== Math.max(1, w.width) || element.height !== Math.max(1, w.height)) {
-                    element.width = Math.max(1, w.width);
-                    element.height = Math.max(1, w.height);
-                    this.invalidate();
-                }
+                if (this.screen.sizePaintBox(element, form, w)) this.invalidate();
             } else if (element.tagName === "BUTTON") {
                 element.textContent = w.caption;
                 element.disabled = !w.enabled;
@@ -806,7 +832,8 @@ class NvViewer extends HTMLElement {
         const [shown, count] = (captions.get("st_page") ?? "").split(" / ");
         nameElement(this.canvas, `악보 ${score}, ${shown} / ${count} 쪽 (score ${score}, page ${shown} of ${count})`);
         this.scroll.style.background = colorOf(form.scrollColor);
-        if (this.scroll.scrollTop !== form.scrollTop) this.scroll.scrollTop = form.scrollTop;
+        const scrollTop = Math.round(form.scrollTop * this.pageScale);
+        if (this.scroll.scrollTop !== scrollTop) this.scroll.scrollTop = scrollTop;
     }
 
     // ---- What the control asks of the page (web_host.cpp) ----

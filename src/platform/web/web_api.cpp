@@ -207,7 +207,13 @@ EMSCRIPTEN_KEEPALIVE char const* nv_form_json(int id)
     JsonString(out, form.notebookPage);
     out += ",\"scrollTop\":" + std::to_string(control.ScrollTop) + ",\"scrollLeft\":"
         + std::to_string(control.ScrollLeft) + ",\"scrollColor\":" + std::to_string(control.ScrollBoxColor)
-        + ",\"editMode\":" + (control.EditMode ? "true" : "false") + ",\"widgets\":";
+        + ",\"editMode\":" + (control.EditMode ? "true" : "false");
+    // The page as drawn: its size in device pixels, the device pixels per pixel of the page, and
+    // the fit in force (0 none, 1 width, 2 page).
+    auto const drawn = control.DrawnPaperSize();
+    out += ",\"drawWidth\":" + std::to_string(drawn.width) + ",\"drawHeight\":" + std::to_string(drawn.height)
+        + ",\"viewScale\":" + std::to_string(control.ViewScale())
+        + ",\"fit\":" + std::to_string(static_cast<int>(control.Fit())) + ",\"widgets\":";
     AppendWidgets(out, form);
     out += "}";
     return out.c_str();
@@ -292,7 +298,24 @@ EMSCRIPTEN_KEEPALIVE void nv_paint(int id)
     if (!host)
         return;
     nv::platform::WebCanvas canvas(host->PaintBoxCanvasId());
+    // The page is drawn in device pixels; the guides of a drag are drawn over it in pixels of the
+    // page (WebControlHost::PaintBoxOverlay).
+    host->ScalePaintBox(1.0);
     host->Control().PaintBox_PrintPaperPaint(canvas);
+}
+
+// The screen's device pixels per CSS pixel (devicePixelRatio), read again when it changes.
+EMSCRIPTEN_KEEPALIVE void nv_device_ratio(int id, double ratio)
+{
+    if (auto* host = FindHost(id))
+        host->Control().SetDeviceRatio(ratio);
+}
+
+// fit: 0 none (the + and - steps), 1 the paper's width, 2 the whole page.
+EMSCRIPTEN_KEEPALIVE void nv_fit(int id, int fit)
+{
+    if (auto* host = FindHost(id); host && fit >= 0 && fit <= 2)
+        host->Control().FitView(static_cast<nv::control::ViewFit>(fit));
 }
 
 // The end of a fetch: the body (copied here) or an error text.

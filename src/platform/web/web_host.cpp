@@ -29,6 +29,10 @@ EM_JS(void, nv_js_form_changed, (int id), {
 EM_JS(void, nv_js_invalidate, (int id), {
     (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).invalidate();
 });
+EM_JS(void, nv_js_scale_canvas, (int id, double scale), {
+    const canvas = globalThis.nvCanvasElements["nv-paint-" + id];
+    if (canvas) canvas.getContext("2d").setTransform(scale, 0, 0, scale, 0, 0);
+});
 EM_JS(void, nv_js_focus, (int id), {
     (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).focusScrollBox();
 });
@@ -351,7 +355,14 @@ Canvas& WebControlHost::PaintBoxOverlay()
     m_overlay = std::make_unique<platform::WebCanvas>(PaintBoxCanvasId());
     m_overlay->SetPen(pen);
     m_overlay->SetBrush(brush);
+    // The guides are placed in pixels of the page, which the canvas shows at the view scale.
+    ScalePaintBox(m_control->ViewScale());
     return *m_overlay;
+}
+
+void WebControlHost::ScalePaintBox(double scale)
+{
+    nv_js_scale_canvas(m_id, scale);
 }
 
 void WebControlHost::ShowPrintDialog(print::TFmNotePrint& dialog, std::function<void()> closed)

@@ -81,6 +81,8 @@ public:
     void SetPicture(std::int32_t index, std::int32_t width, std::int32_t height, std::uint8_t const* rgba);
     // Draws the page again from the view document, after its pictures or its faces arrived.
     void RedrawScore();
+    // Sets the paint box canvas's transform to scale its device pixels per unit drawn.
+    void ScalePaintBox(double scale);
     // The canvas id of the paint box, for painting and for the guides of a drag.
     std::string PaintBoxCanvasId() const { return "nv-paint-" + std::to_string(m_id); }
 
