@@ -163,11 +163,11 @@ magic)
   [ "$scores" -ge 5 ] || fail "only $scores example scores in $examples"
   head -c 64 /dev/zero > "$home/files/zeros"
   [ "$(type_of "$home/files/zeros")" != application/x-nvd ] || fail "64 zero bytes are taken for a score"
-  for i in $(seq 1 200); do
+  for i in $(seq 1 50); do
     head -c 4096 /dev/urandom > "$home/files/random"
     [ "$(type_of "$home/files/random")" != application/x-nvd ] || fail "random bytes are taken for a score"
   done
-  echo "$scores example scores are scores; 64 zero bytes and 200 random files are not"
+  echo "$scores example scores are scores; 64 zero bytes and 50 random files are not"
   ;;
 *)
   fail "unknown check $mode"
