@@ -134,6 +134,8 @@ if(NV_TESTS)
     ${CMAKE_BINARY_DIR}/examples/drum_part.nvd)
   add_test(NAME nvsetup_window COMMAND ${NV_SETUP_CHECKS} window ${CMAKE_BINARY_DIR}/nvsetup ${CMAKE_BINARY_DIR})
   add_test(NAME nvsetup_package COMMAND ${NV_SETUP_CHECKS} package ${CMAKE_BINARY_DIR})
+  add_test(NAME nvsetup_mime_magic COMMAND ${NV_SETUP_CHECKS} magic $<TARGET_FILE:nvsetup_tool> ${CMAKE_BINARY_DIR}/examples)
+  set_tests_properties(nvsetup_mime_magic PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   set_tests_properties(nvsetup_quiet nvsetup_window nvsetup_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   # Under the sanitizers, the window's toolkit keeps font caches to the end of the process.
   set_tests_properties(nvsetup_window PROPERTIES

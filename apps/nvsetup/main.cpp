@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr char const* Usage = "usage: nvsetup [--quiet] [--system] [--no-pause] [--screenshot FILE]\n";
@@ -51,6 +53,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // Everything a system installation leaves, the databases that update-mime-database and
+    // fc-cache write included, must be readable by every user whatever umask root has.
+    if (system)
+        umask(022);
     try {
         installer::InstallFolders folders
             = installer::FoldersFor(system ? installer::InstallScope::System : installer::InstallScope::User);

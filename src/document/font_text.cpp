@@ -1,7 +1,9 @@
 #include "document/font_text.h"
 
 #include "document/errors.h"
+#include "document/value_limits.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace nv {
@@ -90,8 +92,9 @@ void TextToFont(std::string const& text, TFontDesc& font)
     if (!face.empty())
         font.face = face;
     if (!size.empty()) {
+        // Bounded, keeping the sign, so that no font text asks for a font of kilometres.
         std::int32_t value = 0;
-        font.size = TryParseInt(size, value) ? value : 10;
+        font.size = TryParseInt(size, value) ? std::clamp(value, -limits::MaxFontPoints, limits::MaxFontPoints) : 10;
     }
     if (!color.empty())
         font.color = convert_or_throw(color);

@@ -2,6 +2,7 @@
 
 #include "document/extended.h"
 #include "document/note_data.h"
+#include "document/value_limits.h"
 #include "platform/interfaces/canvas.h"
 
 #include <algorithm>
@@ -52,8 +53,9 @@ void TPG_pageOBJ_List::SetPaper(std::string const& text)
     std::string const second = PopToken(rest, "(");
     std::string const& width_text = orientation == 0 ? first : second;
     std::string const& height_text = orientation == 0 ? second : first;
-    paperWidthMM = paper_size(width_text, 210);
-    paperHeightMM = paper_size(height_text, 297);
+    // The sides are bounded, so that a paper text cannot ask for a page of kilometres.
+    paperWidthMM = std::clamp(paper_size(width_text, 210), limits::MinPaperMM, limits::MaxPaperMM);
+    paperHeightMM = std::clamp(paper_size(height_text, 297), limits::MinPaperMM, limits::MaxPaperMM);
     paperWidthPx = round_half_even(static_cast<double>(resolution) * paperWidthMM / 25.4);
     paperHeightPx = round_half_even(static_cast<double>(resolution) * paperHeightMM / 25.4);
     paperName = text;

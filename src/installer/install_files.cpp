@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr mode_t FolderMode = 0755;
+
 [[noreturn]] void Fail(fs::path const& path, std::string const& reason)
 {
     throw InstallError(path.string() + ": " + reason);
@@ -37,9 +39,15 @@ std::vector<fs::path> CreateFolders(fs::path const& folder)
             break;
     }
     for (auto const& each : missing) {
-        std::error_code error;
-        if (!fs::create_directory(each, error) && error)
-            Fail(each, error.message());
+        // The mode is set explicitly, so that a system installation under a strict umask still
+        // gives every user a readable folder.
+        if (mkdir(each.c_str(), FolderMode) != 0) {
+            if (errno == EEXIST)
+                continue;
+            Fail(each, std::strerror(errno));
+        }
+        if (chmod(each.c_str(), FolderMode) != 0)
+            Fail(each, std::strerror(errno));
     }
     std::error_code error;
     if (!fs::is_directory(folder, error))
@@ -47,18 +55,18 @@ std::vector<fs::path> CreateFolders(fs::path const& folder)
     return missing;
 }
 
-void WriteFileAtomically(fs::path const& target, std::span<std::uint8_t const> bytes, bool executable)
+void WriteFileAtomically(fs::path const& path, std::span<std::uint8_t const> bytes, bool executable)
 {
-    // A file kept as a link elsewhere (a mimeapps.list of a dotfile collection) is written where
-    // the link points, so that the link stays.
-    fs::path path = target;
-    std::error_code link_error;
-    if (fs::is_symlink(target, link_error)) {
-        fs::path const resolved = fs::weakly_canonical(target, link_error);
-        if (!link_error)
-            path = resolved;
-    }
+    // A symbolic link at the destination is replaced by the new file, never written through: a
+    // link planted there must not steer an installation, run as root, into a file elsewhere. A
+    // regular file that is replaced keeps its mode (a private mimeapps.list stays private).
+    mode_t mode = executable ? 0755 : 0644;
+    struct stat existing { };
+    if (lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        mode = existing.st_mode & 07777;
     std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    // mkstemp opens with O_EXCL, which never follows a link, and gives the file mode 0600 until
+    // the fchmod below sets its final mode whatever the umask.
     int const fd = mkstemp(temporary.data());
     if (fd < 0)
         Fail(path, std::strerror(errno));
@@ -77,7 +85,7 @@ void WriteFileAtomically(fs::path const& target, std::span<std::uint8_t const> b
         }
         done += static_cast<std::size_t>(wrote);
     }
-    if (fchmod(fd, executable ? 0755 : 0644) != 0 || fsync(fd) != 0)
+    if (fchmod(fd, mode) != 0 || fsync(fd) != 0)
         fail(errno);
     if (close(fd) != 0) {
         int const code = errno;

@@ -19,11 +19,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Creates a folder with all missing parents and answers the folders it created, outermost first.
+// Creates a folder with all missing parents, each with mode 0755 whatever the umask, and answers
+// the folders it created, outermost first.
 std::vector<std::filesystem::path> CreateFolders(std::filesystem::path const& folder);
 
-// Writes bytes to path through a temporary file beside it; executable files get mode 0755,
-// others 0644.
+// Writes bytes to path through a temporary file beside it. A new file gets mode 0755 when it is
+// executable and 0644 otherwise, whatever the umask; a regular file that is replaced keeps its
+// mode. A symbolic link at path is replaced itself, never followed.
 void WriteFileAtomically(
     std::filesystem::path const& path, std::span<std::uint8_t const> bytes, bool executable = false);
 void WriteTextAtomically(std::filesystem::path const& path, std::string const& text);

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace nv::installer {
 
 namespace fs = std::filesystem;
@@ -13,6 +16,22 @@ std::string ProcessEnvironment(char const* name)
 {
     char const* value = std::getenv(name);
     return value ? value : "";
+}
+
+void RefuseForeignHome(fs::path const& home, unsigned effective_user)
+{
+    if (effective_user != 0 || home.empty())
+        return;
+    for (fs::path at = home; !at.empty(); at = at.parent_path()) {
+        struct stat status { };
+        if (stat(at.c_str(), &status) == 0) {
+            if (status.st_uid != 0)
+                throw InstallError(home.string() + ": " + std::string(texts::ForeignHome));
+            return;
+        }
+        if (at == at.parent_path())
+            return;
+    }
 }
 
 InstallFolders FoldersFor(InstallScope scope, Environment const& environment)
@@ -37,6 +56,8 @@ InstallFolders FoldersFor(InstallScope scope, Environment const& environment)
             config = fs::path(home) / ".config";
         if (data.empty() || config.empty())
             throw InstallError("HOME is not set");
+        for (fs::path const& folder : { fs::path(home), data, config })
+            RefuseForeignHome(folder, geteuid());
     }
     InstallFolders folders;
     folders.data = data;

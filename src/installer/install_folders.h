@@ -31,7 +31,13 @@ struct InstallFolders {
 using Environment = std::function<std::string(char const* name)>;
 std::string ProcessEnvironment(char const* name);
 
-// The folders of a scope; raises InstallError when a user scope has neither XDG_DATA_HOME nor HOME.
+// The folders of a scope; raises InstallError when a user scope has neither XDG_DATA_HOME nor HOME,
+// or when root installs for a user (below).
 InstallFolders FoldersFor(InstallScope scope, Environment const& environment = ProcessEnvironment);
+
+// Root with another user's HOME (sudo -E) would leave files in that home which the user cannot
+// change or remove: refused with InstallError ("run nvsetup as the user, or use --system") when
+// effective_user is 0 and home, or the nearest folder above it that exists, belongs to someone else.
+void RefuseForeignHome(std::filesystem::path const& home, unsigned effective_user);
 
 } // namespace nv::installer

@@ -19,6 +19,7 @@ inline constexpr std::string_view StatusStage2 = "설치 2/4 단계 ....";
 inline constexpr std::string_view StatusStage3 = "설치 3/4 단계 ....";
 inline constexpr std::string_view StatusStage4 = "설치 4/4 단계 ....";
 inline constexpr std::string_view StatusDone = "노르비아 설치완료 !";
+inline constexpr std::string_view ForeignHome = "run nvsetup as the user, or use --system";
 
 inline constexpr std::string_view VendorFolder = "Velmorasoft";
 inline constexpr std::string_view LibraryFolder = "lib";

@@ -1,5 +1,6 @@
 #include "document/note_data.h"
 #include "document/track_queries.h"
+#include "document/value_limits.h"
 #include "layout/page_layout.h"
 #include "platform/interfaces/canvas.h"
 
@@ -77,7 +78,9 @@ void TPG_pageOBJ_List::Paginate(TNoteData const& document)
         auto& line = lines.Item(i);
         y += VertToPx(line.spaceAbove);
         // With no usable height the pages cannot be cut: the whole strip stays on the first page.
-        std::int64_t const page = std::clamp<std::int64_t>(usable > 0 ? y / usable : 0, INT32_MIN, INT32_MAX - 1);
+        // Lines that would start beyond the last page a layout may have go on that page.
+        std::int64_t const page
+            = std::clamp<std::int64_t>(usable > 0 ? y / usable : 0, INT32_MIN, limits::MaxPages - 1);
         // Pages carry no data of their own, so reaching page P only raises the count.
         if (page >= PageCount())
             SetPageCount(static_cast<std::int32_t>(page + 1));

@@ -7,6 +7,9 @@
 #                                              nvsetup-window-failed.png for a person to look at
 #   nvsetup_checks.sh package BUILD            dpkg installs BUILD/nv_*.deb and removes the package in a
 #                                              throwaway root
+#   nvsetup_checks.sh magic   TOOL EXAMPLES    the MIME package of nvsetup_tool in a private MIME
+#                                              database: gio takes the example scores, without their
+#                                              names, for scores, and zero or random bytes not
 # Exit status 77 (skipped) with a message when what a check needs is missing.
 set -euo pipefail
 
@@ -138,6 +141,33 @@ package)
   left=$(find "$root" -not -type d -not -path "$root/var/*" | head -5)
   [ -z "$left" ] || fail "files left after removal: $left"
   echo "installed and removed cleanly"
+  ;;
+magic)
+  tool=$2
+  examples=$3
+  command -v gio > /dev/null || skip "gio is not installed (Debian package libglib2.0-bin)"
+  command -v update-mime-database > /dev/null || skip "update-mime-database is not installed (shared-mime-info)"
+  private_home
+  mkdir -p "$XDG_DATA_HOME/mime/packages" "$home/files"
+  "$tool" mime-package "$XDG_DATA_HOME/mime/packages/velmorasoft-nv.xml"
+  update-mime-database "$XDG_DATA_HOME/mime"
+  type_of() {
+    gio info -a standard::content-type "$1" | sed -n 's/.*content-type: //p'
+  }
+  scores=0
+  for score in "$examples"/*.nvd; do
+    cp "$score" "$home/files/score"
+    [ "$(type_of "$home/files/score")" = application/x-nvd ] || fail "$score without its name is not a score"
+    scores=$((scores + 1))
+  done
+  [ "$scores" -ge 5 ] || fail "only $scores example scores in $examples"
+  head -c 64 /dev/zero > "$home/files/zeros"
+  [ "$(type_of "$home/files/zeros")" != application/x-nvd ] || fail "64 zero bytes are taken for a score"
+  for i in $(seq 1 50); do
+    head -c 4096 /dev/urandom > "$home/files/random"
+    [ "$(type_of "$home/files/random")" != application/x-nvd ] || fail "random bytes are taken for a score"
+  done
+  echo "$scores example scores are scores; 64 zero bytes and 50 random files are not"
   ;;
 *)
   fail "unknown check $mode"

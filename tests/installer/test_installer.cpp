@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace nv::installer::testing {
 namespace {
@@ -227,15 +228,105 @@ TEST_F(InstallerTest, UnregisteringLeavesNoFileBehind)
     UnregisterViewer(folders, runner);
     EXPECT_EQ(Read(home / "config/mimeapps.list"), own);
 
-    // A mimeapps.list that links elsewhere stays a link; what it links to changes and goes back.
+    // A mimeapps.list that links elsewhere is replaced by a file of its own; what it linked to
+    // is never written.
     fs::rename(home / "config/mimeapps.list", home / "dotfiles.list");
     fs::create_symlink(home / "dotfiles.list", home / "config/mimeapps.list");
     RegisterViewer(folders, runner);
-    EXPECT_TRUE(fs::is_symlink(home / "config/mimeapps.list"));
-    EXPECT_NE(Read(home / "dotfiles.list").find("application/x-nvd=velmorasoft-nv.desktop;"), std::string::npos);
-    UnregisterViewer(folders, runner);
-    EXPECT_TRUE(fs::is_symlink(home / "config/mimeapps.list"));
+    EXPECT_FALSE(fs::is_symlink(home / "config/mimeapps.list"));
+    EXPECT_NE(Read(home / "config/mimeapps.list").find("application/x-nvd=velmorasoft-nv.desktop;"), std::string::npos);
     EXPECT_EQ(Read(home / "dotfiles.list"), own);
+    UnregisterViewer(folders, runner);
+    EXPECT_EQ(Read(home / "config/mimeapps.list"), own);
+    EXPECT_EQ(Read(home / "dotfiles.list"), own);
+}
+
+mode_t ModeOf(fs::path const& path)
+{
+    struct stat status { };
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+TEST_F(InstallerTest, WritesReplaceLinksKeepModesAndIgnoreTheUmask)
+{
+    fs::path const victim = home / "victim";
+    Write(victim, "not to be touched");
+    fs::create_directories(home / "dest");
+    struct Case {
+        std::string name;
+        bool link; // a link to the victim is at the destination
+        mode_t before; // 0: no file there before
+        mode_t after;
+    };
+    Case const cases[] = {
+        { "link-to-file", true, 0, 0644 },
+        { "private-file", false, 0600, 0600 },
+        { "shared-file", false, 0664, 0664 },
+        { "new-file", false, 0, 0644 },
+    };
+    mode_t const old_umask = umask(077);
+    for (auto const& each : cases) {
+        SCOPED_TRACE(each.name);
+        fs::path const path = home / "dest" / each.name;
+        if (each.link)
+            fs::create_symlink(victim, path);
+        if (each.before != 0) {
+            Write(path, "before");
+            chmod(path.c_str(), each.before);
+        }
+        WriteTextAtomically(path, "written");
+        EXPECT_FALSE(fs::is_symlink(path));
+        EXPECT_EQ(Read(path), "written");
+        EXPECT_EQ(ModeOf(path), each.after);
+    }
+    // A link to a folder elsewhere is replaced as well, not written into.
+    fs::create_directories(home / "elsewhere");
+    fs::create_symlink(home / "elsewhere", home / "dest/folder-link");
+    WriteTextAtomically(home / "dest/folder-link", "written");
+    EXPECT_FALSE(fs::is_symlink(home / "dest/folder-link"));
+    EXPECT_TRUE(fs::is_empty(home / "elsewhere"));
+    // Folders are 0755 whatever the umask.
+    auto const created = CreateFolders(home / "new/a/b");
+    umask(old_umask);
+    ASSERT_EQ(created.size(), 3u);
+    for (auto const& folder : created)
+        EXPECT_EQ(ModeOf(folder), 0755u) << folder;
+    EXPECT_EQ(Read(victim), "not to be touched");
+    EXPECT_EQ(ModeOf(victim), 0644u & ~old_umask);
+
+    // The registration keeps a private mimeapps.list private.
+    Write(folders.mimeDefaults, "[Default Applications]\n");
+    chmod(folders.mimeDefaults.c_str(), 0600);
+    RegisterViewer(folders, runner);
+    EXPECT_EQ(ModeOf(folders.mimeDefaults), 0600u);
+}
+
+TEST_F(InstallerTest, RootRefusesToInstallIntoAnotherUsersHome)
+{
+    // The private home belongs to the user running the test; when that is root, it is given to
+    // nobody so that it is another user's home.
+    fs::path const user_home = home / "user";
+    fs::create_directories(user_home / ".config");
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(user_home.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown((user_home / ".config").c_str(), 65534, 65534), 0);
+    }
+    try {
+        RefuseForeignHome(user_home / ".local/share", 0);
+        ADD_FAILURE() << "root installed into another user's home";
+    } catch (InstallError const& error) {
+        EXPECT_NE(std::string(error.what()).find("run nvsetup as the user, or use --system"), std::string::npos);
+    }
+    // The user may; root may into a home of root's own or when no home exists.
+    EXPECT_NO_THROW(RefuseForeignHome(user_home, 1000));
+    EXPECT_NO_THROW(RefuseForeignHome("/root/.local/share", 0));
+    if (geteuid() == 0) {
+        auto const environment
+            = [&](char const* name) { return std::string(name) == "HOME" ? user_home.string() : std::string(); };
+        EXPECT_THROW(FoldersFor(InstallScope::User, environment), InstallError);
+        EXPECT_NO_THROW(FoldersFor(InstallScope::System, environment));
+    }
 }
 
 TEST_F(InstallerTest, ViewerLooksForTheMusicFontWhereTheInstallationPutsIt)

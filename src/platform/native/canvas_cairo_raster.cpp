@@ -5,10 +5,13 @@
 #include "platform/native/canvas_cairo.h"
 #include "platform/native/glyph_cache.h"
 
+#include "document/errors.h"
+
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace nv::platform {
@@ -189,9 +192,25 @@ void CairoCanvas::DrawGlyphsRaster(SizedFont const& font, ShapedText const& shap
     cairo_surface_mark_dirty(m_surface);
 }
 
+// The largest raster page: about 256 MB of pixels, and cairo's own bound on a side.
+constexpr std::int64_t MaxRasterPixels = 64000000;
+constexpr std::int32_t MaxRasterSide = 32767;
+
+// The pixels of a page, refused with a message that gives the size when it is beyond the bound of
+// a raster canvas (a page of a hostile paper, zoom or resolution), instead of failing to allocate.
+static cairo_surface_t* page_surface(std::int32_t width, std::int32_t height)
+{
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (width > MaxRasterSide || height > MaxRasterSide || static_cast<std::int64_t>(width) * height > MaxRasterPixels)
+        throw NvError("the page would be " + std::to_string(width) + " × " + std::to_string(height)
+            + " pixels, more than a picture can hold (" + std::to_string(MaxRasterPixels / 1000000)
+            + " million pixels, " + std::to_string(MaxRasterSide) + " on a side)");
+    return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+}
+
 RasterCanvas::RasterCanvas(NativeCanvasFactory& factory, std::int32_t width, std::int32_t height, Color background)
-    : CairoCanvas(factory, cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, width), std::max(1, height)),
-        SurfaceKind::Raster, 1.0)
+    : CairoCanvas(factory, page_surface(width, height), SurfaceKind::Raster, 1.0)
 {
     Clear(background);
 }

@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -252,8 +253,10 @@ SizedFont const& FontLibrary::Resolve(TFontDesc const& desc)
         font->synthesis = font->synthesis | Synthesis::Bold;
     if (italic && !match.italic)
         font->synthesis = font->synthesis | Synthesis::Oblique;
-    // A size in points gives the character height, which is the em of the font.
-    font->em = std::max(1, -FontHeightForSize(desc.size));
+    // A size in points gives the character height, which is the em of the font; the em is bounded
+    // so that one glyph's mask stays a few megabytes whatever size, zoom and resolution ask for.
+    constexpr std::int32_t MaxGlyphEm = 2048;
+    font->em = std::clamp(-FontHeightForSize(desc.size), 1, MaxGlyphEm);
     if (font->file) {
         FontFile const& file = *font->file;
         double const scale = static_cast<double>(font->em) / file.units_per_em;

@@ -9,6 +9,12 @@
 
 namespace nv::platform {
 
+namespace {
+
+constexpr std::size_t MaxKeptMaskBytes = 256 * 1024;
+
+} // namespace
+
 GlyphMask const& GlyphCache::Get(
     FontFile const& file, std::int32_t em, std::uint32_t glyph, Synthesis synthesis, std::int32_t drop)
 {
@@ -47,6 +53,14 @@ GlyphMask const& GlyphCache::Get(
                     bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch, mask.width);
             }
         }
+    }
+    // Masks of huge glyphs (a font text or zoom far beyond any score's) are not kept: each would
+    // hold megabytes for every sub-pixel baseline. The caller draws a mask before it asks for the
+    // next, so one scratch mask serves them.
+    if (mask.coverage.size() > MaxKeptMaskBytes) {
+        static thread_local GlyphMask scratch;
+        scratch = std::move(mask);
+        return scratch;
     }
     return masks.emplace(key, std::move(mask)).first->second;
 }

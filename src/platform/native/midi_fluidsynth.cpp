@@ -1,4 +1,5 @@
 #include "platform/native/midi_devices.h"
+#include "platform/native/wave_render.h"
 
 #include "document/errors.h"
 #include "playback/midi_output_port.h"
@@ -246,7 +247,7 @@ private:
     std::int64_t m_last_at { 0 };
 };
 
-void put_le(std::ofstream& out, std::uint32_t value, int bytes)
+void put_le(std::ostream& out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -278,19 +279,24 @@ std::unique_ptr<platform::TMidiDevice> NativeMidiDevices::Open(std::int32_t port
     return OpenAlsaDevice(port_id);
 }
 
-std::vector<std::int16_t> RenderPerformance(
-    playback::TMidiEventList const& list, std::int32_t sample_rate, double tail_seconds)
+bool RenderPerformanceBlocks(playback::TMidiEventList const& list, std::int32_t sample_rate, SampleSink const& sink,
+    double tail_seconds, std::int64_t max_frames)
 {
     Synth synth(Synth::Output::Offline, sample_rate);
-    std::vector<std::int16_t> samples;
+    // One block is rendered, handed on and reused, so memory stays the same for any length.
+    constexpr std::int64_t BlockFrames = 4096;
+    std::vector<std::int16_t> block(2 * static_cast<std::size_t>(BlockFrames));
     std::int64_t rendered = 0;
+    bool cut = false;
     auto render_to = [&](std::int64_t frame) {
-        constexpr std::int64_t Chunk = 4096;
+        if (frame > max_frames) {
+            frame = max_frames;
+            cut = true;
+        }
         while (rendered < frame) {
-            auto const n = static_cast<int>(std::min(Chunk, frame - rendered));
-            std::size_t const at = samples.size();
-            samples.resize(at + 2 * static_cast<std::size_t>(n));
-            fluid_synth_write_s16(synth.get(), n, samples.data() + at, 0, 2, samples.data() + at, 1, 2);
+            auto const n = static_cast<int>(std::min(BlockFrames, frame - rendered));
+            fluid_synth_write_s16(synth.get(), n, block.data(), 0, 2, block.data(), 1, 2);
+            sink(std::span<std::int16_t const>(block.data(), 2 * static_cast<std::size_t>(n)));
             rendered += n;
         }
     };
@@ -302,6 +308,8 @@ std::vector<std::int16_t> RenderPerformance(
         seconds = anchor_seconds + playback::TicksToSeconds(e.time - anchor, ms_per_quarter);
         seconds = std::max(seconds, 0.0);
         render_to(static_cast<std::int64_t>(seconds * sample_rate + 0.5));
+        if (cut)
+            return false;
         if (e.kind == playback::MidiEntryKind::Tempo) {
             anchor_seconds = seconds;
             anchor = e.time;
@@ -320,29 +328,88 @@ std::vector<std::int16_t> RenderPerformance(
             | (static_cast<std::uint32_t>(std::min<std::uint8_t>(e.b3, 127)) << 16));
     }
     render_to(rendered + static_cast<std::int64_t>(tail_seconds * sample_rate));
+    return !cut;
+}
+
+std::vector<std::int16_t> RenderPerformance(
+    playback::TMidiEventList const& list, std::int32_t sample_rate, double tail_seconds)
+{
+    std::vector<std::int16_t> samples;
+    RenderPerformanceBlocks(
+        list, sample_rate,
+        [&](std::span<std::int16_t const> block) { samples.insert(samples.end(), block.begin(), block.end()); },
+        tail_seconds);
     return samples;
+}
+
+namespace {
+
+constexpr std::uint32_t WaveHeaderBytes = 44;
+constexpr std::uint32_t BytesPerFrame = 4; // 16-bit stereo
+
+} // namespace
+
+std::int64_t MaxWaveFrames()
+{
+    // The RIFF sizes are 32-bit.
+    return (std::int64_t { UINT32_MAX } - WaveHeaderBytes) / BytesPerFrame;
+}
+
+WaveFileWriter::WaveFileWriter(std::string const& path, std::int32_t sample_rate)
+    : m_path(path)
+    , m_rate(sample_rate)
+    , m_out(path, std::ios::binary | std::ios::trunc)
+{
+    if (!m_out)
+        throw EError("cannot write " + path);
+    WriteHeader();
+}
+
+void WaveFileWriter::WriteHeader()
+{
+    auto const data_bytes = static_cast<std::uint32_t>(m_frames * BytesPerFrame);
+    m_out.write("RIFF", 4);
+    put_le(m_out, WaveHeaderBytes - 8 + data_bytes, 4);
+    m_out.write("WAVEfmt ", 8);
+    put_le(m_out, 16, 4);
+    put_le(m_out, 1, 2);
+    put_le(m_out, 2, 2);
+    put_le(m_out, static_cast<std::uint32_t>(m_rate), 4);
+    put_le(m_out, static_cast<std::uint32_t>(m_rate) * BytesPerFrame, 4);
+    put_le(m_out, BytesPerFrame, 2);
+    put_le(m_out, 16, 2);
+    m_out.write("data", 4);
+    put_le(m_out, data_bytes, 4);
+}
+
+void WaveFileWriter::Append(std::span<std::int16_t const> samples)
+{
+    std::string bytes;
+    bytes.reserve(samples.size() * 2);
+    for (std::int16_t sample : samples) {
+        auto const value = static_cast<std::uint16_t>(sample);
+        bytes.push_back(static_cast<char>(value & 0xFF));
+        bytes.push_back(static_cast<char>(value >> 8));
+    }
+    m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    m_frames += static_cast<std::int64_t>(samples.size() / 2);
+}
+
+void WaveFileWriter::Finish()
+{
+    // The sizes are known only now: the header is written again over the first one.
+    m_out.seekp(0);
+    WriteHeader();
+    m_out.flush();
+    if (!m_out)
+        throw EError("cannot write " + m_path);
 }
 
 void WriteWave(std::string const& path, std::vector<std::int16_t> const& samples, std::int32_t sample_rate)
 {
-    std::ofstream out(path, std::ios::binary);
-    auto const data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    put_le(out, 36 + data_bytes, 4);
-    out.write("WAVEfmt ", 8);
-    put_le(out, 16, 4);
-    put_le(out, 1, 2);
-    put_le(out, 2, 2);
-    put_le(out, static_cast<std::uint32_t>(sample_rate), 4);
-    put_le(out, static_cast<std::uint32_t>(sample_rate) * 4, 4);
-    put_le(out, 4, 2);
-    put_le(out, 16, 2);
-    out.write("data", 4);
-    put_le(out, data_bytes, 4);
-    for (std::int16_t sample : samples)
-        put_le(out, static_cast<std::uint16_t>(sample), 2);
-    if (!out)
-        throw EError("cannot write " + path);
+    WaveFileWriter writer(path, sample_rate);
+    writer.Append(samples);
+    writer.Finish();
 }
 
 } // namespace nv::native
