@@ -124,7 +124,7 @@ for (let run = 0; run < runs; run++) {
     await page.close();
 }
 // Printing every page of the large example at 300 dpi through the browser's printing, up to the
-// moment the sheets are in the print-only part and print() is called.
+// moment the sheets are in the print-only part and print() is called, and the size of that part.
 const printing = await (async () => {
     const page = await browser.newPage({ viewport: { width: 1000, height: 1100 } });
     await openViewer(page, "scores/large_benchmark.nvd");
@@ -140,10 +140,14 @@ const printing = await (async () => {
         const clicked = performance.now();
         dialog.querySelector('[data-nv="BitBtn1"]').click();
         while (!printedAt) await wait(20);
-        const images = [...document.querySelectorAll("[data-nv-print-sheets] img")];
-        let bytes = 0;
+        // The print-only part as the browser holds it: its markup, and the pictures of sheets
+        // that fell back to one.
+        const part = document.querySelector("[data-nv-print-sheets]");
+        const images = [...part.querySelectorAll(":scope > img")];
+        let bytes = new XMLSerializer().serializeToString(part).length;
         for (const image of images) bytes += (await (await fetch(image.src)).blob()).size;
-        return { ms: printedAt - clicked, sheets: images.length, bytes };
+        return { ms: printedAt - clicked, sheets: part.children.length, vector: part.querySelectorAll(":scope > svg").length,
+            bytes };
     });
     await page.close();
     return result;
@@ -158,5 +162,5 @@ console.log(`page turn, paint: median ${ms(median(turnPaint))}; click to next fr
 console.log(`first note after play, soundfont loaded: median ${ms(median(firstNote))} (max ${ms(Math.max(...firstNote))})`);
 console.log(`onset error over ${notes} notes: p50 ${ms(percentile(onsets, 0.5) * 1000)}, p99 ${ms(percentile(onsets, 0.99) * 1000)}, ` +
     `max ${ms(Math.max(...onsets) * 1000)}; ${late} notes late`);
-console.log(`print of every page of large_benchmark at 300 dpi: ${printing.sheets} sheets drawn and handed to print() in ` +
-    `${ms(printing.ms)}, ${(printing.bytes / 1048576).toFixed(1)} MiB of sheet pictures`);
+console.log(`print of every page of large_benchmark at 300 dpi: ${printing.sheets} sheets (${printing.vector} SVG) ` +
+    `ready and handed to print() in ${ms(printing.ms)}; print-only part ${(printing.bytes / 1048576).toFixed(1)} MiB`);

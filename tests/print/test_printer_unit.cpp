@@ -34,8 +34,9 @@ public:
         return information;
     }
     std::unique_ptr<SpoolDocument> BeginDocument(
-        TPtxPrinterDevice const&, PrinterInformation const&, std::string const&) override
+        TPtxPrinterDevice const&, PrinterInformation const&, std::string const&, std::int32_t copies) override
     {
+        copiesAsked.push_back(copies);
         auto document = std::make_unique<FakeDocument>();
         document->finished = &finished;
         lastDocument = document.get();
@@ -59,6 +60,7 @@ public:
     std::optional<PrinterInformation> information { PrinterInformation {
         600, 600, 4800, 6800, 100, 90, 100, 120, "" } };
     int informationAsked { 0 };
+    std::vector<std::int32_t> copiesAsked;
     int begun { 0 };
     int finished { 0 };
     FakeDocument* lastDocument { nullptr };
