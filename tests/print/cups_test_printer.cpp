@@ -130,7 +130,7 @@ int pdf_page_count(fs::path const& pdf)
 
 std::unique_ptr<CupsTestPrinter> CupsTestPrinter::Start(std::string& why, TestQueue const& queue)
 {
-    for (std::string const needed : { std::string(cupsd()), std::string(CupsPdfBackend), queue.ppd }) {
+    for (std::string const& needed : { std::string(cupsd()), std::string(CupsPdfBackend), queue.ppd }) {
         if (!fs::exists(needed)) {
             why = needed + " is not installed";
             return nullptr;

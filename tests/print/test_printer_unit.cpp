@@ -58,7 +58,7 @@ public:
     std::vector<std::string> names { "office", "Lobby" };
     std::optional<std::string> defaultName { "lobby" };
     std::optional<PrinterInformation> information { PrinterInformation {
-        600, 600, 4800, 6800, 100, 90, 100, 120, "" } };
+        600, 600, 4800, 6800, 100, 90, 100, 120, "", "", 0, 0, 1 } };
     int informationAsked { 0 };
     std::vector<std::int32_t> copiesAsked;
     int begun { 0 };
