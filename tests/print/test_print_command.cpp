@@ -81,9 +81,13 @@ TEST_F(PrintTest, CopiesOfATypedRangeTransposed)
                           A4, "--range", "1-1", "--copies", "2", "--transpose", "2", "--pen", "2", "--dpi", "300" },
         status);
     ASSERT_EQ(status, 0);
-    auto const files = printer->WaitForJobs(2);
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(test::pdf_page_count(files.back()), 1);
+    // The copies are one job with its copies option at 2; its sheet is the page, once or, where
+    // the scheduler's filters make the copies, twice.
+    auto const files = printer->WaitForJobs(1);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(test::job_copies(printer->LastJob()), 2);
+    int const sheets = test::pdf_page_count(files.back());
+    EXPECT_TRUE(sheets == 1 || sheets == 2) << sheets;
     test::run_command(
         { "pdftoppm", "-r", "300", "-png", "-singlefile", files.back().string(), (dir / "sheet").string() }, status);
     ASSERT_EQ(status, 0);
