@@ -155,14 +155,32 @@ export function sheetToSvg(context, widthMm, heightMm) {
         viewBox: `0 0 ${context.width} ${context.height}` });
     // Strokes in one style follow each other (staff lines, stems, beams' edges): one path holds
     // them all. Fills are kept apart, as even-odd filling of joined outlines would cut holes.
+    // Texts in one font and colour (the glyphs of the music font) share a group with them.
     let strokes = null;
     let strokeKey = "";
+    let texts = null;
+    let textKey = "";
     const flush = () => {
         if (strokes) strokes.node.setAttribute("d", strokes.d);
         strokes = null;
         strokeKey = "";
+        texts = null;
+        textKey = "";
     };
     for (const op of context.ops) {
+        if (op.op === "text") {
+            const key = `${op.font}|${op.fill}`;
+            if (key !== textKey) {
+                flush();
+                texts = element("g", { fill: op.fill, style: `font:${op.font}` });
+                textKey = key;
+                svg.append(texts);
+            }
+            const text = element("text", { x: num(op.x), y: num(op.y) });
+            text.textContent = op.text;
+            texts.append(text);
+            continue;
+        }
         if (op.op === "stroke") {
             const key = `${op.stroke}|${op.width}|${op.cap}|${op.join}|${op.dash}`;
             if (key === strokeKey) {
@@ -188,12 +206,6 @@ export function sheetToSvg(context, widthMm, heightMm) {
             const attributes = { d: op.d, fill: op.fill };
             if (op.rule === "evenodd") attributes["fill-rule"] = "evenodd";
             svg.append(element("path", attributes));
-            break;
-        }
-        case "text": {
-            const text = element("text", { x: num(op.x), y: num(op.y), fill: op.fill, style: `font:${op.font}` });
-            text.textContent = op.text;
-            svg.append(text);
             break;
         }
         case "image": {
