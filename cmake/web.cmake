@@ -28,7 +28,8 @@ set_target_properties(nv_web_core PROPERTIES OUTPUT_NAME nv-core SUFFIX .js RUNT
 
 # The element's module and the demo page, copied as they are.
 set(NV_VIEWER_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../web/viewer)
-set(NV_WEB_FILES nv-viewer.js nv-sound.js nv-print.js nv-playbar.js nv-screen.js nv-touch.js nv-files.js index.html)
+set(NV_WEB_FILES nv-viewer.js nv-sound.js nv-print.js nv-print-sheet.js nv-playbar.js nv-screen.js nv-touch.js
+  nv-files.js index.html)
 set(NV_WEB_COPIED "")
 foreach(file IN LISTS NV_WEB_FILES)
   add_custom_command(OUTPUT ${NV_WEB_DIST}/${file}

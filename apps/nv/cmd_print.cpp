@@ -91,9 +91,14 @@ void RunPrint(PrintOptions const& options)
     if (!dialog.Form()["BitBtn1"].enabled)
         throw NvError(messages.empty() ? print::print_texts::NoPrinter : messages.back());
 
-    std::cerr << dialog.Form()["st_name"].caption << ": " << printer.PixelsPerInchX() << " dpi, printable area "
-              << printer.PageWidthPx() << " x " << printer.PageHeightPx() << " px at " << printer.PhysicalOffsetX()
-              << ", " << printer.PhysicalOffsetY() << "\n";
+    auto const& info = printer.Info();
+    std::cerr << dialog.Form()["st_name"].caption << ": paper " << info.paper_name << ", " << info.pixels_per_inch_x
+              << " dpi, printable area " << info.page_width_px << " x " << info.page_height_px << " px at "
+              << info.physical_offset_x << ", " << info.physical_offset_y << "\n";
+    // The advice beyond its fixed lines: the score's paper is not the printer's.
+    auto const& advice = dialog.Form()["Memo1"].items;
+    for (std::size_t i = std::size(print::print_texts::Advice); i < advice.size(); ++i)
+        std::cerr << advice[i] << "\n";
     if (options.dpi > 0)
         dialog.SetValue("se_dpi", options.dpi);
     if (options.pen > 0)
@@ -128,7 +133,7 @@ Command AddPrintCommand(CLI::App& app)
     auto* range = sub->add_option("--range", options->range, "Print pages A-B, counted from 0 as the dialog does");
     all->excludes(current, range);
     current->excludes(range);
-    sub->add_option("--copies", options->copies, "Copies, each a job of its own")
+    sub->add_option("--copies", options->copies, "Copies, one job printed that many times where the printer can")
         ->capture_default_str()
         ->check(CLI::Range(1, 1000));
     sub->add_option("--dpi", options->dpi, "Print resolution (default: the printer's)")->check(CLI::Range(1, 100000));

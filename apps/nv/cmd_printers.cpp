@@ -10,10 +10,11 @@ namespace {
 
 void RunPrinters()
 {
-    // One line per printer: "*" marks the default, then the name and what CUPS says of it.
+    // One line per printer: "*" marks the default, then the name, what CUPS says of it and the
+    // paper it prints on.
     for (auto const& dest : platform::ListCupsDestinations())
-        std::cout << (dest.is_default ? "* " : "  ") << dest.name
-                  << (dest.description.empty() ? "" : "\t" + dest.description) << "\n";
+        std::cout << (dest.is_default ? "* " : "  ") << dest.name << "\t" << dest.description << "\t"
+                  << (dest.paper.empty() ? "paper unknown" : "paper " + dest.paper) << "\n";
 }
 
 } // namespace

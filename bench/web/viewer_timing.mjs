@@ -242,7 +242,7 @@ const turnOne = await turnAtRatio(1);
 const turnTwo = await turnAtRatio(2);
 
 // Printing every page of the large example at 300 dpi through the browser's printing, up to the
-// moment the sheets are in the print-only part and print() is called.
+// moment the sheets are in the print-only part and print() is called, and the size of that part.
 const printing = await (async () => {
     const page = await browser.newPage({ viewport: { width: 1000, height: 1100 } });
     await openViewer(page, "scores/large_benchmark.nvd");
@@ -258,10 +258,14 @@ const printing = await (async () => {
         const clicked = performance.now();
         dialog.querySelector('[data-nv="BitBtn1"]').click();
         while (!printedAt) await wait(20);
-        const images = [...document.querySelectorAll("[data-nv-print-sheets] img")];
-        let bytes = 0;
+        // The print-only part as the browser holds it: its markup, and the pictures of sheets
+        // that fell back to one.
+        const part = document.querySelector("[data-nv-print-sheets]");
+        const images = [...part.querySelectorAll(":scope > img")];
+        let bytes = new XMLSerializer().serializeToString(part).length;
         for (const image of images) bytes += (await (await fetch(image.src)).blob()).size;
-        return { ms: printedAt - clicked, sheets: images.length, bytes };
+        return { ms: printedAt - clicked, sheets: part.children.length, vector: part.querySelectorAll(":scope > svg").length,
+            bytes };
     });
     await page.close();
     return result;
@@ -285,5 +289,5 @@ console.log(`click to first sound (tap), choral_repeats at 20 Mbit/s and 40 ms: 
     `second play: median ${ms(median(tapped.second))} (max ${ms(Math.max(...tapped.second))}; goal 30 ms)`);
 console.log(`the element's own figure minus the tap's: first play median ${ms(median(tapped.firstOwn))}, second play median ` +
     `${ms(median(tapped.secondOwn))} (max |${ms(Math.max(...tapped.secondOwn.map(Math.abs)))}|; goal within 5 ms)`);
-console.log(`print of every page of large_benchmark at 300 dpi: ${printing.sheets} sheets drawn and handed to print() in ` +
-    `${ms(printing.ms)}, ${(printing.bytes / 1048576).toFixed(1)} MiB of sheet pictures`);
+console.log(`print of every page of large_benchmark at 300 dpi: ${printing.sheets} sheets (${printing.vector} SVG) ` +
+    `ready and handed to print() in ${ms(printing.ms)}; print-only part ${(printing.bytes / 1048576).toFixed(1)} MiB`);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 namespace nv::print {
 
@@ -200,6 +201,7 @@ void TFmNotePrint::FormShow()
         // The printer's own resolution: one millimetre of the layout is then one on the sheet.
         AssignValue("se_dpi", m_printer->PixelsPerInchX());
         m_form["st_name"].caption = m_printer->Info().description;
+        AdvisePaper();
         std::int32_t const remembered
             = SourceNoteData ? SourceNoteData->HeaderSlots.Value(header_tags::PrintPenWidth) : 0;
         AssignValue("se_penwidth", remembered > 0 ? remembered : DesignPenWidth);
@@ -213,6 +215,37 @@ void TFmNotePrint::FormShow()
         m_form["st_size"].caption.clear();
     }
     Changed();
+}
+
+void TFmNotePrint::AdvisePaper()
+{
+    auto& memo = m_form["Memo1"];
+    memo.items.assign(std::begin(print_texts::Advice), std::end(print_texts::Advice));
+    PrinterInformation const& info = m_printer->Info();
+    if (info.paper_width_hmm <= 0 || info.paper_height_hmm <= 0)
+        return;
+    // The sheet the layout is made for, after orientation, as the job will lay it out.
+    TPG_pageOBJ_List sheet;
+    sheet.orientation = m_form["rg_Ori"].itemIndex;
+    sheet.SetPaper(paper_text);
+    // The paper list rounds to whole millimetres (Letter's 215.9 x 279.4 is its 216X279).
+    constexpr std::int32_t ToleranceHmm = 200;
+    if (std::abs(sheet.paperWidthMM * 100 - info.paper_width_hmm) <= ToleranceHmm
+        && std::abs(sheet.paperHeightMM * 100 - info.paper_height_hmm) <= ToleranceHmm)
+        return;
+    memo.items.push_back(PaperMismatchLine(m_form["st_size"].caption, sheet.orientation != 0, info));
+    memo.items.emplace_back(print_texts::PaperMismatchRule);
+}
+
+std::string PaperMismatchLine(std::string const& score_paper, bool landscape, PrinterInformation const& info)
+{
+    auto const millimetres = [](std::int32_t hundredths) {
+        std::int32_t const tenths = (hundredths + 5) / 10;
+        return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+    };
+    return std::string(print_texts::PaperMismatchScore) + score_paper + (landscape ? print_texts::PaperLandscape : "")
+        + print_texts::PaperMismatchPrinter + info.paper_name + " " + millimetres(info.paper_width_hmm) + "X"
+        + millimetres(info.paper_height_hmm) + "(mm)";
 }
 
 void TFmNotePrint::rg_printRangeClick()
@@ -259,15 +292,24 @@ void TFmNotePrint::DrawPage(std::int32_t page)
     m_pages_drawn.push_back(page);
 }
 
-std::vector<TFmNotePrint::JobStep> TFmNotePrint::PlanJob(
-    PrintRange range, std::int32_t copies, std::int32_t count) const
+bool TFmNotePrint::DrawsAPage(PrintRange range, std::int32_t count) const
+{
+    switch (range) {
+    case PrintRange::AllPages:
+        return count > 0;
+    case PrintRange::CurrentPage:
+        return CurrentPage >= 1 && CurrentPage <= count;
+    case PrintRange::TypedPages:
+        return ParseTypedRange(m_form["Edt_page"].caption, count).has_value();
+    }
+    return false;
+}
+
+std::vector<TFmNotePrint::JobStep> TFmNotePrint::PlanJob(PrintRange range, std::int32_t jobs, std::int32_t count) const
 {
     using Kind = JobStep::Kind;
     std::vector<JobStep> steps;
-    for (std::int32_t copy = 0; copy < copies; ++copy) {
-        // Each copy is a job of its own; a score without pages prints nothing.
-        if (count == 0)
-            continue;
+    for (std::int32_t job = 0; job < jobs; ++job) {
         steps.push_back({ Kind::Progress, 0, count });
         steps.push_back({ Kind::Start });
         switch (range) {
@@ -345,16 +387,26 @@ void TFmNotePrint::BitBtn1Click()
     std::int32_t const n = layout.PageCount();
     m_job_dpi = dpi;
     auto const range = static_cast<PrintRange>(m_form["rg_printRange"].itemIndex);
-    auto const steps = PlanJob(range, m_form["st_count"].value, n);
-    m_steps.assign(steps.begin(), steps.end());
+    // A job that would draw no sheet is not begun: a printer would put out a blank one.
+    if (!DrawsAPage(range, n)) {
+        Message(print_texts::NothingToPrint, [] {});
+        if (focus_control && range == PrintRange::TypedPages)
+            focus_control("Edt_page");
+        return;
+    }
+    std::int32_t const copies = std::max(1, m_form["st_count"].value);
     try {
         m_printer->FitSheet({ layout.paperWidthMM, layout.paperHeightMM, layout.paperWidthPx, layout.paperHeightPx, dpi,
             layout.orientation == static_cast<std::int32_t>(Orientation::Landscape) });
+        // A printing system that makes copies itself gets one job of all of them; otherwise every
+        // copy is a job of its own.
+        m_printer->Copies = m_printer->Info().max_copies >= copies ? copies : 1;
     } catch (std::exception const& error) {
-        m_steps.clear();
         Message(error.what(), [] {});
         return;
     }
+    auto const steps = PlanJob(range, copies / m_printer->Copies, n);
+    m_steps.assign(steps.begin(), steps.end());
     RunJob();
 }
 

@@ -27,6 +27,8 @@ inline constexpr char const* Caption = "인쇄";
 inline constexpr char const* NoPrinter = "프린터가 없습니다!";
 inline constexpr char const* CheckDpi = "DPI 를 확인하세요 !";
 inline constexpr char const* Done = "인쇄를 완료했습니다 !";
+// The range chosen holds no page of the score: no job is begun.
+inline constexpr char const* NothingToPrint = "인쇄할 페이지가 없습니다 !";
 inline constexpr char const* PrinterName = "프린터이름";
 inline constexpr char const* Paper = "용지";
 inline constexpr char const* Dpi = "DPI";
@@ -49,6 +51,12 @@ inline constexpr char const* Advice[] = {
     "새로고침(F5) 하시면 됩니다.",
 };
 inline constexpr Color AdviceColor = 16707303;
+// Added to the advice when the score's paper is not the printer's: the two papers, then the rule
+// that the page is printed at its own size from the sheet's top-left corner.
+inline constexpr char const* PaperMismatchScore = "용지가 다릅니다: 악보 ";
+inline constexpr char const* PaperLandscape = " 가로";
+inline constexpr char const* PaperMismatchPrinter = ", 프린터 ";
+inline constexpr char const* PaperMismatchRule = "악보는 용지 왼쪽 위부터 1:1로 인쇄되며 넘치는 부분은 잘립니다.";
 } // namespace print_texts
 
 // The items of rg_printRange.
@@ -72,6 +80,10 @@ struct TypedRange {
     std::int32_t last { 0 };
 };
 std::optional<TypedRange> ParseTypedRange(std::string const& text, std::int32_t count);
+
+// The advice line that names both papers when they differ, such as
+// "용지가 다릅니다: 악보 B4 257X364(mm), 프린터 A4 210X297(mm)".
+std::string PaperMismatchLine(std::string const& score_paper, bool landscape, PrinterInformation const& info);
 
 class TFmNotePrint {
 public:
@@ -151,7 +163,13 @@ private:
     };
 
     void BuildForm();
-    std::vector<JobStep> PlanJob(PrintRange range, std::int32_t copies, std::int32_t count) const;
+    // The advice memo: its fixed lines, and the paper mismatch when the printer's paper is not
+    // the score's.
+    void AdvisePaper();
+    // Whether the range chosen draws at least one page of a score of count pages.
+    bool DrawsAPage(PrintRange range, std::int32_t count) const;
+    // jobs jobs of the range chosen, each printed as many times as the printer's Copies.
+    std::vector<JobStep> PlanJob(PrintRange range, std::int32_t jobs, std::int32_t count) const;
     // Runs steps until a page has been drawn (when schedule is set) or the job ended.
     void RunJob();
     void Step(JobStep const& step);

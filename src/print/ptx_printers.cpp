@@ -240,7 +240,7 @@ void TPtxPrinter::StartJob()
 {
     RequireNoJob();
     UseState(PrinterState::Device);
-    m_document = m_system.BeginDocument(Selected(), *m_info, Title);
+    m_document = m_system.BeginDocument(Selected(), *m_info, Title, std::max(1, Copies));
     JobCanvas();
     m_printing = true;
     m_aborted = false;

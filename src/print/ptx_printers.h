@@ -54,6 +54,14 @@ struct PrinterInformation {
     std::int32_t bottom_margin_px { 0 };
     // The printer's name, driver and port as one line, as the print dialog shows it.
     std::string description;
+    // The paper the printer prints on, by name (A4, Letter) and size in hundredths of a
+    // millimetre, portrait; empty and 0 for a printer that takes its paper from the job.
+    std::string paper_name;
+    std::int32_t paper_width_hmm { 0 };
+    std::int32_t paper_height_hmm { 0 };
+    // The most copies the printing system makes of one document itself; 1 when every copy has to
+    // be a document of its own.
+    std::int32_t max_copies { 1 };
 };
 
 // The sheet a job's layout was made for: the paper after orientation, in millimetres and in
@@ -91,9 +99,10 @@ public:
     // What the named printer (a name of the list, or an address such as ipp://host/printers/q)
     // tells about its sheets; none when it cannot be reached.
     virtual std::optional<PrinterInformation> Information(TPtxPrinterDevice const& device) = 0;
-    // Begins a document for the printer, titled title.
+    // Begins a document for the printer, titled title, to be printed copies times (at most the
+    // information's max_copies).
     virtual std::unique_ptr<SpoolDocument> BeginDocument(
-        TPtxPrinterDevice const& device, PrinterInformation const& info, std::string const& title)
+        TPtxPrinterDevice const& device, PrinterInformation const& info, std::string const& title, std::int32_t copies)
         = 0;
     // A canvas to measure text on while no job runs.
     virtual Canvas& MeasuringCanvas() = 0;
@@ -189,6 +198,8 @@ public:
     bool Aborted() const { return m_aborted; }
     std::int32_t PageNumber() const { return m_page_number; }
     std::string Title;
+    // How many times the printing system prints the next job's document; set before StartJob.
+    std::int32_t Copies { 1 };
 
 private:
     friend class TPtxPrinterCanvas;

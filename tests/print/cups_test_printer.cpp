@@ -1,10 +1,12 @@
 #include "cups_test_printer.h"
 
+#include <cairo.h>
 #include <cups/cups.h>
 
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -31,6 +33,7 @@ char const* cupsd()
 }
 constexpr char const* CupsPdfBackend = "/usr/lib/cups/backend/cups-pdf";
 constexpr char const* CupsPdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+constexpr char const* CupsPdfStockPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd";
 // cups-pdf reads the settings of a queue named by its address cups-pdf:/NAME from this folder.
 constexpr char const* CupsPdfConfigDir = "/etc/cups";
 
@@ -71,6 +74,17 @@ int free_port()
 }
 
 } // namespace
+
+TestQueue a4_queue()
+{
+    // The sheets are A4, the paper the tests lay scores out on.
+    return { CupsPdfPpd, { "media=iso_a4_210x297mm", "media-default=iso_a4_210x297mm", "PageSize=A4" } };
+}
+
+TestQueue stock_queue(std::vector<std::string> options)
+{
+    return { CupsPdfStockPpd, std::move(options) };
+}
 
 std::string run_command(std::vector<std::string> const& argv, int& status)
 {
@@ -114,11 +128,11 @@ int pdf_page_count(fs::path const& pdf)
     return std::stoi(match[1]);
 }
 
-std::unique_ptr<CupsTestPrinter> CupsTestPrinter::Start(std::string& why)
+std::unique_ptr<CupsTestPrinter> CupsTestPrinter::Start(std::string& why, TestQueue const& queue)
 {
-    for (char const* needed : { cupsd(), CupsPdfBackend, CupsPdfPpd }) {
+    for (std::string const& needed : { std::string(cupsd()), std::string(CupsPdfBackend), queue.ppd }) {
         if (!fs::exists(needed)) {
-            why = std::string(needed) + " is not installed";
+            why = needed + " is not installed";
             return nullptr;
         }
     }
@@ -191,14 +205,16 @@ std::unique_ptr<CupsTestPrinter> CupsTestPrinter::Start(std::string& why)
         return nullptr;
     }
     int status = 0;
-    run_command(
-        { "lpadmin", "-h", p.m_socket, "-p", p.m_queue, "-E", "-v", "cups-pdf:/" + p.m_queue, "-P", CupsPdfPpd },
+    run_command({ "lpadmin", "-h", p.m_socket, "-p", p.m_queue, "-E", "-v", "cups-pdf:/" + p.m_queue, "-P", queue.ppd },
         status);
-    // The sheets are A4, the paper the tests lay scores out on.
-    if (status == 0)
-        run_command({ "lpadmin", "-h", p.m_socket, "-p", p.m_queue, "-o", "media=iso_a4_210x297mm", "-o",
-                        "media-default=iso_a4_210x297mm", "-o", "PageSize=A4" },
-            status);
+    if (status == 0 && !queue.options.empty()) {
+        std::vector<std::string> set { "lpadmin", "-h", p.m_socket, "-p", p.m_queue };
+        for (auto const& option : queue.options) {
+            set.push_back("-o");
+            set.push_back(option);
+        }
+        run_command(set, status);
+    }
     if (status == 0)
         run_command({ "lpadmin", "-h", p.m_socket, "-d", p.m_queue }, status);
     if (status != 0) {
@@ -241,6 +257,68 @@ std::vector<fs::path> CupsTestPrinter::WaitForJobs(std::size_t count, std::chron
     std::sort(
         files.begin(), files.end(), [](fs::path const& a, fs::path const& b) { return job_number(a) < job_number(b); });
     return files;
+}
+
+PngDifference compare_pngs(fs::path const& a, fs::path const& b)
+{
+    cairo_surface_t* first = cairo_image_surface_create_from_png(a.c_str());
+    cairo_surface_t* second = cairo_image_surface_create_from_png(b.c_str());
+    PngDifference result;
+    if (cairo_surface_status(first) == CAIRO_STATUS_SUCCESS && cairo_surface_status(second) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(first);
+        cairo_surface_flush(second);
+        int const width = std::min(cairo_image_surface_get_width(first), cairo_image_surface_get_width(second));
+        int const height = std::min(cairo_image_surface_get_height(first), cairo_image_surface_get_height(second));
+        auto grey = [](cairo_surface_t* surface, int x, int y) {
+            auto const* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+            auto const pixel = reinterpret_cast<std::uint32_t const*>(row)[x];
+            return static_cast<int>(((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff)) / 3;
+        };
+        std::int64_t strict = 0;
+        std::int64_t unmatched = 0;
+        for (int y = 2; y < height - 2; ++y) {
+            for (int x = 2; x < width - 2; ++x) {
+                int const level = grey(first, x, y);
+                if (std::abs(level - grey(second, x, y)) <= 64)
+                    continue;
+                ++strict;
+                bool matched = false;
+                for (int dy = -2; dy <= 2 && !matched; ++dy)
+                    for (int dx = -2; dx <= 2 && !matched; ++dx)
+                        matched = std::abs(level - grey(second, x + dx, y + dy)) <= 64;
+                unmatched += matched ? 0 : 1;
+            }
+        }
+        double const area = static_cast<double>(width - 4) * (height - 4);
+        result = { static_cast<double>(strict) / area, static_cast<double>(unmatched) / area };
+    }
+    cairo_surface_destroy(first);
+    cairo_surface_destroy(second);
+    return result;
+}
+
+int CupsTestPrinter::LastJob() const
+{
+    cups_job_t* jobs = nullptr;
+    int const count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, m_queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+    int last = 0;
+    for (int i = 0; i < count; ++i)
+        last = std::max(last, jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    return last;
+}
+
+int job_copies(int job)
+{
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+        ("ipp://localhost/jobs/" + std::to_string(job)).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "copies");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t* copies = response ? ippFindAttribute(response, "copies", IPP_TAG_INTEGER) : nullptr;
+    int const value = copies ? ippGetInteger(copies, 0) : -1;
+    ippDelete(response);
+    return value;
 }
 
 NoCupsScheduler::NoCupsScheduler()

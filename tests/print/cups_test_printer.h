@@ -16,11 +16,22 @@
 
 namespace nv::test {
 
+// How the queue is made: the PPD it is added with and the options lpadmin then sets on it.
+struct TestQueue {
+    std::string ppd;
+    std::vector<std::string> options;
+};
+// The queue most tests print on: cups-pdf's PPD with options, A4 set explicitly.
+TestQueue a4_queue();
+// The queue as a user adds it: cups-pdf's stock PPD without options (A4 by its DefaultPageSize),
+// with the options given (none, or PageSize=Letter as a user in America sets).
+TestQueue stock_queue(std::vector<std::string> options = {});
+
 class CupsTestPrinter {
 public:
     // Starts the scheduler with a default queue; none, with the reason in why, when it cannot
     // start on this machine (no cupsd, no cups-pdf backend, not root).
-    static std::unique_ptr<CupsTestPrinter> Start(std::string& why);
+    static std::unique_ptr<CupsTestPrinter> Start(std::string& why, TestQueue const& queue = a4_queue());
     ~CupsTestPrinter();
     CupsTestPrinter(CupsTestPrinter const&) = delete;
     CupsTestPrinter& operator=(CupsTestPrinter const&) = delete;
@@ -33,6 +44,8 @@ public:
     // what there is when the time is up.
     std::vector<std::filesystem::path> WaitForJobs(
         std::size_t count, std::chrono::seconds limit = std::chrono::seconds(60)) const;
+    // The number of the queue's latest job, finished or not; 0 without one.
+    int LastJob() const;
 
 private:
     CupsTestPrinter() = default;
@@ -58,7 +71,20 @@ private:
 
 // Runs a command (no shell) and answers its standard output; status receives the exit status.
 std::string run_command(std::vector<std::string> const& argv, int& status);
+// The copies option of a job, as the scheduler keeps it; -1 when it cannot be asked.
+int job_copies(int job);
 // The number of pages of a PDF file, from pdfinfo; -1 when it cannot be read.
 int pdf_page_count(std::filesystem::path const& pdf);
+
+// How far two pictures of a page differ, over the area both cover: the share of pixels whose grey
+// levels differ by more than a quarter of the scale, and the share that has no such match within
+// two pixels either. The printer's own filters (PDF to PostScript, then Ghostscript back to PDF)
+// widen thin lines by about a pixel on each side and move edges by a pixel, which a real mismatch
+// (a missing or misplaced symbol) is far beyond. -1 when a picture cannot be read.
+struct PngDifference {
+    double strict { -1 };
+    double withinTwoPixels { -1 };
+};
+PngDifference compare_pngs(std::filesystem::path const& a, std::filesystem::path const& b);
 
 } // namespace nv::test

@@ -3,9 +3,9 @@
 
 #include "print_fixture.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -27,54 +27,6 @@ std::string example(std::string const& name)
 }
 
 constexpr char const* A4 = "A4용지 210X297(mm)";
-
-// How far two pictures of a page differ, over the area both cover: the share of pixels whose grey
-// levels differ by more than a quarter of the scale, and the share that has no such match within
-// two pixels either. The printer's own filters (PDF to PostScript, then Ghostscript back to PDF)
-// widen thin lines by about a pixel on each side and move edges by a pixel, which a real mismatch
-// (a missing or misplaced symbol) is far beyond. -1 when a picture cannot be read.
-struct Difference {
-    double strict { -1 };
-    double withinTwoPixels { -1 };
-};
-
-Difference compare(fs::path const& a, fs::path const& b)
-{
-    cairo_surface_t* first = cairo_image_surface_create_from_png(a.c_str());
-    cairo_surface_t* second = cairo_image_surface_create_from_png(b.c_str());
-    Difference result;
-    if (cairo_surface_status(first) == CAIRO_STATUS_SUCCESS && cairo_surface_status(second) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(first);
-        cairo_surface_flush(second);
-        int const width = std::min(cairo_image_surface_get_width(first), cairo_image_surface_get_width(second));
-        int const height = std::min(cairo_image_surface_get_height(first), cairo_image_surface_get_height(second));
-        auto grey = [](cairo_surface_t* surface, int x, int y) {
-            auto const* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-            auto const pixel = reinterpret_cast<std::uint32_t const*>(row)[x];
-            return static_cast<int>(((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff)) / 3;
-        };
-        std::int64_t strict = 0;
-        std::int64_t unmatched = 0;
-        for (int y = 2; y < height - 2; ++y) {
-            for (int x = 2; x < width - 2; ++x) {
-                int const level = grey(first, x, y);
-                if (std::abs(level - grey(second, x, y)) <= 64)
-                    continue;
-                ++strict;
-                bool matched = false;
-                for (int dy = -2; dy <= 2 && !matched; ++dy)
-                    for (int dx = -2; dx <= 2 && !matched; ++dx)
-                        matched = std::abs(level - grey(second, x + dx, y + dy)) <= 64;
-                unmatched += matched ? 0 : 1;
-            }
-        }
-        double const area = static_cast<double>(width - 4) * (height - 4);
-        result = { static_cast<double>(strict) / area, static_cast<double>(unmatched) / area };
-    }
-    cairo_surface_destroy(first);
-    cairo_surface_destroy(second);
-    return result;
-}
 
 TEST_F(PrintTest, PrintersListsTheQueueAsTheDefault)
 {
@@ -104,7 +56,7 @@ TEST_F(PrintTest, TheReceivedPagesMatchRender)
         status);
     ASSERT_EQ(status, 0);
     for (int page = 1; page <= 2; ++page) {
-        Difference const difference = compare(
+        test::PngDifference const difference = test::compare_pngs(
             dir / ("sheet-" + std::to_string(page) + ".png"), dir / ("page-" + std::to_string(page) + ".png"));
         std::string const name = "page_" + std::to_string(page);
         RecordProperty("differing_" + name, std::to_string(difference.strict));
@@ -129,14 +81,18 @@ TEST_F(PrintTest, CopiesOfATypedRangeTransposed)
                           A4, "--range", "1-1", "--copies", "2", "--transpose", "2", "--pen", "2", "--dpi", "300" },
         status);
     ASSERT_EQ(status, 0);
-    auto const files = printer->WaitForJobs(2);
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(test::pdf_page_count(files.back()), 1);
+    // The copies are one job with its copies option at 2; its sheet is the page, once or, where
+    // the scheduler's filters make the copies, twice.
+    auto const files = printer->WaitForJobs(1);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(test::job_copies(printer->LastJob()), 2);
+    int const sheets = test::pdf_page_count(files.back());
+    EXPECT_TRUE(sheets == 1 || sheets == 2) << sheets;
     test::run_command(
         { "pdftoppm", "-r", "300", "-png", "-singlefile", files.back().string(), (dir / "sheet").string() }, status);
     ASSERT_EQ(status, 0);
     // The sheet is the second page two semitones up, and plainly not the page as written.
-    Difference result[2];
+    test::PngDifference result[2];
     for (bool const transposed : { true, false }) {
         std::vector<std::string> render { nv_binary(), "render", example("clefs_and_signs"), "--page", "2", "--paper",
             A4, "--pen", "2", "--dpi", "300", "-o", (dir / (transposed ? "up.png" : "written.png")).string() };
@@ -146,7 +102,8 @@ TEST_F(PrintTest, CopiesOfATypedRangeTransposed)
         }
         test::run_command(render, status);
         ASSERT_EQ(status, 0);
-        result[transposed ? 0 : 1] = compare(dir / "sheet.png", dir / (transposed ? "up.png" : "written.png"));
+        result[transposed ? 0 : 1]
+            = test::compare_pngs(dir / "sheet.png", dir / (transposed ? "up.png" : "written.png"));
     }
     std::cout << "the transposed sheet against nv render --transpose 2: " << result[0].strict * 100
               << "% of its pixels differ, " << result[0].withinTwoPixels * 100
@@ -155,7 +112,7 @@ TEST_F(PrintTest, CopiesOfATypedRangeTransposed)
     // The printer's filters thicken every line, which both comparisons share; what transposing
     // changes (the key signatures and the note heads) is a smaller part of the page, so the sheet
     // must be nearer the transposed page by at least half of what transposing changes.
-    Difference const change = compare(dir / "up.png", dir / "written.png");
+    test::PngDifference const change = test::compare_pngs(dir / "up.png", dir / "written.png");
     std::cout << "transposing changes " << change.withinTwoPixels * 100 << "% of the page\n";
     EXPECT_LT(result[0].withinTwoPixels, 0.02);
     EXPECT_GT(result[1].withinTwoPixels - result[0].withinTwoPixels, change.withinTwoPixels / 2);

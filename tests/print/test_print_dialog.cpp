@@ -31,8 +31,11 @@ TEST_F(PrintTest, TheDialogOnAPrinter)
     EXPECT_EQ(form["st_name"].caption.rfind(printer->QueueName() + ",", 0), 0u) << form["st_name"].caption;
     auto const& papers = control->Form()["cb_PrintPaper"];
     EXPECT_EQ(form["st_size"].caption, papers.items.at(static_cast<std::size_t>(papers.itemIndex)));
-    EXPECT_EQ(
-        form["Memo1"].items, std::vector<std::string>(std::begin(print_texts::Advice), std::end(print_texts::Advice)));
+    // The score is on A3, the printer's paper A4: the advice names both and the rule.
+    std::vector<std::string> advice(std::begin(print_texts::Advice), std::end(print_texts::Advice));
+    advice.push_back("용지가 다릅니다: 악보 A3용지 297X420(mm), 프린터 A4 210X297(mm)");
+    advice.push_back(print_texts::PaperMismatchRule);
+    EXPECT_EQ(form["Memo1"].items, advice);
     EXPECT_EQ(form["Memo1"].color, print_texts::AdviceColor);
     EXPECT_EQ(form["Edt_page"].hint, print_texts::RangeHint);
     EXPECT_TRUE(form["BitBtn1"].enabled);
@@ -76,34 +79,46 @@ TEST_F(PrintTest, Ranges)
     std::size_t jobs = 0;
     for (auto const& c : cases) {
         TFmNotePrint& dialog = OpenDialog(*control);
+        std::string focused;
+        dialog.focus_control = [&focused](std::string const& name) { focused = name; };
         dialog.SelectItem("rg_printRange", static_cast<std::int32_t>(c.range));
         dialog.SetText("Edt_page", c.typed);
         dialog.Click("BitBtn1");
         EXPECT_EQ(dialog.PagesDrawn(), c.pages) << c.typed;
+        if (c.pages.empty()) {
+            // A range without pages begins no job: it is said, and the dialog stays for another.
+            EXPECT_EQ(host.messages.back(), print_texts::NothingToPrint) << c.typed;
+            EXPECT_EQ(focused, "Edt_page");
+            host.Pump();
+            EXPECT_EQ(control->PrintDialog(), &dialog);
+            dialog.Click("BitBtn2");
+            host.Pump();
+            EXPECT_EQ(printer->WaitForJobs(jobs + 1, std::chrono::seconds(2)).size(), jobs) << c.typed;
+            continue;
+        }
         EXPECT_EQ(host.messages.back(), print_texts::Done) << c.typed;
         host.Pump();
         EXPECT_EQ(control->PrintDialog(), nullptr);
-        // Every case is a job, also the one that draws nothing.
         auto const files = printer->WaitForJobs(++jobs);
         ASSERT_EQ(files.size(), jobs) << c.typed;
-        if (!c.pages.empty()) {
-            EXPECT_EQ(test::pdf_page_count(files.back()), static_cast<int>(c.pages.size())) << c.typed;
-        }
+        EXPECT_EQ(test::pdf_page_count(files.back()), static_cast<int>(c.pages.size())) << c.typed;
     }
 }
 
-TEST_F(PrintTest, TwoCopiesAreTwoJobs)
+// CUPS makes copies itself: two copies are one job with its copies option at 2.
+TEST_F(PrintTest, TwoCopiesAreOneJob)
 {
     auto control = StartOn("three.nvd", score_of_pages(3));
     TFmNotePrint& dialog = OpenDialog(*control);
     dialog.SetValue("st_count", 2);
     dialog.Click("BitBtn1");
-    EXPECT_EQ(dialog.PagesDrawn(), (std::vector<std::int32_t> { 1, 2, 3, 1, 2, 3 }));
+    EXPECT_EQ(dialog.PagesDrawn(), (std::vector<std::int32_t> { 1, 2, 3 }));
     EXPECT_EQ(dialog.Form()["ProgressBar1"].value, 3);
-    auto const files = printer->WaitForJobs(2);
-    ASSERT_EQ(files.size(), 2u);
-    for (auto const& file : files)
-        EXPECT_EQ(test::pdf_page_count(file), 3) << file;
+    EXPECT_EQ(host.messages.back(), print_texts::Done);
+    auto const files = printer->WaitForJobs(1);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(printer->WaitForJobs(2, std::chrono::seconds(2)).size(), 1u);
+    EXPECT_EQ(test::job_copies(printer->LastJob()), 2);
 }
 
 // A host with one thread runs a job a sheet at a time: between sheets the dialog shows its

@@ -34,8 +34,9 @@ public:
         return information;
     }
     std::unique_ptr<SpoolDocument> BeginDocument(
-        TPtxPrinterDevice const&, PrinterInformation const&, std::string const&) override
+        TPtxPrinterDevice const&, PrinterInformation const&, std::string const&, std::int32_t copies) override
     {
+        copiesAsked.push_back(copies);
         auto document = std::make_unique<FakeDocument>();
         document->finished = &finished;
         lastDocument = document.get();
@@ -57,8 +58,9 @@ public:
     std::vector<std::string> names { "office", "Lobby" };
     std::optional<std::string> defaultName { "lobby" };
     std::optional<PrinterInformation> information { PrinterInformation {
-        600, 600, 4800, 6800, 100, 90, 100, 120, "" } };
+        600, 600, 4800, 6800, 100, 90, 100, 120, "", "", 0, 0, 1 } };
     int informationAsked { 0 };
+    std::vector<std::int32_t> copiesAsked;
     int begun { 0 };
     int finished { 0 };
     FakeDocument* lastDocument { nullptr };

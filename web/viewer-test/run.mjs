@@ -16,6 +16,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { decodePng } from "../support/png.mjs";
 import { faceCases } from "./faces.mjs";
+import { printCases } from "./print-cases.mjs";
 
 const SKIP = 77;
 const chromiumPath = "/usr/bin/chromium";
@@ -774,9 +775,10 @@ await check("the print dialog prints every page as one sheet", async (page) => {
     const printMs = Date.now() - started;
     const printed = await page.evaluate(() => {
         const part = document.querySelector("[data-nv-print-sheets]");
-        const images = [...(part?.querySelectorAll("img") ?? [])];
+        const sheets = [...(part?.children ?? [])];
         return { calls: window.nvPrinted, progress: window.nvProgress, ready: part?.dataset.nvPrintReady,
-            sizes: images.map((image) => `${image.naturalWidth}x${image.naturalHeight}`) };
+            sizes: sheets.map((sheet) => sheet.getAttribute("viewBox")?.split(" ").slice(2).join("x")
+                ?? `${sheet.naturalWidth}x${sheet.naturalHeight}`) };
     });
     assert(printed.calls === 1, `print() called ${printed.calls} times`);
     assert(printed.ready === "true" && printed.sizes.length === count, `sheets ${JSON.stringify(printed)}`);
@@ -851,6 +853,7 @@ await check("the print dialog prints every page as one sheet", async (page) => {
 
 await (await import("./sound-cases.mjs")).soundCases({ check, addViewers, waitShown, widget, assert, nv, scores });
 await (await import("./screen.mjs")).default({ check, assert, addViewers, waitShown, widget, text, nv, scores, bundle, out });
+await printCases({ check, assert, addViewers, waitShown, widget, message, closeMessage, scores, nv, out });
 
 await browser.close();
 server.kill();

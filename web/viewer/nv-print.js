@@ -2,10 +2,13 @@
 // whose controls carry their component names (data-nv), and the browser's printing under it.
 //
 // The dialog itself is C++ (src/print/note_print_form.cpp); this half shows its form, hands it
-// the reader's input and draws nothing of its own. A print job draws every sheet on a canvas of
-// its own at the job's size (the viewer's paper at the dialog's dots per inch); each sheet becomes
-// a picture, and when the job is sent the pictures go into a print-only part of the document,
-// with @page set to the paper and orientation and no margin, and the browser prints it.
+// the reader's input and draws nothing of its own. A print job draws every sheet on a sheet of
+// its own at the job's size (the viewer's paper at the dialog's dots per inch), recorded as a
+// vector drawing (nv-print-sheet.js); each sheet becomes an SVG drawing (a picture only when the
+// drawing fails), and when the job is sent the sheets go into a print-only part of the document,
+// with @page set to the paper and orientation and no margin, and the browser prints it once.
+
+import { makeSheet, sheetToPicture, sheetToSvg } from "./nv-print-sheet.js";
 
 export const PRINT_STYLE = `
 dialog[data-nv="TFmNotePrint"] { max-width: none; padding: 0; border: 1px solid #808080; }
@@ -13,7 +16,7 @@ dialog[data-nv="TFmNotePrint"] h2 { margin: 0; padding: 4px 8px; font-size: 12px
 .print-form { position: relative; width: 466px; height: 450px; font: 13px "굴림", "Gulim", sans-serif; }
 .print-form > *, .print-form .print-panel > * { position: absolute; margin: 0; }
 .print-form .sunken { border: 1px inset #a0a0a0; background: #fff; padding: 2px 4px; overflow: hidden; white-space: nowrap; }
-.print-form [data-nv="Memo1"] { border: 1px inset #a0a0a0; padding: 2px 4px; white-space: pre; overflow: hidden; font-size: 12px; }
+.print-form [data-nv="Memo1"] { border: 1px inset #a0a0a0; padding: 2px 4px; white-space: pre; overflow: auto; font-size: 12px; }
 .print-form fieldset { display: flex; align-items: center; gap: 10px; padding: 0 8px; border: 1px solid #b0b0b0; }
 .print-form fieldset label { white-space: nowrap; }
 .print-form input[type="number"], .print-form input[type="text"] { font: inherit; }
@@ -29,8 +32,9 @@ function sheetStyle(widthMm, heightMm) {
   html, body { margin: 0 !important; padding: 0 !important; background: #fff !important; }
   body > :not([data-nv-print-sheets]) { display: none !important; }
   [data-nv-print-sheets] { display: block !important; }
-  [data-nv-print-sheets] img { display: block; width: ${widthMm}mm; height: ${heightMm}mm; break-after: page; }
-  [data-nv-print-sheets] img:last-child { break-after: auto; }
+  [data-nv-print-sheets] > * { display: block; width: ${widthMm}mm; height: ${heightMm}mm; break-after: page; }
+  [data-nv-print-sheets] > :last-child { break-after: auto; }
+  [data-nv-print-sheets] text { white-space: pre; }
 }
 @page { size: ${widthMm}mm ${heightMm}mm; margin: 0; }`;
 }
@@ -45,7 +49,7 @@ let printedPart = null;
 
 function removePrintedPart() {
     if (!printedPart) return;
-    for (const image of printedPart.images) URL.revokeObjectURL(image.src);
+    for (const image of printedPart.images) if (image.src) URL.revokeObjectURL(image.src);
     printedPart.part.remove();
     printedPart.style.remove();
     printedPart = null;
@@ -278,34 +282,38 @@ export class PrintDialog {
     sheet(job, index, canvasId) {
         const record = this.jobs.get(job);
         if (!record) return;
-        this.takePicture(record);
-        const canvas = document.createElement("canvas");
-        canvas.width = Math.max(1, record.widthPx);
-        canvas.height = Math.max(1, record.heightPx);
-        const context = canvas.getContext("2d");
-        context.fillStyle = "#fff";
-        context.fillRect(0, 0, canvas.width, canvas.height);
-        globalThis.nvCanvasElements[canvasId] = canvas;
-        record.sheet = { canvas, canvasId, index };
+        this.takeSheet(record);
+        const sheet = makeSheet(record.widthPx, record.heightPx);
+        globalThis.nvCanvasElements[canvasId] = sheet;
+        record.sheet = { sheet, canvasId, index };
     }
 
-    // The picture of the sheet just drawn. The canvas's pixels are copied when the picture is
-    // asked for, so the canvas goes at once.
-    takePicture(record) {
+    // The sheet just drawn, as an SVG drawing; as a picture when the drawing cannot be made.
+    takeSheet(record) {
         const sheet = record.sheet;
         if (!sheet) return;
         record.sheet = null;
         delete globalThis.nvCanvasElements[sheet.canvasId];
-        record.pictures.push(new Promise((resolve) => sheet.canvas.toBlob(resolve, "image/png")));
-        sheet.canvas.width = 0;
-        sheet.canvas.height = 0;
+        const context = sheet.sheet.context;
+        try {
+            record.pictures.push(Promise.resolve(sheetToSvg(context, record.widthMm, record.heightMm)));
+        } catch (error) {
+            console.error("nv-viewer: a sheet is printed as a picture", error);
+            record.pictures.push(sheetToPicture(context).then((blob) => {
+                if (!blob) return null;
+                const image = document.createElement("img");
+                image.alt = "";
+                image.src = URL.createObjectURL(blob);
+                return image;
+            }));
+        }
     }
 
     finish(job, send) {
         const record = this.jobs.get(job);
         if (!record) return;
         this.jobs.delete(job);
-        this.takePicture(record);
+        this.takeSheet(record);
         if (!send) return;
         const previous = this.printing ?? Promise.resolve();
         this.printing = previous.then(() => this.send(record)).catch((error) => {
@@ -318,17 +326,12 @@ export class PrintDialog {
     }
 
     async send(record) {
-        const blobs = await Promise.all(record.pictures);
+        const sheets = (await Promise.all(record.pictures)).filter((sheet) => sheet);
         removePrintedPart();
         const part = document.createElement("div");
-        part.dataset.nvPrintSheets = String(blobs.length);
-        const images = blobs.filter((blob) => blob).map((blob) => {
-            const image = document.createElement("img");
-            image.alt = "";
-            image.src = URL.createObjectURL(blob);
-            return image;
-        });
-        part.append(...images);
+        part.dataset.nvPrintSheets = String(sheets.length);
+        part.append(...sheets);
+        const images = sheets.filter((sheet) => sheet instanceof HTMLImageElement);
         const style = document.createElement("style");
         style.dataset.nvPrintStyle = "";
         style.textContent = sheetStyle(record.widthMm, record.heightMm);

@@ -2,7 +2,9 @@
 
 #include <cairo.h>
 #include <cups/cups.h>
+#include <cups/pwg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -81,6 +83,119 @@ private:
     cups_dinfo_t* m_info { nullptr };
 };
 
+// The paper a destination prints on unless a job asks for another, as CUPS defines it for the
+// destination: the queue's own "media" option (lpoptions, lpadmin -o media=), else its "PageSize"
+// option named as in a PPD, else the printer's media-default keyword (a PPD queue reports its
+// DefaultPageSize there), else its media-col-default collection. cupsGetDestMediaDefault is not
+// asked: without a media option it answers US Letter whatever the printer says, and a stock A4
+// queue would get Letter sheets.
+struct DefaultMedia {
+    std::string keyword; // the PWG name, such as iso_a4_210x297mm; empty for a bare size
+    cups_size_t size {}; // size and margins in hundredths of a millimetre
+};
+
+// The size and margins of the media-col collection col; false without a usable size.
+bool read_media_col(ipp_t* col, cups_size_t& size)
+{
+    ipp_attribute_t* media_size = ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION);
+    ipp_t* dimensions = media_size ? ippGetCollection(media_size, 0) : nullptr;
+    ipp_attribute_t* x = dimensions ? ippFindAttribute(dimensions, "x-dimension", IPP_TAG_INTEGER) : nullptr;
+    ipp_attribute_t* y = dimensions ? ippFindAttribute(dimensions, "y-dimension", IPP_TAG_INTEGER) : nullptr;
+    if (!x || !y || ippGetInteger(x, 0) <= 0 || ippGetInteger(y, 0) <= 0)
+        return false;
+    size.width = ippGetInteger(x, 0);
+    size.length = ippGetInteger(y, 0);
+    auto margin = [col](char const* name) {
+        ipp_attribute_t* attribute = ippFindAttribute(col, name, IPP_TAG_INTEGER);
+        return attribute ? std::max(0, ippGetInteger(attribute, 0)) : 0;
+    };
+    size.left = margin("media-left-margin");
+    size.right = margin("media-right-margin");
+    size.top = margin("media-top-margin");
+    size.bottom = margin("media-bottom-margin");
+    return true;
+}
+
+std::optional<DefaultMedia> default_media(Destination const& dest)
+{
+    std::string keyword = dest.Option("media");
+    if (keyword.empty()) {
+        std::string const page_size = dest.Option("PageSize");
+        if (pwg_media_t const* pwg = page_size.empty() ? nullptr : pwgMediaForPPD(page_size.c_str()))
+            keyword = pwg->pwg;
+    }
+    if (keyword.empty()) {
+        ipp_attribute_t* media = cupsFindDestDefault(dest.Http(), dest.Get(), dest.Info(), "media");
+        char const* value = media ? ippGetString(media, 0, nullptr) : nullptr;
+        if (value && *value)
+            keyword = value;
+    }
+    // The media option may list several (media=A4,tray1): the first names the size.
+    keyword = keyword.substr(0, keyword.find(','));
+    cups_size_t col_size {};
+    ipp_attribute_t* col = cupsFindDestDefault(dest.Http(), dest.Get(), dest.Info(), "media-col");
+    bool const has_col
+        = col && ippGetValueTag(col) == IPP_TAG_BEGIN_COLLECTION && read_media_col(ippGetCollection(col, 0), col_size);
+    DefaultMedia media;
+    if (!keyword.empty()) {
+        // The printer's own entry for that paper gives its margins.
+        if (cupsGetDestMediaByName(dest.Http(), dest.Get(), dest.Info(), keyword.c_str(), 0, &media.size) != 0) {
+            media.keyword = keyword;
+            return media;
+        }
+        pwg_media_t const* pwg = pwgMediaForPWG(keyword.c_str());
+        if (!pwg)
+            pwg = pwgMediaForPPD(keyword.c_str());
+        if (!pwg)
+            pwg = pwgMediaForLegacy(keyword.c_str());
+        if (pwg) {
+            media.keyword = pwg->pwg;
+            media.size.width = pwg->width;
+            media.size.length = pwg->length;
+            return media;
+        }
+    }
+    if (has_col) {
+        media.size = col_size;
+        if (pwg_media_t const* pwg = pwgMediaForSize(col_size.width, col_size.length))
+            media.keyword = pwg->pwg;
+        return media;
+    }
+    return std::nullopt;
+}
+
+// A paper as a reader knows it: the PPD's short name (A4, Letter) and the standard size of a
+// known paper (a PPD gives A4 in points, 209.9 x 297 mm), else the PWG name and the size as given.
+struct NamedPaper {
+    std::string name;
+    int width { 0 }; // hundredths of a millimetre
+    int length { 0 };
+};
+
+NamedPaper named_paper(DefaultMedia const& media)
+{
+    pwg_media_t const* pwg = media.keyword.empty() ? pwgMediaForSize(media.size.width, media.size.length)
+                                                   : pwgMediaForPWG(media.keyword.c_str());
+    if (pwg && pwg->ppd)
+        return { pwg->ppd, pwg->width, pwg->length };
+    return { media.keyword.empty() ? "custom" : media.keyword, media.size.width, media.size.length };
+}
+
+// "A4 210 x 297 mm": the name and the size to a tenth of a millimetre.
+std::string paper_text(NamedPaper const& paper)
+{
+    auto millimetres = [](int hundredths) {
+        char text[32];
+        int const tenths = (hundredths + 5) / 10;
+        if (tenths % 10 == 0)
+            std::snprintf(text, sizeof text, "%d", tenths / 10);
+        else
+            std::snprintf(text, sizeof text, "%d.%d", tenths / 10, tenths % 10);
+        return std::string(text);
+    };
+    return paper.name + " " + millimetres(paper.width) + " x " + millimetres(paper.length) + " mm";
+}
+
 // A PDF sheet of the printer's paper whose device (0, 0) is the corner of the printable area.
 class SheetCanvas final : public VectorCanvas {
 public:
@@ -96,9 +211,10 @@ public:
 class CupsDocument final : public print::SpoolDocument {
 public:
     CupsDocument(NativeCanvasFactory& factory, print::TPtxPrinterDevice device, print::PrinterInformation const& info,
-        std::string title)
+        std::string title, std::int32_t copies)
         : m_device(std::move(device))
         , m_title(std::move(title))
+        , m_copies(copies)
     {
         char name[] = "/tmp/nv-print-XXXXXX";
         int const fd = mkstemp(name);
@@ -129,7 +245,15 @@ public:
             throw print::EPtxPrinter(cupsLastErrorString());
         int job = 0;
         std::string const title = m_title.empty() ? "nv" : m_title;
-        if (cupsCreateDestJob(dest.Http(), dest.Get(), dest.Info(), &job, title.c_str(), 0, nullptr) != IPP_STATUS_OK)
+        // The copies go as the job's copies option: one document, printed that many times.
+        cups_option_t* options = nullptr;
+        int option_count = 0;
+        if (m_copies > 1)
+            option_count = cupsAddOption(CUPS_COPIES, std::to_string(m_copies).c_str(), option_count, &options);
+        ipp_status_t const created
+            = cupsCreateDestJob(dest.Http(), dest.Get(), dest.Info(), &job, title.c_str(), option_count, options);
+        cupsFreeOptions(option_count, options);
+        if (created != IPP_STATUS_OK)
             throw print::EPtxPrinter(cupsLastErrorString());
         if (cupsStartDestDocument(
                 dest.Http(), dest.Get(), dest.Info(), job, title.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1)
@@ -152,6 +276,7 @@ public:
 private:
     print::TPtxPrinterDevice m_device;
     std::string m_title;
+    std::int32_t m_copies;
     std::string m_path;
     std::unique_ptr<SheetCanvas> m_canvas;
 };
@@ -197,24 +322,39 @@ std::optional<print::PrinterInformation> CupsPrintSystem::Information(print::TPt
     }
     info.pixels_per_inch_x = ppi;
     info.pixels_per_inch_y = ppi;
-    cups_size_t size {};
-    if (!cupsGetDestMediaDefault(dest.Http(), dest.Get(), dest.Info(), 0, &size))
+    std::optional<DefaultMedia> const media = default_media(dest);
+    if (!media)
         return std::nullopt;
+    cups_size_t const& size = media->size;
+    NamedPaper const paper = named_paper(*media);
+    info.paper_name = paper.name;
+    info.paper_width_hmm = paper.width;
+    info.paper_height_hmm = paper.length;
     info.physical_offset_x = to_pixels(size.left, ppi);
     info.physical_offset_y = to_pixels(size.top, ppi);
     info.right_margin_px = to_pixels(size.right, ppi);
     info.bottom_margin_px = to_pixels(size.bottom, ppi);
     info.page_width_px = to_pixels(size.width, ppi) - info.physical_offset_x - info.right_margin_px;
     info.page_height_px = to_pixels(size.length, ppi) - info.physical_offset_y - info.bottom_margin_px;
+    // copies-supported is the range a job's copies option may take; a printer without it prints
+    // every copy as a document of its own.
+    if (ipp_attribute_t* copies = cupsFindDestSupported(dest.Http(), dest.Get(), dest.Info(), CUPS_COPIES)) {
+        int upper = 1;
+        if (ippGetValueTag(copies) == IPP_TAG_RANGE)
+            ippGetRange(copies, 0, &upper);
+        else if (ippGetValueTag(copies) == IPP_TAG_INTEGER)
+            upper = ippGetInteger(copies, 0);
+        info.max_copies = std::max(1, upper);
+    }
     std::string const address = is_address(device.device) ? device.device : dest.Option("device-uri");
     info.description = device.device + "," + dest.Option("printer-make-and-model") + "," + address;
     return info;
 }
 
-std::unique_ptr<print::SpoolDocument> CupsPrintSystem::BeginDocument(
-    print::TPtxPrinterDevice const& device, print::PrinterInformation const& info, std::string const& title)
+std::unique_ptr<print::SpoolDocument> CupsPrintSystem::BeginDocument(print::TPtxPrinterDevice const& device,
+    print::PrinterInformation const& info, std::string const& title, std::int32_t copies)
 {
-    return std::make_unique<CupsDocument>(m_canvases, device, info, title);
+    return std::make_unique<CupsDocument>(m_canvases, device, info, title, copies);
 }
 
 Canvas& CupsPrintSystem::MeasuringCanvas()
@@ -222,6 +362,15 @@ Canvas& CupsPrintSystem::MeasuringCanvas()
     if (!m_measuring)
         m_measuring = m_canvases.MakeRaster(1, 1);
     return *m_measuring;
+}
+
+std::string DestinationPaper(std::string const& device)
+{
+    Destination dest(device);
+    if (!dest.Connect())
+        return {};
+    std::optional<DefaultMedia> const media = default_media(dest);
+    return media ? paper_text(named_paper(*media)) : std::string();
 }
 
 std::vector<CupsDestination> ListCupsDestinations()
@@ -239,7 +388,7 @@ std::vector<CupsDestination> ListCupsDestinations()
         std::string description = info ? info : "";
         if (model && *model)
             description += description.empty() ? model : std::string(" (") + model + ")";
-        list.push_back({ dest.name, description, dest.is_default != 0 });
+        list.push_back({ dest.name, description, dest.is_default != 0, DestinationPaper(dest.name) });
     }
     cupsFreeDests(count, dests);
     return list;

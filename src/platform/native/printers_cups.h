@@ -2,7 +2,8 @@
 
 // The printing system of the desktop: CUPS. The printers are the CUPS destinations, the default
 // printer is the one CUPS reports, and a printer's resolution, paper and margins come from its
-// IPP attributes (printer-resolution-default, the default media and its margins). A job draws
+// IPP attributes (printer-resolution-default, the default media and its margins: see
+// default_media in the source). A job draws
 // through our Cairo canvas onto PDF pages of the printer's paper at the printer's resolution,
 // with the fonts embedded, and goes to the printer as one PDF document through the CUPS
 // destination-job calls. CUPS_SERVER chooses the scheduler, as for every CUPS program.
@@ -26,7 +27,7 @@ public:
     std::optional<std::string> DefaultPrinterName() override;
     std::optional<print::PrinterInformation> Information(print::TPtxPrinterDevice const& device) override;
     std::unique_ptr<print::SpoolDocument> BeginDocument(print::TPtxPrinterDevice const& device,
-        print::PrinterInformation const& info, std::string const& title) override;
+        print::PrinterInformation const& info, std::string const& title, std::int32_t copies) override;
     Canvas& MeasuringCanvas() override;
 
     // The resolution a printer gets when its attributes name none.
@@ -43,7 +44,12 @@ struct CupsDestination {
     std::string name;
     std::string description;
     bool is_default { false };
+    // The queue's default paper by name and size ("A4 210 x 297 mm"); empty when the printer
+    // cannot be asked.
+    std::string paper;
 };
 std::vector<CupsDestination> ListCupsDestinations();
+// The default paper of the destination named device (or at that ipp:// address), as above.
+std::string DestinationPaper(std::string const& device);
 
 } // namespace nv::platform

@@ -92,14 +92,16 @@ EM_JS(void, nv_web_figure, (int kind, int const* data, int count), {
     const s = globalThis.nvCanvas;
     const ctx = s.ctx;
     const v = HEAP32.subarray(data >> 2, (data >> 2) + count);
-    const path = new Path2D();
+    // A context that is not the browser's own (the print job's vector sheet) brings its own paths.
+    const Path = ctx.Path2D || Path2D;
+    const path = new Path();
     let fill = null;
     if (kind == 0) {
         path.moveTo(v[0] + 0.5, v[1] + 0.5);
         path.lineTo(v[2] + 0.5, v[3] + 0.5);
     } else if (kind == 1) {
         path.rect(v[0] + 0.5, v[1] + 0.5, v[2] - v[0] - 1, v[3] - v[1] - 1);
-        fill = new Path2D();
+        fill = new Path();
         const inset = s.stroke ? 1 : 0;
         fill.rect(v[0] + inset, v[1] + inset, v[2] - v[0] - 1 - inset, v[3] - v[1] - 1 - inset);
     } else if (kind == 2 || kind == 3) {
@@ -155,7 +157,7 @@ EM_JS(void, nv_web_figure, (int kind, int const* data, int count), {
 
 EM_JS(void, nv_web_flood, (int color), {
     const s = globalThis.nvCanvas;
-    const outline = new Path2D();
+    const outline = new (s.ctx.Path2D || Path2D)();
     for (const piece of s.outline)
         outline.addPath(piece);
     nvWebSet(s, "globalCompositeOperation", "source-over");

@@ -111,11 +111,13 @@ std::optional<print::PrinterInformation> BrowserPrintSystem::Information(print::
     info.page_width_px = m_sheet.width_px;
     info.page_height_px = m_sheet.height_px;
     info.description = PrinterName;
+    // The browser's own print dialog sets the copies of the one document it prints.
+    info.max_copies = MaxCopies;
     return info;
 }
 
 std::unique_ptr<print::SpoolDocument> BrowserPrintSystem::BeginDocument(
-    print::TPtxPrinterDevice const&, print::PrinterInformation const&, std::string const&)
+    print::TPtxPrinterDevice const&, print::PrinterInformation const&, std::string const&, std::int32_t)
 {
     return std::make_unique<BrowserDocument>(m_host, ++m_jobs, m_sheet);
 }
@@ -129,6 +131,14 @@ Canvas& BrowserPrintSystem::MeasuringCanvas()
 
 bool BrowserPrintSystem::AdoptSheet(print::JobSheet const& sheet)
 {
+    // A sheet is drawn as a vector drawing, but a picture of it must remain possible: the page
+    // falls back to one when the drawing cannot be made, and measures text on a canvas at the
+    // sheet's scale. Browsers refuse canvases beyond these sizes, and drawing on one would leave
+    // a blank sheet.
+    std::int64_t const area = static_cast<std::int64_t>(sheet.width_px) * sheet.height_px;
+    if (sheet.width_px > MaxSheetSide || sheet.height_px > MaxSheetSide || area > MaxSheetArea)
+        throw print::EPtxPrinter(std::string(SheetTooLarge) + " (" + std::to_string(sheet.width_px) + " x "
+            + std::to_string(sheet.height_px) + " px)");
     m_sheet = sheet;
     return true;
 }
