@@ -56,11 +56,12 @@ web: build
 	@echo "The viewer bundle is in build-web/dist"
 
 # The installer with nv, the viewer bundle and the music font inside (build/nvsetup), and the
-# Debian package of them all (build/nv_VERSION_ARCH.deb).
+# Debian package of nv, the bundle and the music font (build/nv_VERSION_ARCH.deb).
 nvsetup: build
 	cmake --build $(BUILD) -j $(JOBS) --target nvsetup
 
-package: nvsetup
+package: build
+	cmake --build $(BUILD) -j $(JOBS) --target nv_install_files
 	cmake --build $(BUILD) --target package
 
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')

@@ -29,16 +29,23 @@ target_link_libraries(nvsetup_tool PRIVATE nv_installer)
 set(NV_SETUP_OUT ${CMAKE_BINARY_DIR}/nvsetup-data)
 set(NV_SETUP_PAYLOAD ${NV_SETUP_OUT}/payload.bin)
 set(NV_WEB_BUNDLE_ROOT ${CMAKE_SOURCE_DIR}/build-web)
-add_custom_target(nvsetup_payload
+# The files that nvsetup and the Debian package both install besides nv: the viewer bundle (brought
+# up to date by scripts/build-web), the desktop entry and the MIME package.
+add_custom_target(nv_install_files
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-web ${NV_WEB_BUNDLE_ROOT} ${NV_MUSIC_FONT_FILE} 2
+  COMMAND $<TARGET_FILE:nvsetup_tool> desktop-entry ${NV_SETUP_OUT}/velmorasoft-nv.desktop
+  COMMAND $<TARGET_FILE:nvsetup_tool> mime-package ${NV_SETUP_OUT}/velmorasoft-nv.xml
+  BYPRODUCTS ${NV_SETUP_OUT}/velmorasoft-nv.desktop ${NV_SETUP_OUT}/velmorasoft-nv.xml
+  DEPENDS nv_music_font nvsetup_tool
+  COMMENT "Bringing the viewer bundle up to date; writing the desktop entry and the MIME package"
+  VERBATIM)
+add_custom_target(nvsetup_payload
   COMMAND $<TARGET_FILE:nvsetup_tool> pack ${NV_SETUP_PAYLOAD}.new
     nv=$<TARGET_FILE:nv> font/ZUDERURUZIDA.TTF=${NV_MUSIC_FONT_FILE} web=${NV_WEB_BUNDLE_ROOT}/dist
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${NV_SETUP_PAYLOAD}.new ${NV_SETUP_PAYLOAD}
   COMMAND ${CMAKE_COMMAND} -E remove ${NV_SETUP_PAYLOAD}.new
-  COMMAND $<TARGET_FILE:nvsetup_tool> desktop-entry ${NV_SETUP_OUT}/velmorasoft-nv.desktop
-  COMMAND $<TARGET_FILE:nvsetup_tool> mime-package ${NV_SETUP_OUT}/velmorasoft-nv.xml
-  BYPRODUCTS ${NV_SETUP_PAYLOAD} ${NV_SETUP_OUT}/velmorasoft-nv.desktop ${NV_SETUP_OUT}/velmorasoft-nv.xml
-  DEPENDS nv nvsetup_tool nv_music_font
+  BYPRODUCTS ${NV_SETUP_PAYLOAD}
+  DEPENDS nv nvsetup_tool nv_music_font nv_install_files
   COMMENT "Packing nv, the viewer bundle and the music font for nvsetup"
   VERBATIM)
 
@@ -89,12 +96,52 @@ if(NV_TESTS)
   gtest_discover_tests(nv_installer_tests DISCOVERY_TIMEOUT 60)
 endif()
 
-# The Debian package of `make package`: nv and nvsetup, the viewer bundle, the music font where
-# fontconfig finds it, and the desktop entry and MIME type. Debian's own triggers of fontconfig,
+# The Debian package of `make package`: nv, the viewer bundle, the music font where fontconfig
+# finds it, and the desktop entry and MIME type. Debian's own triggers of fontconfig,
 # shared-mime-info and desktop-file-utils refresh their caches, so the package has no scripts.
+# The package installs the files itself, so nvsetup, which carries them all once more, stays out.
+# The text faces and the soundfont come from Debian's packages, as dependencies: where the bundle
+# holds a copy of one of their files, the package holds a link to the file instead.
 install(TARGETS nv RUNTIME DESTINATION bin)
-install(PROGRAMS $<TARGET_FILE:nvsetup> DESTINATION bin)
-install(DIRECTORY ${NV_WEB_BUNDLE_ROOT}/dist/ DESTINATION share/nv/web)
+set(NV_PACKAGE_LINKED "")
+set(NV_PACKAGE_EXCLUDED "")
+file(READ ${CMAKE_CURRENT_LIST_DIR}/../web/viewer/faces.json NV_PACKAGE_FACES)
+string(JSON NV_PACKAGE_FACE_COUNT ERROR_VARIABLE NV_PACKAGE_NO_FACES LENGTH "${NV_PACKAGE_FACES}" faces)
+if(NV_PACKAGE_NO_FACES)
+  set(NV_PACKAGE_FACE_COUNT 0)
+endif()
+if(NV_PACKAGE_FACE_COUNT GREATER 0)
+  math(EXPR NV_PACKAGE_FACE_LAST "${NV_PACKAGE_FACE_COUNT} - 1")
+  foreach(face RANGE ${NV_PACKAGE_FACE_LAST})
+    foreach(variant regular bold italic bolditalic)
+      string(JSON NV_PACKAGE_FACE_FILE ERROR_VARIABLE NV_PACKAGE_NO_VARIANT
+        GET "${NV_PACKAGE_FACES}" faces ${face} files ${variant})
+      if(NOT NV_PACKAGE_NO_VARIANT AND NV_PACKAGE_FACE_FILE MATCHES "^/usr/share/fonts/")
+        get_filename_component(NV_PACKAGE_FACE_NAME ${NV_PACKAGE_FACE_FILE} NAME)
+        list(APPEND NV_PACKAGE_LINKED "fonts/${NV_PACKAGE_FACE_NAME}=${NV_PACKAGE_FACE_FILE}")
+      endif()
+    endforeach()
+  endforeach()
+endif()
+# The bundle's soundfont is the file of Debian's timgm6mb-soundfont (cmake/web.cmake).
+list(APPEND NV_PACKAGE_LINKED "soundfont/gm.sf2=/usr/share/sounds/sf2/TimGM6mb.sf2")
+foreach(entry IN LISTS NV_PACKAGE_LINKED)
+  string(REGEX REPLACE "=.*" "" NV_PACKAGE_LINK_PATH "${entry}")
+  list(APPEND NV_PACKAGE_EXCLUDED REGEX "/${NV_PACKAGE_LINK_PATH}$" EXCLUDE)
+endforeach()
+install(DIRECTORY ${NV_WEB_BUNDLE_ROOT}/dist/ DESTINATION share/nv/web ${NV_PACKAGE_EXCLUDED})
+foreach(entry IN LISTS NV_PACKAGE_LINKED)
+  string(REGEX REPLACE "=.*" "" NV_PACKAGE_LINK_PATH "${entry}")
+  string(REGEX REPLACE "^[^=]*=" "" NV_PACKAGE_LINK_TARGET "${entry}")
+  # Only a file the bundle has (as it was built) becomes a link.
+  install(CODE "
+    if(EXISTS \"${NV_WEB_BUNDLE_ROOT}/dist/${NV_PACKAGE_LINK_PATH}\")
+      set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/nv/web/${NV_PACKAGE_LINK_PATH}\")
+      get_filename_component(folder \"\${link}\" DIRECTORY)
+      file(MAKE_DIRECTORY \"\${folder}\")
+      file(CREATE_LINK \"${NV_PACKAGE_LINK_TARGET}\" \"\${link}\" SYMBOLIC)
+    endif()")
+endforeach()
 install(FILES ${NV_MUSIC_FONT_FILE} DESTINATION share/fonts/truetype/nv)
 install(FILES ${NV_SETUP_OUT}/velmorasoft-nv.desktop DESTINATION share/applications)
 install(FILES ${NV_SETUP_OUT}/velmorasoft-nv.xml DESTINATION share/mime/packages)
@@ -103,16 +150,18 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME nv)
 set(CPACK_PACKAGE_VENDOR Velmorasoft)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Sheet-music viewer and player for web pages")
-set(CPACK_PACKAGE_DESCRIPTION "NV shows and plays NV score files (.nvd) in the browser: nv view opens a score, nv serve serves the viewer for web pages, and nvsetup installs the viewer for one user.")
+set(CPACK_PACKAGE_DESCRIPTION "NV shows and plays NV score files (.nvd) in the browser: nv view opens a score and nv serve serves the viewer for web pages.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmorasoft <nv@velmorasoft.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, shared-mime-info, xdg-utils")
+# The text faces that stand in for the faces scores ask for (web/viewer/faces.json and the native
+# fonts.conf; the condensed DejaVu faces are in fonts-dejavu-extra) and the General MIDI soundfont.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, shared-mime-info, xdg-utils, fonts-unfonts-core, fonts-nanum, fonts-liberation2, fonts-dejavu-core, fonts-dejavu-extra, timgm6mb-soundfont")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# xz on every core: the package is about 45 MB, which one core takes minutes to compress.
+# xz on every core.
 set(CPACK_THREADS 0)
 include(CPack)
 
@@ -125,7 +174,8 @@ if(NV_TESTS)
     add_test(NAME nvsetup_build COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target nvsetup -j 2)
     set_tests_properties(nvsetup_build PROPERTIES FIXTURES_REQUIRED nv_viewer_web FIXTURES_SETUP nv_setup
       RESOURCE_LOCK nv_build_tree TIMEOUT 1800)
-    add_test(NAME nvsetup_package_build COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target package)
+    add_test(NAME nvsetup_package_build COMMAND sh -c
+      "${CMAKE_COMMAND} --build '${CMAKE_BINARY_DIR}' --target nv_install_files && ${CMAKE_COMMAND} --build '${CMAKE_BINARY_DIR}' --target package")
     set_tests_properties(nvsetup_package_build PROPERTIES FIXTURES_REQUIRED nv_setup FIXTURES_SETUP nv_package
       RESOURCE_LOCK nv_build_tree TIMEOUT 1800)
     set(NV_SETUP_FIXTURE nv_setup)

@@ -20,6 +20,11 @@ if(Python3_Interpreter_FOUND)
     set_tests_properties(musicxml_valid.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   endforeach()
 
+  # A folder of scores exported at once.
+  add_test(NAME musicxml_folder
+    COMMAND ${Python3_EXECUTABLE} ${NV_PEERS_DIR}/musicxml_folder_check.py --nv $<TARGET_FILE:nv>
+      --examples ${NV_EXAMPLE_DIR})
+
   # The examples without ornaments, rolled chords, tremolos or measure-repeat signs, which each
   # program plays its own way, must be played note for note alike. The large example takes
   # MuseScore minutes and is left to the Verovio check.

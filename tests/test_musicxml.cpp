@@ -101,6 +101,21 @@ std::function<void(TNoteData&)> Treble(std::function<void(TrackBuilder&)> events
     };
 }
 
+// One track of half-note chords, each with one of the chord symbols, as stored.
+std::function<void(TNoteData&)> ChordSymbols(std::vector<char const*> names)
+{
+    return [names](TNoteData& document) {
+        auto& track = document.AddTrack();
+        TrackBuilder b { track };
+        b.add(EventKind::TrebleClef).barline();
+        for (char const* name : names) {
+            b.chord(1920);
+            track.Chords.AddCopy({ name, track.Event(b.last())->EventId, 0, 0 });
+        }
+        b.barline();
+    };
+}
+
 std::vector<ExportCase> const Cases = {
     { "KeySignatureSharpensTheStep",
         Treble([](TrackBuilder& b) { b.key(2).barline().chord(960, { { 31 } }).barline(); }),
@@ -200,8 +215,18 @@ std::vector<ExportCase> const Cases = {
         { "<harmony><root><root-step>F</root-step><root-alter>1</root-alter></root><kind "
           "text=\"m7(b5)\">half-diminished</kind>"
           "<bass><bass-step>C</bass-step><bass-alter>1</bass-alter></bass></harmony>",
-            "<kind text=\"7(b9)\">dominant</kind><degree><degree-value>9</degree-value><degree-alter>-1</degree-alter>"
-            "<degree-type>add</degree-type></degree>" } },
+            "<kind text=\"7(b9)\">dominant</kind><degree print-object=\"no\"><degree-value>9</degree-value>"
+            "<degree-alter>-1</degree-alter><degree-type>add</degree-type></degree>" } },
+    // The kind's text shows the whole suffix: the degrees behind it are not printed again.
+    { "DegreesShownByTheKindText", ChordSymbols({ "G7sus4", "Cadd9", "D", "E{b}maj7(#11)" }),
+        { "<kind text=\"7sus4\">suspended-fourth</kind><degree print-object=\"no\"><degree-value>7</degree-value>"
+          "<degree-alter>-1</degree-alter><degree-type>add</degree-type></degree>",
+            "<kind text=\"add9\">major</kind><degree print-object=\"no\"><degree-value>9</degree-value>"
+            "<degree-alter>0</degree-alter><degree-type>add</degree-type></degree>",
+            "<root><root-step>D</root-step></root><kind text=\"\">major</kind></harmony>",
+            "<root-alter>-1</root-alter></root><kind text=\"maj7(#11)\">major-seventh</kind><degree "
+            "print-object=\"no\"><degree-value>11</degree-value><degree-alter>1</degree-alter>" },
+        { "<degree>" } },
     { "LyricsWithVerseAndSyllabic",
         [](TNoteData& document) {
             auto& track = document.AddTrack();
@@ -302,6 +327,78 @@ TEST(MusicXmlRepeats, ARepeatOfOneTrackIsWrittenInEveryPart)
     std::size_t const first = xml.find(repeat);
     ASSERT_NE(first, std::string::npos) << xml;
     EXPECT_NE(xml.find(repeat, first + 1), std::string::npos) << xml;
+}
+
+} // namespace
+} // namespace nv
+
+namespace nv {
+namespace {
+
+std::size_t Occurrences(std::string const& text, std::string const& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Tempo, segno, jumps and endings are marks for the whole score: when every track has them, they
+// are printed over the top part alone, and the parts below keep their sound unprinted.
+TEST(MusicXmlScoreMarks, PrintedInTheTopPartOnly)
+{
+    TNoteData document;
+    for (auto clef : { EventKind::TrebleClef, EventKind::BassClef }) {
+        TrackBuilder { document.AddTrack() }
+            .add(clef)
+            .time(1, 1)
+            .barline()
+            .add(EventKind::Segno, Bytes(NavigationPayload::Size, 0))
+            .add(EventKind::TempoMark, TempoMark(4, 72))
+            .chord(3840)
+            .repeat_end(2)
+            .ending({ 1 })
+            .chord(3840)
+            .add(EventKind::DalSegno, Bytes(NavigationPayload::Size, 0))
+            .barline(EventKind::FinalBarline);
+    }
+    std::string const xml = Squeezed(Export(document));
+    std::size_t const lower = xml.find("<part id=\"P2\">");
+    ASSERT_NE(lower, std::string::npos);
+    std::string const top = xml.substr(0, lower);
+    std::string const below = xml.substr(lower);
+    EXPECT_EQ(Occurrences(top, "<segno/></direction-type><sound segno=\"segno\"/>"), 1u) << top;
+    EXPECT_EQ(Occurrences(top, "<metronome><beat-unit>quarter</beat-unit><per-minute>72</per-minute>"), 1u) << top;
+    EXPECT_EQ(Occurrences(top, "<words>D.S.</words></direction-type><sound dalsegno=\"segno\"/>"), 1u) << top;
+    EXPECT_EQ(Occurrences(top, "<ending number=\"1\" type=\"start\">1</ending>"), 1u) << top;
+
+    EXPECT_EQ(Occurrences(below, "<segno"), 0u) << below;
+    EXPECT_EQ(Occurrences(below, "<words>"), 0u) << below;
+    EXPECT_EQ(Occurrences(below, "<sound segno=\"segno\"/>"), 1u) << below;
+    EXPECT_EQ(Occurrences(below, "<sound dalsegno=\"segno\"/>"), 1u) << below;
+    EXPECT_EQ(Occurrences(below,
+                  "<metronome print-object=\"no\"><beat-unit>quarter</beat-unit><per-minute>72</per-minute>"
+                  "</metronome></direction-type><sound tempo=\"72\"/>"),
+        1u)
+        << below;
+    EXPECT_EQ(Occurrences(below, "<ending number=\"1\" type=\"start\" print-object=\"no\">1</ending>"), 1u) << below;
+}
+
+// A mark that only a lower track has is printed there: nothing the score shows is lost.
+TEST(MusicXmlScoreMarks, AMarkOfALowerTrackAloneIsPrintedThere)
+{
+    TNoteData document;
+    TrackBuilder { document.AddTrack() }.add(EventKind::TrebleClef).barline().chord(3840).barline();
+    TrackBuilder { document.AddTrack() }
+        .add(EventKind::BassClef)
+        .barline()
+        .add(EventKind::Segno, Bytes(NavigationPayload::Size, 0))
+        .chord(3840)
+        .barline();
+    std::string const xml = Squeezed(Export(document));
+    std::size_t const segno = xml.find("<segno/>");
+    ASSERT_NE(segno, std::string::npos) << xml;
+    EXPECT_GT(segno, xml.find("<part id=\"P2\">"));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "commands.h"
+#include "progress_bar.h"
 
 #include "document/errors.h"
+
+#include <iostream>
 
 namespace nv::cli {
 
@@ -27,6 +30,15 @@ platform::NativePlatform& Native()
 {
     static platform::NativePlatform native;
     return native;
+}
+
+void DrawProgress(std::int32_t done, std::int32_t total)
+{
+    constexpr int Width = 30;
+    int const filled = total > 0 ? static_cast<int>(static_cast<std::int64_t>(done) * Width / total) : 0;
+    std::cerr << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+              << std::string(static_cast<std::size_t>(Width - filled), '.') << "] " << done << "/" << total
+              << std::flush;
 }
 
 std::string StoredText(std::string const& utf8)

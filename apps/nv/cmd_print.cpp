@@ -1,5 +1,6 @@
 #include "commands.h"
 #include "page_drawing.h"
+#include "progress_bar.h"
 
 #include "control/control_texts.h"
 #include "control/paper_list.h"
@@ -39,16 +40,6 @@ std::string shown_paper(std::string const& stored, std::string const& typed)
     return typed;
 }
 
-// A bar of the pages done, redrawn in place on standard error.
-void draw_progress(std::int32_t done, std::int32_t total)
-{
-    constexpr int Width = 30;
-    int const filled = total > 0 ? static_cast<int>(static_cast<std::int64_t>(done) * Width / total) : 0;
-    std::cerr << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
-              << std::string(static_cast<std::size_t>(Width - filled), '.') << "] " << done << "/" << total
-              << std::flush;
-}
-
 void RunPrint(PrintOptions const& options)
 {
     platform::CupsPrintSystem system(Native().Canvases());
@@ -78,7 +69,7 @@ void RunPrint(PrintOptions const& options)
     dialog.form_changed = [&dialog, &progress_shown] {
         auto const& bar = dialog.Form()["ProgressBar1"];
         if (bar.maxValue > 0) {
-            draw_progress(bar.value, bar.maxValue);
+            DrawProgress(bar.value, bar.maxValue);
             progress_shown = true;
         }
     };

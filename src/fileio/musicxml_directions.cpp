@@ -68,6 +68,15 @@ void Exporter::WriteDirectionEvent(TrackPlan const& plan, std::int32_t index)
         direction(
             placement, [&] { m_xml.Element("words", text); }, sound);
     };
+    // A segno, coda, jump or Fine is printed above the top part that has it. The parts below keep
+    // its sound, which the player follows; MusicXML has no unprinted segno, coda or words, so
+    // there the sound stands alone.
+    auto navigation = [&](auto&& content, std::vector<XmlAttribute> const& sound) {
+        if (PrintsScoreMark(kind))
+            direction("above", content, sound);
+        else
+            m_xml.Element("sound", {}, sound);
+    };
 
     if (IsDynamicWordKind(kind)) {
         direction("below", [&] {
@@ -100,36 +109,32 @@ void Exporter::WriteDirectionEvent(TrackPlan const& plan, std::int32_t index)
         });
         return;
     case EventKind::Segno:
-        direction("above", [&] { m_xml.Element("segno"); }, { { "segno", "segno" } });
-        return;
+        return navigation([&] { m_xml.Element("segno"); }, { { "segno", "segno" } });
     case EventKind::SecondSegno:
-        direction("above", [&] { m_xml.Element("segno"); }, { { "segno", "segno2" } });
-        return;
+        return navigation([&] { m_xml.Element("segno"); }, { { "segno", "segno2" } });
     case EventKind::Coda:
         // The first coda mark is where the music jumps from, the second where it lands.
         if (!m_codaSeen) {
             m_codaSeen = true;
-            words("To Coda", "above", { { "tocoda", "coda" } });
-        } else {
-            direction("above", [&] { m_xml.Element("coda"); }, { { "coda", "coda" } });
+            return navigation([&] { m_xml.Element("words", "To Coda"); }, { { "tocoda", "coda" } });
         }
-        return;
+        return navigation([&] { m_xml.Element("coda"); }, { { "coda", "coda" } });
     case EventKind::DaCapo:
-        return words("D.C.", "above", { { "dacapo", "yes" } });
+        return navigation([&] { m_xml.Element("words", "D.C."); }, { { "dacapo", "yes" } });
     case EventKind::DalSegno:
-        return words("D.S.", "above", { { "dalsegno", "segno" } });
+        return navigation([&] { m_xml.Element("words", "D.S."); }, { { "dalsegno", "segno" } });
     case EventKind::DalSegnoSegno:
-        return words("D.S.S.", "above", { { "dalsegno", "segno2" } });
+        return navigation([&] { m_xml.Element("words", "D.S.S."); }, { { "dalsegno", "segno2" } });
     case EventKind::Fine:
-        return words("Fine", "above", { { "fine", "yes" } });
+        return navigation([&] { m_xml.Element("words", "Fine"); }, { { "fine", "yes" } });
     case EventKind::DaCapoAlCoda:
-        return words("D.C. al Coda", "above", { { "dacapo", "yes" } });
+        return navigation([&] { m_xml.Element("words", "D.C. al Coda"); }, { { "dacapo", "yes" } });
     case EventKind::DaCapoAlFine:
-        return words("D.C. al Fine", "above", { { "dacapo", "yes" } });
+        return navigation([&] { m_xml.Element("words", "D.C. al Fine"); }, { { "dacapo", "yes" } });
     case EventKind::DalSegnoAlCoda:
-        return words("D.S. al Coda", "above", { { "dalsegno", "segno" } });
+        return navigation([&] { m_xml.Element("words", "D.S. al Coda"); }, { { "dalsegno", "segno" } });
     case EventKind::DalSegnoAlFine:
-        return words("D.S. al Fine", "above", { { "dalsegno", "segno" } });
+        return navigation([&] { m_xml.Element("words", "D.S. al Fine"); }, { { "dalsegno", "segno" } });
     case EventKind::TempoMark: {
         TempoPayload const tempo { event.payload() };
         std::int32_t const bpm = tempo.BeatsPerMinute();
@@ -147,14 +152,20 @@ void Exporter::WriteDirectionEvent(TrackPlan const& plan, std::int32_t index)
             = Utf8(payload_buffer_text(event.payload(), TempoPayload::TextAt, TempoPayload::TextCapacity));
         // The sound's tempo counts quarter notes per minute.
         double const quarters = bpm * static_cast<double>(ticks) / 960.0;
+        // Printed above the top part that has it; below, the metronome stays unprinted (its
+        // words, which cannot be, are left out) with the sound.
+        bool const printed = PrintsScoreMark(kind);
         direction("above",
             [&] {
-                if (!text.empty()) {
+                if (printed && !text.empty()) {
                     m_xml.Element("words", text);
                     m_xml.Close();
                     m_xml.Open("direction-type");
                 }
-                m_xml.Open("metronome");
+                if (printed)
+                    m_xml.Open("metronome");
+                else
+                    m_xml.Open("metronome", { { "print-object", "no" } });
                 m_xml.Element("beat-unit", unit);
                 if (dotted)
                     m_xml.Element("beat-unit-dot");
@@ -208,6 +219,11 @@ void Exporter::WriteDirectionEvent(TrackPlan const& plan, std::int32_t index)
         return words(ExpressionWords[byte - KindByte(EventKind::FirstExpressionText)], "above");
     if (KindInRange(kind, EventKind::FirstTempoWord, EventKind::LastTempoWord))
         return words(TempoWords[byte - KindByte(EventKind::FirstTempoWord)], "above");
+}
+
+bool Exporter::PrintsScoreMark(EventKind kind)
+{
+    return m_printedScoreMarks.insert({ m_measureNumber, KindByte(kind), m_cursor }).second;
 }
 
 void Exporter::WriteDynamicMark(std::string const& stored, std::int32_t velocity)
@@ -282,6 +298,16 @@ void Exporter::PlanEndings(TrackPlan& plan)
     }
 }
 
+std::vector<XmlAttribute> Exporter::EndingAttributes(std::string const& number, char const* type) const
+{
+    // Every part has the endings, as readers take them for the whole score; the bracket and its
+    // numbers are printed over the top part only.
+    std::vector<XmlAttribute> attributes = { { "number", number }, { "type", type } };
+    if (!m_topPart)
+        attributes.push_back({ "print-object", "no" });
+    return attributes;
+}
+
 void Exporter::WriteBarline(TrackPlan const& plan, MeasureSpan const& span, bool left)
 {
     if (left) {
@@ -292,7 +318,7 @@ void Exporter::WriteBarline(TrackPlan const& plan, MeasureSpan const& span, bool
         if (repeat)
             m_xml.Element("bar-style", "heavy-light");
         if (!span.endingStart.empty())
-            m_xml.Element("ending", span.endingStart, { { "number", span.endingStart }, { "type", "start" } });
+            m_xml.Element("ending", span.endingStart, EndingAttributes(span.endingStart, "start"));
         if (repeat)
             m_xml.Element("repeat", {}, { { "direction", "forward" } });
         m_xml.Close();
@@ -328,8 +354,7 @@ void Exporter::WriteBarline(TrackPlan const& plan, MeasureSpan const& span, bool
     if (style)
         m_xml.Element("bar-style", style);
     if (!span.endingStop.empty())
-        m_xml.Element("ending", {},
-            { { "number", span.endingStop }, { "type", span.endingDiscontinue ? "discontinue" : "stop" } });
+        m_xml.Element("ending", {}, EndingAttributes(span.endingStop, span.endingDiscontinue ? "discontinue" : "stop"));
     if (repeat_end) {
         std::int32_t const times = span.repeatTimes;
         std::string const times_text = std::to_string(times);

@@ -426,6 +426,7 @@ void Exporter::WritePart(TrackPlan const& plan, bool first_part)
     m_lyricContinues.fill(0);
     m_codaSeen = false;
     m_repeatShown = false;
+    m_topPart = first_part;
     std::int32_t number = 1;
     for (auto const& span : plan.measures) {
         WriteMeasure(plan, span, number, first_part);
@@ -594,6 +595,7 @@ void Exporter::WriteRestMeasure(TrackPlan const& plan, std::int32_t number, std:
 void Exporter::WriteMeasure(TrackPlan const& plan, MeasureSpan const& span, std::int32_t number, bool first_part)
 {
     auto const& track = *plan.track;
+    m_measureNumber = number;
     m_xml.Open("measure", { { "number", std::to_string(number) } });
     if (first_part)
         WritePrint(number);

@@ -178,8 +178,12 @@ void Exporter::WriteHarmony(std::string const& stored)
             m_xml.Close();
         }
     }
+    // The kind's text shows the whole suffix as stored, alterations included, so the degrees are
+    // there for the chord's notes and must not be printed a second time beside it.
+    std::vector<XmlAttribute> const degree_attributes
+        = kind_text.empty() ? std::vector<XmlAttribute> {} : std::vector<XmlAttribute> { { "print-object", "no" } };
     for (auto const& degree : degrees) {
-        m_xml.Open("degree");
+        m_xml.Open("degree", degree_attributes);
         m_xml.Element("degree-value", degree.value);
         m_xml.Element("degree-alter", degree.alter);
         m_xml.Element("degree-type", degree.type);

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -133,6 +135,9 @@ private:
     void WriteDirectionEvent(TrackPlan const& plan, std::int32_t index);
     void WriteStops(TrackPlan const& plan, std::int32_t index);
     void WriteDynamicMark(std::string const& text, std::int32_t velocity);
+    // Whether a mark for the whole score is printed here: not where a part above printed it.
+    bool PrintsScoreMark(EventKind kind);
+    std::vector<XmlAttribute> EndingAttributes(std::string const& number, char const* type) const;
     void WriteBarline(TrackPlan const& plan, MeasureSpan const& span, bool left);
     void PlanEndings(TrackPlan& plan);
 
@@ -158,6 +163,12 @@ private:
     std::array<std::int32_t, 10> m_lyricContinues {};
     bool m_codaSeen { false };
     bool m_repeatShown { false };
+    // The part being written is the top one, and the measure being written.
+    bool m_topPart { false };
+    std::int32_t m_measureNumber { 0 };
+    // The marks for the whole score printed so far, by measure, kind and place in the measure: a
+    // part below one that printed the same mark keeps it unprinted.
+    std::set<std::tuple<std::int32_t, std::uint8_t, std::int32_t>> m_printedScoreMarks;
 };
 
 } // namespace nv::musicxml

@@ -131,10 +131,22 @@ package)
   dpkg --root="$root" --force-depends --log=/dev/null -i "$deb"
   end=$(date +%s%N)
   echo "dpkg install time: $(((end - start) / 1000000)) ms"
-  for file in usr/bin/nv usr/bin/nvsetup usr/share/nv/web/nv-viewer.js usr/share/nv/web/nv-core.wasm \
+  for file in usr/bin/nv usr/share/nv/web/nv-viewer.js usr/share/nv/web/nv-core.wasm \
     usr/share/fonts/truetype/nv/ZuderurUzidA.ttf usr/share/applications/velmorasoft-nv.desktop \
     usr/share/mime/packages/velmorasoft-nv.xml; do
     [ -f "$root/$file" ] || fail "the package did not install /$file"
+  done
+  # The package installs the files itself: nvsetup, which carries them all again, is not in it.
+  [ ! -e "$root/usr/bin/nvsetup" ] || fail "the package holds nvsetup"
+  # The text faces and the soundfont are Debian's: the package links to them, copying none.
+  copies=$(find "$root/usr/share/nv/web" -type f \( -name '*.ttf' -o -name '*.otf' -o -name '*.sf2' \) \
+    -not -name ZuderurUzidA.ttf | head -5)
+  [ -z "$copies" ] || fail "the package copies Debian's files: $copies"
+  for link in $(find "$root/usr/share/nv/web" -type l); do
+    case $(readlink "$link") in
+    /usr/share/fonts/truetype/* | /usr/share/sounds/sf2/*) ;;
+    *) fail "$link links to $(readlink "$link")" ;;
+    esac
   done
   grep -qx "Exec=nv view %u" "$root/usr/share/applications/velmorasoft-nv.desktop" || fail "desktop entry"
   dpkg --root="$root" --log=/dev/null --purge nv
