@@ -46,7 +46,6 @@ try {
 // The scores folder of this run: the examples, and room for files a test adds later.
 const scores = mkdtempSync(join(tmpdir(), "nv-viewer-test-"));
 for (const file of readdirSync(examples)) if (file.endsWith(".nvd")) copyFileSync(join(examples, file), join(scores, file));
-copyFileSync(join(examples, "piano_brace.nvd"), join(scores, "piano_brace.mid"));
 
 const server = spawn(nv, ["serve", scores, "--port", "0", "--bundle", bundle], { stdio: ["ignore", "pipe", "inherit"] });
 const origin = await new Promise((resolve, reject) => {
@@ -331,6 +330,9 @@ await check("a refused connection shows its error and offers a retry", async (pa
 });
 
 await check("a file of another kind is refused", async (page) => {
+    // nv serve answers only .nvd files: a score's bytes under another name come from the page.
+    const bytes = readFileSync(join(examples, "piano_brace.nvd"));
+    await page.route("**/scores/piano_brace.mid", (route) => route.fulfill({ body: bytes }));
     await addViewers(page, [{ p1: "scores/piano_brace.mid" }]);
     const text = await message(page);
     assert(text === "파일을 읽어들일 수 없습니다\n\n비밀번호 오류이거나 LOAD 오류 입니다 ", `message: ${JSON.stringify(text)}`);
