@@ -15,6 +15,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { decodePng } from "../support/png.mjs";
+import { fetchLimitCases } from "./fetch-limits.mjs";
 
 const SKIP = 77;
 const chromiumPath = "/usr/bin/chromium";
@@ -304,10 +305,16 @@ await check("help: a bad address is refused, a good one opens a window", async (
     assert((await message(page)) === "도움말 주소가 올바르지 않습니다 !", "no help message");
     await closeMessage(page);
     await page.locator("nv-viewer").evaluate((v) => v.setAttribute("p2", "http://127.0.0.1:1/help.html"));
+    await page.evaluate(() => {
+        const open = window.open;
+        window.open = (...given) => (window.nvOpenFeatures = given[2], open.apply(window, given));
+    });
     const popup = context.waitForEvent("page", { timeout: 5000 });
     await widget(page, "SpeedButton1").click();
     // The new window exists; what it shows does not matter (nothing listens on port 1).
     assert(await popup, "no window opened");
+    const features = await page.evaluate(() => window.nvOpenFeatures);
+    assert(features === "noopener,noreferrer", `window features: ${features}`);
 });
 
 await check("a missing file shows its error, then a retry succeeds", async (page) => {
@@ -845,6 +852,8 @@ await check("the print dialog prints every page as one sheet", async (page) => {
     assert(after.width === before.width && after.height === before.height,
         `the view is ${after.width}x${after.height} after printing, ${before.width}x${before.height} before`);
 });
+
+await fetchLimitCases({ check, addViewers, message, closeMessage, waitRetryOffered, waitShown, assert, browser, nv, bundle, examples });
 
 await browser.close();
 server.kill();

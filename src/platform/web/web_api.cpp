@@ -10,6 +10,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace {
@@ -294,12 +295,21 @@ EMSCRIPTEN_KEEPALIVE void nv_paint(int id)
     host->Control().PaintBox_PrintPaperPaint(canvas);
 }
 
-// The end of a fetch: the body (copied here) or an error text.
+// The end of a fetch: the body (copied here) or an error text. A body the memory cannot hold twice
+// becomes an error too, so that the page still ends in its message and offers a retry.
 EMSCRIPTEN_KEEPALIVE void nv_fetch_done(int id, int request, std::uint8_t const* body, int length, char const* error)
 {
     if (auto* host = FindHost(id)) {
-        nv::Bytes bytes(body, body + (length > 0 ? length : 0));
-        host->FetchDone(request, std::move(bytes), error ? error : "");
+        nv::Bytes bytes;
+        std::string failure = error ? error : "";
+        try {
+            if (body && length > 0)
+                bytes.assign(body, body + length);
+        } catch (std::bad_alloc const&) {
+            bytes = {};
+            failure = "HTTP: " + std::to_string(length) + " bytes do not fit in memory";
+        }
+        host->FetchDone(request, std::move(bytes), std::move(failure));
     }
 }
 
