@@ -303,28 +303,32 @@ ViewerServer::ViewerServer(ViewerSite const& site, RequestLimits const& limits)
             response.set_content(std::to_string(response.status) + "\n", "text/plain; charset=utf-8");
     });
 
-    if (scores_folder || score_file) {
-        http.Get(
-            "/scores/(.+)", [scores_folder, score_file](httplib::Request const& request, httplib::Response& response) {
-                std::string const name = request.matches[1];
-                std::optional<fs::path> file;
-                if (score_file)
-                    file = name == score_file->filename().string() ? score_file : std::nullopt;
-                else if (name.size() > 4 && Lowercase(name.substr(name.size() - 4)) == ".nvd")
-                    file = FileUnder(*scores_folder, name);
-                if (!file || !AnswerWithFile(request, response, *file, "application/octet-stream"))
-                    response.status = 404;
-            });
-    }
-    http.Get("/(.*)", [bundle](httplib::Request const& request, httplib::Response& response) {
-        std::string name = request.matches[1];
-        if (name.empty() || name.back() == '/')
-            name += "index.html";
-        std::optional<std::string> const type = ServedContentType(name);
-        std::optional<fs::path> const file = type ? FileUnder(bundle, name) : std::nullopt;
-        if (!file || !AnswerWithFile(request, response, *file, *type))
-            response.status = 404;
-    });
+    // The files come last: cpp-httplib answers with the first handler that matches, and the pages
+    // this server makes are added before it binds.
+    m_mount_files = [http = m_http.get(), bundle, scores_folder, score_file] {
+        if (scores_folder || score_file) {
+            http->Get("/scores/(.+)",
+                [scores_folder, score_file](httplib::Request const& request, httplib::Response& response) {
+                    std::string const name = request.matches[1];
+                    std::optional<fs::path> file;
+                    if (score_file)
+                        file = name == score_file->filename().string() ? score_file : std::nullopt;
+                    else if (name.size() > 4 && Lowercase(name.substr(name.size() - 4)) == ".nvd")
+                        file = FileUnder(*scores_folder, name);
+                    if (!file || !AnswerWithFile(request, response, *file, "application/octet-stream"))
+                        response.status = 404;
+                });
+        }
+        http->Get("/(.*)", [bundle](httplib::Request const& request, httplib::Response& response) {
+            std::string name = request.matches[1];
+            if (name.empty() || name.back() == '/')
+                name += "index.html";
+            std::optional<std::string> const type = ServedContentType(name);
+            std::optional<fs::path> const file = type ? FileUnder(bundle, name) : std::nullopt;
+            if (!file || !AnswerWithFile(request, response, *file, *type))
+                response.status = 404;
+        });
+    };
 }
 
 ViewerServer::~ViewerServer() = default;
@@ -333,6 +337,10 @@ int ViewerServer::Bind(int port)
 {
     if (port < 0 || port > 65535)
         throw UsageError("--port must be 0 to 65535, not " + std::to_string(port));
+    if (m_mount_files) {
+        m_mount_files();
+        m_mount_files = nullptr;
+    }
     int bound = -1;
     if (port == 0)
         bound = m_http->bind_to_any_port("127.0.0.1");

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,9 +72,9 @@ public:
     // Binds to 127.0.0.1 on port (0 takes a free one, 1–65535 that one) and answers the port;
     // raises when it cannot.
     int Bind(int port);
-    // A page or script this server makes, answered with the page's security policy.
+    // A page or script this server makes, answered with the page's security policy; before Bind.
     void AddPage(std::string const& path, std::string const& html, std::string const& content_type);
-    // Serves /nv-alive, the event stream an open page holds, counted in pages.
+    // Serves /nv-alive, the event stream an open page holds, counted in pages; before Bind.
     void CountPages(OpenPages& pages);
     // Answers requests until Stop.
     void Run();
@@ -82,6 +83,7 @@ public:
 private:
     class Http;
     std::unique_ptr<Http> m_http;
+    std::function<void()> m_mount_files;
     std::atomic<bool> m_stopping { false };
 };
 
