@@ -152,5 +152,52 @@ TEST(HttpClient, ConnectTimeOutIsTheOneGiven)
     EXPECT_LT(waited, std::chrono::seconds(5)) << result.error;
 }
 
+// A server that accepts and then sends the given parts with pauses between them, and keeps the
+// connection open for a while after: a reply that never starts, and a body that stops coming, end
+// the transfer with a reason instead of holding it.
+TEST(HttpClient, SilentAndStalledServersEndTheTransfer)
+{
+    struct Case {
+        char const* what;
+        std::vector<std::string> parts;
+        char const* error;
+    };
+    std::vector<Case> const cases {
+        { "accepts and never answers", {}, "no answer within 500 ms" },
+        { "the body stops", { "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", "abc" }, "too slow" },
+    };
+    for (Case const& test : cases) {
+        SCOPED_TRACE(test.what);
+        int const listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        std::thread server([&] {
+            int const connection = ::accept(listener, nullptr, nullptr);
+            for (std::string const& part : test.parts) {
+                ::send(connection, part.data(), part.size(), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            // Holds the connection until the client gives up.
+            char byte = 0;
+            while (::recv(connection, &byte, 1, 0) > 0) { }
+            ::close(connection);
+        });
+        auto const started = std::chrono::steady_clock::now();
+        std::string const url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/score.nvd";
+        HttpResult const result = CurlHttpClient {}.Get(url, 500);
+        auto const waited = std::chrono::steady_clock::now() - started;
+        server.join();
+        ::close(listener);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find(test.error), std::string::npos) << result.error;
+        EXPECT_LT(waited, std::chrono::seconds(30)) << result.error;
+    }
+}
+
 } // namespace
 } // namespace nv::platform

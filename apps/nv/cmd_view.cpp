@@ -1,11 +1,13 @@
 // nv view: a score in the viewer, in the reader's browser. A local file is served with the viewer
 // bundle on 127.0.0.1 and an address is handed to the element as it is; the page that embeds the
-// element for it opens with xdg-open, and its address is printed for when no browser opens.
+// element for it opens with xdg-open, and its address is printed for when no browser opens. Only
+// that one file is served, never the rest of its folder; the server ends once its pages are closed.
 
 #include "commands.h"
 #include "platform/native/native_control_host.h"
 #include "viewer_server.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -89,46 +91,62 @@ std::string LocalPathOfFileAddress(std::string const& address)
     return decoded;
 }
 
+// How long nv view waits for its page to come, and how long after the last page went away (a
+// reload or a second tab may still come) before it ends by itself.
+constexpr auto FirstPageWait = std::chrono::seconds(120);
+constexpr auto LastPageLinger = std::chrono::seconds(30);
+
+// The page's part of telling the server it is open: the event stream it holds until it goes away.
+constexpr char const* AliveScript = "new EventSource(\"nv-alive\");\n";
+
 void RunView(ViewOptions const& options)
 {
     namespace fs = std::filesystem;
     bool const remote = options.score.rfind("http://", 0) == 0 || options.score.rfind("https://", 0) == 0;
-    std::string scores = ".";
     std::string p1 = options.score;
+    std::string file;
     if (!remote) {
-        fs::path const file = fs::absolute(LocalPathOfFileAddress(options.score));
-        if (!fs::is_regular_file(file))
+        fs::path const path = fs::absolute(LocalPathOfFileAddress(options.score));
+        if (!fs::is_regular_file(path))
             throw UsageError("no file " + options.score);
-        scores = file.parent_path().string();
-        p1 = "scores/" + PathSegment(file.filename().string());
+        file = path.string();
+        p1 = "scores/" + PathSegment(path.filename().string());
     }
-    httplib::Server server;
-    MountViewer(server, options.bundle.empty() ? DefaultViewerBundle() : options.bundle, scores);
+    OpenPages pages;
+    ViewerServer server({ options.bundle.empty() ? DefaultViewerBundle() : options.bundle, {}, file });
     std::string const page = "<!doctype html>\n<html lang=\"ko\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
         + HtmlAttribute(fs::path(LocalPathOfFileAddress(options.score)).filename().string())
         + " - NV</title>\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
           "<script type=\"module\" src=\"nv-viewer.js\"></script>\n"
+          "<script src=\"nv-alive.js\"></script>\n"
           "<style>body { margin: 8px; } nv-viewer { height: calc(100vh - 16px); }</style>\n</head>\n<body>\n"
           "<nv-viewer fit=\"width\" p1=\""
         + HtmlAttribute(p1) + "\"></nv-viewer>\n</body>\n</html>\n";
-    server.Get("/view.html", [page](httplib::Request const&, httplib::Response& response) {
-        response.set_content(page, "text/html; charset=utf-8");
-    });
-    int const port = BindViewer(server, options.port);
+    server.AddPage("/view.html", page, "text/html; charset=utf-8");
+    server.AddPage("/nv-alive.js", AliveScript, "text/javascript; charset=utf-8");
+    server.CountPages(pages);
+    int const port = server.Bind(options.port);
     std::string const address = "http://127.0.0.1:" + std::to_string(port) + "/view.html";
     std::cout << "Viewing " << options.score << " at " << address << std::endl;
     if (options.browser && !native::SpawnDetached({ "xdg-open", address }))
         std::cout << "No browser could be opened: open the address above." << std::endl;
-    if (options.seconds > 0) {
-        std::thread stopper([&server, seconds = options.seconds] {
-            std::this_thread::sleep_for(std::chrono::seconds(seconds));
-            server.stop();
-        });
-        server.listen_after_bind();
-        stopper.join();
-    } else {
-        server.listen_after_bind();
-    }
+    // --seconds, for scripts, replaces the ending by the pages.
+    auto const started = std::chrono::steady_clock::now();
+    std::atomic<bool> ended { false };
+    std::thread watcher([&] {
+        while (!ended) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            auto const now = std::chrono::steady_clock::now();
+            if (options.seconds > 0 ? now - started >= std::chrono::seconds(options.seconds)
+                                    : pages.ShouldEnd(now, FirstPageWait, LastPageLinger)) {
+                server.Stop();
+                break;
+            }
+        }
+    });
+    server.Run();
+    ended = true;
+    watcher.join();
 }
 
 } // namespace
@@ -138,10 +156,12 @@ Command AddViewCommand(CLI::App& app)
     auto options = std::make_shared<ViewOptions>();
     auto* sub = app.add_subcommand("view", "Show a score file or address in the viewer, in the browser");
     sub->add_option("SCORE", options->score, "A score file, a file:// address or an http(s) address")->required();
-    sub->add_option("--port", options->port, "The port; 0 takes a free one")->capture_default_str();
+    sub->add_option("--port", options->port, "The port; 0 takes a free one")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
     sub->add_option("--bundle", options->bundle, "The folder of the viewer bundle (default: that of make web)");
     sub->add_flag("!--no-browser", options->browser, "Only print the address");
-    sub->add_option("--seconds", options->seconds, "Stop serving after this many seconds (0: never)");
+    sub->add_option("--seconds", options->seconds, "Stop serving after this many seconds (0: when the page is closed)");
     return { sub, [options] { RunView(*options); } };
 }
 

@@ -17,6 +17,7 @@ import { join } from "node:path";
 import { decodePng } from "../support/png.mjs";
 import { faceCases } from "./faces.mjs";
 import { printCases } from "./print-cases.mjs";
+import { fetchLimitCases } from "./fetch-limits.mjs";
 
 const SKIP = 77;
 const chromiumPath = "/usr/bin/chromium";
@@ -50,7 +51,6 @@ try {
 // The scores folder of this run: the examples, and room for files a test adds later.
 const scores = mkdtempSync(join(tmpdir(), "nv-viewer-test-"));
 for (const file of readdirSync(examples)) if (file.endsWith(".nvd")) copyFileSync(join(examples, file), join(scores, file));
-copyFileSync(join(examples, "piano_brace.nvd"), join(scores, "piano_brace.mid"));
 
 const server = spawn(nv, ["serve", scores, "--port", "0", "--bundle", bundle], { stdio: ["ignore", "pipe", "inherit"] });
 const origin = await new Promise((resolve, reject) => {
@@ -309,10 +309,16 @@ await check("help: a bad address is refused, a good one opens a window", async (
     assert((await message(page)) === "도움말 주소가 올바르지 않습니다 !", "no help message");
     await closeMessage(page);
     await page.locator("nv-viewer").evaluate((v) => v.setAttribute("p2", "http://127.0.0.1:1/help.html"));
+    await page.evaluate(() => {
+        const open = window.open;
+        window.open = (...given) => (window.nvOpenFeatures = given[2], open.apply(window, given));
+    });
     const popup = context.waitForEvent("page", { timeout: 5000 });
     await widget(page, "SpeedButton1").click();
     // The new window exists; what it shows does not matter (nothing listens on port 1).
     assert(await popup, "no window opened");
+    const features = await page.evaluate(() => window.nvOpenFeatures);
+    assert(features === "noopener,noreferrer", `window features: ${features}`);
 });
 
 await check("a missing file shows its error, then a retry succeeds", async (page) => {
@@ -335,6 +341,9 @@ await check("a refused connection shows its error and offers a retry", async (pa
 });
 
 await check("a file of another kind is refused", async (page) => {
+    // nv serve answers only .nvd files: a score's bytes under another name come from the page.
+    const bytes = readFileSync(join(examples, "piano_brace.nvd"));
+    await page.route("**/scores/piano_brace.mid", (route) => route.fulfill({ body: bytes }));
     await addViewers(page, [{ p1: "scores/piano_brace.mid" }]);
     const text = await message(page);
     assert(text === "파일을 읽어들일 수 없습니다\n\n비밀번호 오류이거나 LOAD 오류 입니다 ", `message: ${JSON.stringify(text)}`);
@@ -854,6 +863,7 @@ await check("the print dialog prints every page as one sheet", async (page) => {
 await (await import("./sound-cases.mjs")).soundCases({ check, addViewers, waitShown, widget, assert, nv, scores });
 await (await import("./screen.mjs")).default({ check, assert, addViewers, waitShown, widget, text, nv, scores, bundle, out });
 await printCases({ check, assert, addViewers, waitShown, widget, message, closeMessage, scores, nv, out });
+await fetchLimitCases({ check, addViewers, message, closeMessage, waitRetryOffered, waitShown, assert, browser, nv, bundle, examples });
 
 await browser.close();
 server.kill();

@@ -72,6 +72,14 @@ async function loadMusicFont() {
 // holding characters the page draws. A page is shown only once the faces of its texts are in.
 let faceList = null;
 const faceFiles = new Map();
+// The largest score the element fetches unless its max-bytes attribute says otherwise, and the
+// longest pause in the arrival of a score's body.
+const DefaultMaxBytes = 64 * 1024 * 1024;
+const BodyStallMs = 10000;
+
+// A reply the server refused, told by its status.
+class FetchRefused extends Error {}
+
 // The face names in the order of the list, which the font dialog offers.
 const faceNames = [];
 // name + variant -> the face's characters drawn so far (FaceNeed).
@@ -933,8 +941,9 @@ class NvViewer extends HTMLElement {
         setTimeout(() => this.id_ && this.core._nv_callback(this.id_, token), ms);
     }
 
+    // The new window gets neither a handle on this page nor its address.
     openWindow(address) {
-        window.open(address, "_blank");
+        window.open(address, "_blank", "noopener,noreferrer");
     }
 
     message(token, text) {
@@ -1071,47 +1080,104 @@ class NvViewer extends HTMLElement {
         this.print.finish(job, send);
     }
 
+    // The largest score the element fetches: the max-bytes attribute, else 64 MiB.
+    maxBytes() {
+        const given = Number(this.getAttribute("max-bytes"));
+        return Number.isSafeInteger(given) && given > 0 ? given : DefaultMaxBytes;
+    }
+
+    // Fetches a score for the engine and always answers it: the body, or an error text the engine
+    // shows in its message box before it offers "다시 시도 하기". The reply must start within the
+    // engine's time limit, the body must keep coming (no pause of BodyStallMs), and it may not grow
+    // past maxBytes: a server that trickles or answers without end cannot hold the page.
     async fetch(request, address, timeout) {
-        const core = this.core;
         const id = this.id_;
-        // The reply must start within the time limit; the body may take longer.
-        const abort = new AbortController();
-        const timer = setTimeout(() => abort.abort(), timeout);
         let body = null;
         let error = "";
         const early = this.early && this.early.address === address ? this.early.reply : null;
         this.early = null;
         try {
+            body = await this.fetchBody(address, timeout, this.maxBytes(), early);
+        } catch (failure) {
+            error = failure instanceof FetchRefused ? failure.message : `HTTP: ${address}: ${failure.message}`;
+        }
+        if (!this.id_ || this.id_ !== id) return;
+        const core = this.core;
+        if (body) this.timing = { bytesAt: performance.now(), firstPaintAt: 0, paintMs: 0 };
+        let length = body ? body.length : 0;
+        let pointer = core._malloc(Math.max(1, length));
+        if (!pointer && length > 0) {
+            error = `HTTP: ${address}: ${length} bytes do not fit in memory`;
+            length = 0;
+            pointer = core._malloc(1);
+        }
+        if (pointer && length > 0) core.HEAPU8.set(body, pointer);
+        body = null;
+        try {
+            this.withString(error, (text) => core._nv_fetch_done(id, request, pointer, length, text));
+        } finally {
+            if (pointer) core._free(pointer);
+        }
+        this.decodePictures();
+    }
+
+    // early: the reply of the fetch started with the element (fetchEarly), or null.
+    async fetchBody(address, timeout, maxBytes, early) {
+        const abort = new AbortController();
+        // A stop also ends a wait on a reply that this fetch did not start (the early one).
+        const stopped = new Promise((_, reject) => abort.signal.addEventListener("abort", () => reject(new Error("aborted"))));
+        stopped.catch(() => {});
+        let why = "";
+        const stop = (reason) => {
+            why = reason;
+            abort.abort();
+        };
+        let timer = setTimeout(() => stop(`no answer within ${timeout} ms`), timeout);
+        let reader = null;
+        try {
             let response;
             if (early) {
-                const aborted = new Promise((_, reject) => abort.signal.addEventListener("abort", () => reject(new Error("aborted"))));
-                const reply = await Promise.race([early, aborted]);
+                const reply = await Promise.race([early, stopped]);
                 if (reply.failure) throw reply.failure;
                 response = reply.response;
             } else {
                 response = await fetch(new URL(address, document.baseURI), { signal: abort.signal });
             }
-            clearTimeout(timer);
             if (!response.ok) {
-                error = `HTTP ${response.status} ${response.statusText}`.trim() + `: ${address}`;
-            } else {
-                body = new Uint8Array(await response.arrayBuffer());
+                abort.abort();
+                throw new FetchRefused(`HTTP ${response.status} ${response.statusText}`.trim() + `: ${address}`);
             }
+            const declared = Number(response.headers.get("Content-Length"));
+            if (declared > maxBytes) throw new Error(`the score is ${declared} bytes, more than ${maxBytes}`);
+            reader = response.body.getReader();
+            const chunks = [];
+            let total = 0;
+            while (true) {
+                clearTimeout(timer);
+                timer = setTimeout(() => stop(`no data for ${BodyStallMs / 1000} s`), BodyStallMs);
+                const { done, value } = await Promise.race([reader.read(), stopped]);
+                if (done) break;
+                total += value.length;
+                if (total > maxBytes) {
+                    reader.cancel().catch(() => {});
+                    throw new Error(`the score is more than ${maxBytes} bytes`);
+                }
+                chunks.push(value);
+            }
+            const body = new Uint8Array(total);
+            let at = 0;
+            for (const chunk of chunks) {
+                body.set(chunk, at);
+                at += chunk.length;
+            }
+            return body;
         } catch (failure) {
-            clearTimeout(timer);
-            error = abort.signal.aborted ? `HTTP: ${address}: no answer within ${timeout} ms` : `HTTP: ${address}: ${failure.message}`;
-        }
-        if (!this.id_ || this.id_ !== id) return;
-        if (body) this.timing = { bytesAt: performance.now(), firstPaintAt: 0, paintMs: 0 };
-        const length = body ? body.length : 0;
-        const pointer = core._malloc(Math.max(1, length));
-        if (body) core.HEAPU8.set(body, pointer);
-        try {
-            this.withString(error, (text) => core._nv_fetch_done(id, request, pointer, length, text));
+            reader?.cancel().catch(() => {});
+            if (why) throw new Error(why);
+            throw failure;
         } finally {
-            core._free(pointer);
+            clearTimeout(timer);
         }
-        this.decodePictures();
     }
 }
 

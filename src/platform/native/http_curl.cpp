@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -14,10 +15,21 @@ namespace {
 // memory.
 constexpr std::size_t MaxBodySize = 256u * 1024 * 1024;
 constexpr long MaxRedirects = 5;
+// A transfer ends when its data stops coming for this long (a server that accepts and never
+// answers, or trickles), and in any case after the longest a score may take.
+constexpr long StallSeconds = 10;
+constexpr long MaxTransferMs = 5 * 60 * 1000;
+
+using Clock = std::chrono::steady_clock;
 
 struct Download {
     Bytes body;
     bool too_large { false };
+    // The reply must start (its first status line) within the caller's time limit.
+    Clock::time_point started { Clock::now() };
+    std::chrono::milliseconds answer_time { 0 };
+    bool answered { false };
+    std::string stopped;
     // The reason phrase of the last status line: a redirect brings several responses, and the
     // last one is the one whose status counts.
     std::string reason;
@@ -45,6 +57,7 @@ std::size_t read_header(char* data, std::size_t size, std::size_t count, void* u
     std::string line(data, bytes);
     if (line.rfind("HTTP/", 0) != 0)
         return bytes;
+    download.answered = true;
     download.reason.clear();
     auto const first_space = line.find(' ');
     auto const second_space = first_space == std::string::npos ? first_space : line.find(' ', first_space + 1);
@@ -57,6 +70,18 @@ std::size_t read_header(char* data, std::size_t size, std::size_t count, void* u
     // A body that came with an earlier response of a redirect is not the body asked for.
     download.body.clear();
     return bytes;
+}
+
+// Stops a transfer whose reply has not started within its time limit.
+int watch_transfer(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto& download = *static_cast<Download*>(user);
+    if (!download.answered && download.answer_time.count() > 0
+        && Clock::now() - download.started > download.answer_time) {
+        download.stopped = "no answer within " + std::to_string(download.answer_time.count()) + " ms";
+        return 1;
+    }
+    return 0;
 }
 
 char const* standard_reason(long status)
@@ -151,6 +176,13 @@ HttpResult CurlHttpClient::Get(std::string const& address, std::int32_t connect_
     curl_easy_setopt(
         curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout_ms > 0 ? connect_timeout_ms : 1));
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxBodySize));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, StallSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, MaxTransferMs);
+    download.answer_time = std::chrono::milliseconds(connect_timeout_ms > 0 ? connect_timeout_ms : 0);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watch_transfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &download);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, read_header);
@@ -159,6 +191,8 @@ HttpResult CurlHttpClient::Get(std::string const& address, std::int32_t connect_
     CURLcode const code = curl_easy_perform(curl);
     if (download.too_large)
         return failure("the response is larger than 256 MiB");
+    if (!download.stopped.empty())
+        return failure(download.stopped);
     if (code != CURLE_OK)
         return failure(error[0] != '\0' ? error : curl_easy_strerror(code));
     long status = 0;

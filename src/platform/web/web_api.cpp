@@ -11,6 +11,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace {
@@ -318,12 +319,21 @@ EMSCRIPTEN_KEEPALIVE void nv_fit(int id, int fit)
         host->Control().FitView(static_cast<nv::control::ViewFit>(fit));
 }
 
-// The end of a fetch: the body (copied here) or an error text.
+// The end of a fetch: the body (copied here) or an error text. A body the memory cannot hold twice
+// becomes an error too, so that the page still ends in its message and offers a retry.
 EMSCRIPTEN_KEEPALIVE void nv_fetch_done(int id, int request, std::uint8_t const* body, int length, char const* error)
 {
     if (auto* host = FindHost(id)) {
-        nv::Bytes bytes(body, body + (length > 0 ? length : 0));
-        host->FetchDone(request, std::move(bytes), error ? error : "");
+        nv::Bytes bytes;
+        std::string failure = error ? error : "";
+        try {
+            if (body && length > 0)
+                bytes.assign(body, body + length);
+        } catch (std::bad_alloc const&) {
+            bytes = {};
+            failure = "HTTP: " + std::to_string(length) + " bytes do not fit in memory";
+        }
+        host->FetchDone(request, std::move(bytes), std::move(failure));
     }
 }
 
