@@ -44,7 +44,8 @@ check_installed() {
   local data=$XDG_DATA_HOME
   [ -x "$data/Velmorasoft/lib/nv" ] || fail "no program in $data/Velmorasoft/lib"
   [ -f "$data/Velmorasoft/lib/web/nv-viewer.js" ] || fail "no viewer bundle"
-  [ -f "$data/Velmorasoft/lib/web/nv-core.wasm" ] || fail "no WebAssembly in the bundle"
+  # Bundle files but the entry points carry their content hash: nv-core.HASH.wasm.
+  compgen -G "$data/Velmorasoft/lib/web/nv-core.*.wasm" >/dev/null || fail "no WebAssembly in the bundle"
   [ -f "$data/Velmorasoft/FONT/ZUDERURUZIDA.TTF" ] || fail "no font file"
   [ -f "$data/applications/velmorasoft-nv.desktop" ] || fail "no desktop entry"
   grep -q "application/x-nvd" "$data/mime/globs2" || fail "the MIME database lacks the score type"
@@ -131,15 +132,17 @@ package)
   dpkg --root="$root" --force-depends --log=/dev/null -i "$deb"
   end=$(date +%s%N)
   echo "dpkg install time: $(((end - start) / 1000000)) ms"
-  for file in usr/bin/nv usr/share/nv/web/nv-viewer.js usr/share/nv/web/nv-core.wasm \
+  compgen -G "$root/usr/share/nv/web/nv-core.*.wasm" >/dev/null || fail "the package did not install the WebAssembly"
+  for file in usr/bin/nv usr/share/nv/web/nv-viewer.js \
     usr/share/fonts/truetype/nv/ZuderurUzidA.ttf usr/share/applications/velmorasoft-nv.desktop \
     usr/share/mime/packages/velmorasoft-nv.xml; do
     [ -f "$root/$file" ] || fail "the package did not install /$file"
   done
   # The package installs the files itself: nvsetup, which carries them all again, is not in it.
   [ ! -e "$root/usr/bin/nvsetup" ] || fail "the package holds nvsetup"
-  # The text faces and the soundfont are Debian's: the package links to them, copying none.
-  copies=$(find "$root/usr/share/nv/web" -type f \( -name '*.ttf' -o -name '*.otf' -o -name '*.sf2' \) \
+  # The text faces are Debian's: the package links to them, copying none. (The soundfont's parts
+  # under soundfont/ are the bundle's own, cut from Debian's bank.)
+  copies=$(find "$root/usr/share/nv/web" -type f \( -name '*.ttf' -o -name '*.otf' -o -name 'gm.sf2' \) \
     -not -name ZuderurUzidA.ttf | head -5)
   [ -z "$copies" ] || fail "the package copies Debian's files: $copies"
   for link in $(find "$root/usr/share/nv/web" -type l); do
