@@ -60,10 +60,11 @@ async function watch(page) {
     return fetched;
 }
 
-// The family a canvas font names first, and whether it is bold or italic.
+// The family a canvas font names first, and whether it is bold or italic. The browser gives the
+// font back with the family quoted or not ('8px 바탕, 굴림').
 function fontFamily(font) {
-    const found = font.match(/^(italic )?(bold |700 )?[\d.]+px "([^"]+)"/);
-    return found ? { family: found[3], bold: !!found[2], italic: !!found[1] } : null;
+    const found = font.match(/^(italic )?(bold |700 )?[\d.]+px (?:"([^"]+)"|([^,"]+))/);
+    return found ? { family: (found[3] ?? found[4]).trim(), bold: !!found[2], italic: !!found[1] } : null;
 }
 
 export async function faceCases({ check, addViewers, waitShown, shownPixels, differingShare, assert, bundle, scores, nv }) {
