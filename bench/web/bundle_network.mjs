@@ -10,7 +10,10 @@
 //   - beside OSMD (npm opensheetmusicdisplay, on nv musicxml of the same score): navigation to the
 //     first drawing at 20 Mbit/s, and the ratio.
 //
-//   node bundle_network.mjs --nv PATH/TO/nv --bundle DIST --scores DIR [--runs N]
+//   node bundle_network.mjs --nv PATH/TO/nv --bundle DIST --scores DIR [--runs N] [--verbose]
+//
+// --verbose lists every file asked for before the final drawing of the first run of each score,
+// with the bytes sent, largest first, and apart from them what the page asked for after it.
 //
 // Prints the figures (medians over the runs) against the goals; asserts nothing.
 
@@ -27,6 +30,7 @@ const nv = option("--nv", "");
 const bundle = option("--bundle", "");
 const examples = option("--scores", "");
 const runs = Number(option("--runs", "3"));
+const verbose = process.argv.includes("--verbose");
 if (!existsSync("/usr/bin/chromium")) {
     console.log("skipped: no /usr/bin/chromium");
     process.exit(0);
@@ -87,14 +91,13 @@ async function coldLoad(path, throttled) {
             { offline: false, latency: 40, downloadThroughput: 20e6 / 8, uploadThroughput: 20e6 / 8 });
     }
     const urls = new Map();
-    let bytes = 0;
-    let brotliBytes = 0;
-    let files = 0;
+    const sentAt = new Map();
+    const fetched = [];
+    session.on("Network.requestWillBeSent", (event) => sentAt.set(event.requestId, event.wallTime * 1000));
     session.on("Network.responseReceived", (event) => urls.set(event.requestId, event.response.url));
     session.on("Network.loadingFinished", (event) => {
-        bytes += event.encodedDataLength;
-        brotliBytes += brotliSize(urls.get(event.requestId) ?? "");
-        files++;
+        const url = urls.get(event.requestId) ?? "";
+        fetched.push({ url, bytes: event.encodedDataLength, brotli: brotliSize(url), sentAt: sentAt.get(event.requestId) ?? 0 });
     });
     await page.addInitScript(() => {
         const dispatch = EventTarget.prototype.dispatchEvent;
@@ -106,14 +109,21 @@ async function coldLoad(path, throttled) {
     await page.goto(`${origin}${path}`);
     await page.waitForFunction(() => globalThis.firstDrawingAt > 0, null, { timeout: 120000, polling: 50 });
     const drawnAt = await page.evaluate(() => globalThis.firstDrawingAt);
+    const drawnWallTime = await page.evaluate(() => performance.timeOrigin + globalThis.firstDrawingAt);
     const timing = await page.evaluate(() => {
         const viewer = document.querySelector("nv-viewer");
         return viewer ? viewer.timing.firstPaintAt - viewer.timing.bytesAt : 0;
     });
-    // Anything still coming for the drawing (a late slice) is counted.
+    // A request sent before the drawing and finished after it (a late slice) is counted; what
+    // the page asks for after the drawing (the sound, fetched once the page is idle) is not, and
+    // is listed apart.
     await page.waitForTimeout(500);
     await context.close();
-    return { drawnAt, bytes, brotliBytes, files, bytesToDrawn: timing };
+    const before = fetched.filter((file) => file.sentAt <= drawnWallTime);
+    const after = fetched.filter((file) => file.sentAt > drawnWallTime);
+    const sum = (files, key) => files.reduce((total, file) => total + file[key], 0);
+    return { drawnAt, bytes: sum(before, "bytes"), brotliBytes: sum(before, "brotli"), files: before.length, fetched: before,
+        afterBytes: sum(after, "bytes"), after, bytesToDrawn: timing };
 }
 
 const results = {};
@@ -145,7 +155,14 @@ for (const [score, goal] of [["korean_lead_sheet", 600e3], ["choral_repeats", 45
     const sent = median(list.map((r) => r.bytes));
     const brotli = median(list.map((r) => r.brotliBytes));
     console.log(`${score}: bytes until the final drawing ${kb(sent)} as nv serve sent them, ${kb(brotli)} with the .br files ` +
-        `(${list[0].files} files; goal <= ${kb(goal)}); navigation to final drawing ${median(list.map((r) => r.drawnAt)).toFixed(0)} ms`);
+        `(${list[0].files} files; goal <= ${kb(goal)}); navigation to final drawing ${median(list.map((r) => r.drawnAt)).toFixed(0)} ms; ` +
+        `asked for after the drawing within 0.5 s: ${kb(median(list.map((r) => r.afterBytes)))}`);
+    if (verbose) {
+        const show = (file) => `  ${String(file.bytes).padStart(8)} B sent, ${String(file.brotli).padStart(8)} B .br  ${new URL(file.url).pathname}`;
+        for (const file of [...list[0].fetched].sort((a, b) => b.bytes - a.bytes)) console.log(show(file));
+        if (list[0].after.length) console.log("  asked for after the drawing:");
+        for (const file of [...list[0].after].sort((a, b) => b.bytes - a.bytes)) console.log(show(file));
+    }
 }
 console.log(`navigation to final drawing, korean_lead_sheet: ${median(results.korean_lead_sheet.map((r) => r.drawnAt)).toFixed(0)} ms (goal <= 1500 ms)`);
 console.log(`first page of large_benchmark, bytes to drawn, cold, unthrottled: ${median(large).toFixed(0)} ms (goal <= 600 ms)`);
