@@ -26,11 +26,22 @@ target_link_options(nv_web_core PRIVATE -fwasm-exceptions -sMODULARIZE=1 -sEXPOR
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8)
 set_target_properties(nv_web_core PROPERTIES OUTPUT_NAME nv-core SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${NV_WEB_DIST})
 
-# The element's module and the demo page, copied as they are.
+# The element's modules, minified by esbuild (npm, as for the worklet below: local names
+# shortened, comments and spaces dropped; exported names, properties, element, attribute and
+# event names stay as they are), and the demo page as it is. nv-files.js is copied as it is: the
+# bundle step writes the list of hashed file names into it.
 set(NV_VIEWER_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../web/viewer)
-set(NV_WEB_FILES nv-viewer.js nv-sound.js nv-print.js nv-print-sheet.js nv-playbar.js nv-screen.js nv-touch.js
-  nv-files.js index.html)
+set(NV_WEB_NODE_MODULES ${CMAKE_CURRENT_LIST_DIR}/../web/node_modules)
+set(NV_WEB_MODULES nv-viewer.js nv-sound.js nv-print.js nv-print-sheet.js nv-playbar.js nv-screen.js nv-touch.js)
+set(NV_WEB_FILES nv-files.js index.html)
 set(NV_WEB_COPIED "")
+foreach(file IN LISTS NV_WEB_MODULES)
+  add_custom_command(OUTPUT ${NV_WEB_DIST}/${file}
+    COMMAND ${NV_WEB_NODE_MODULES}/.bin/esbuild ${NV_VIEWER_SOURCE}/${file} --minify --format=esm
+      --log-level=warning --outfile=${NV_WEB_DIST}/${file}
+    DEPENDS ${NV_VIEWER_SOURCE}/${file} VERBATIM)
+  list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/${file})
+endforeach()
 foreach(file IN LISTS NV_WEB_FILES)
   add_custom_command(OUTPUT ${NV_WEB_DIST}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${NV_VIEWER_SOURCE}/${file} ${NV_WEB_DIST}/${file}
@@ -81,7 +92,6 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NV_VIEWER_SOURC
 # The synthesizer's AudioWorklet: our processor bundled with spessasynth_core (npm, installed into
 # web/node_modules by scripts/bootstrap-web). Our bundle ships an uncompressed SoundFont 2, so
 # the Vorbis decoder of compressed banks is left out.
-set(NV_WEB_NODE_MODULES ${CMAKE_CURRENT_LIST_DIR}/../web/node_modules)
 set(NV_SYNTH_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../web/synth)
 add_custom_command(OUTPUT ${NV_WEB_DIST}/nv-synth-processor.js
   COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${NV_WEB_NODE_MODULES}

@@ -11,6 +11,7 @@
 //     first drawing at 20 Mbit/s, and the ratio.
 //
 //   node bundle_network.mjs --nv PATH/TO/nv --bundle DIST --scores DIR [--runs N] [--verbose]
+//                                          [--large-only]
 //
 // --verbose lists every file asked for before the final drawing of the first run of each score,
 // with the bytes sent, largest first, and apart from them what the page asked for after it.
@@ -18,9 +19,11 @@
 // Prints the figures (medians over the runs) against the goals; asserts nothing.
 
 import { execFileSync, spawn } from "node:child_process";
-import { copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { brotliCompressSync, constants } from "node:zlib";
 
 function option(name, fallback) {
     const at = process.argv.indexOf(name);
@@ -31,6 +34,8 @@ const bundle = option("--bundle", "");
 const examples = option("--scores", "");
 const runs = Number(option("--runs", "3"));
 const verbose = process.argv.includes("--verbose");
+// --large-only measures the first page of large_benchmark alone (to compare builds of the core).
+const largeOnly = process.argv.includes("--large-only");
 if (!existsSync("/usr/bin/chromium")) {
     console.log("skipped: no /usr/bin/chromium");
     process.exit(0);
@@ -81,7 +86,7 @@ function brotliSize(url) {
 
 // Opens a page in a fresh context; answers when it set globalThis.firstDrawingAt (the element's
 // first nv-paint, which is its final drawing: the element draws a page once its faces are in).
-async function coldLoad(path, throttled) {
+async function coldLoad(path, throttled, server = origin) {
     const context = await browser.newContext({ viewport: { width: 1000, height: 1100 } });
     const page = await context.newPage();
     const session = await context.newCDPSession(page);
@@ -106,7 +111,7 @@ async function coldLoad(path, throttled) {
             return dispatch.call(this, event);
         };
     });
-    await page.goto(`${origin}${path}`);
+    await page.goto(`${server}${path}`);
     await page.waitForFunction(() => globalThis.firstDrawingAt > 0, null, { timeout: 120000, polling: 50 });
     const drawnAt = await page.evaluate(() => globalThis.firstDrawingAt);
     const drawnWallTime = await page.evaluate(() => performance.timeOrigin + globalThis.firstDrawingAt);
@@ -127,19 +132,43 @@ async function coldLoad(path, throttled) {
 }
 
 const results = {};
-for (const score of ["korean_lead_sheet", "choral_repeats"]) {
+for (const score of largeOnly ? [] : ["korean_lead_sheet", "choral_repeats"]) {
     const list = [];
     for (let run = 0; run < runs; run++) list.push(await coldLoad(`/index.html?score=${score}.nvd`, true));
     results[score] = list;
 }
 const large = [];
 for (let run = 0; run < runs; run++) large.push((await coldLoad("/index.html?score=large_benchmark.nvd", false)).bytesToDrawn);
+// OSMD's page is served by a small server of its own (nv serve serves scores and the bundle
+// only), which sends every file brotli-compressed as nv serve sends the bundle's .br files.
+function serveOsmd() {
+    const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".musicxml": "application/xml" };
+    const files = new Map();
+    for (const file of ["osmd.html", "opensheetmusicdisplay.min.js", "korean_lead_sheet.musicxml"]) {
+        const data = readFileSync(join(scores, file));
+        files.set(`/${file}`, { type: types[file.slice(file.lastIndexOf("."))],
+            body: brotliCompressSync(data, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }) });
+    }
+    const osmdServer = createServer((request, response) => {
+        const file = files.get(new URL(request.url, "http://localhost").pathname);
+        if (!file) {
+            response.writeHead(404).end();
+            return;
+        }
+        response.writeHead(200, { "Content-Type": file.type, "Content-Encoding": "br" }).end(file.body);
+    });
+    return new Promise((resolve) => osmdServer.listen(0, "127.0.0.1", () => resolve(osmdServer)));
+}
+
 let osmd = null;
-if (haveOsmd) {
+if (haveOsmd && !largeOnly) {
     execFileSync(nv, ["musicxml", join(scores, "korean_lead_sheet.nvd"), "-o", join(scores, "korean_lead_sheet.musicxml")]);
+    const osmdServer = await serveOsmd();
+    const osmdOrigin = `http://127.0.0.1:${osmdServer.address().port}`;
     const list = [];
-    for (let run = 0; run < runs; run++) list.push((await coldLoad("/scores/osmd.html?score=korean_lead_sheet.musicxml", true)).drawnAt);
-    osmd = median(list);
+    for (let run = 0; run < runs; run++) list.push(await coldLoad("/osmd.html?score=korean_lead_sheet.musicxml", true, osmdOrigin));
+    osmd = { drawnAt: median(list.map((r) => r.drawnAt)), bytes: median(list.map((r) => r.bytes)) };
+    osmdServer.close();
 }
 await browser.close();
 server.kill();
@@ -150,6 +179,11 @@ for (const file of readdirSync(bundle)) if (/\.(js|wasm)\.gz$/.test(file)) gzipp
 
 const kb = (bytes) => `${(bytes / 1000).toFixed(0)} KB`;
 console.log(`runs: ${runs}, cold cache, 20 Mbit/s and 40 ms latency unless said`);
+if (largeOnly) {
+    console.log(`first page of large_benchmark, bytes to drawn, cold, unthrottled: ${median(large).toFixed(0)} ms ` +
+        `(runs: ${large.map((ms) => ms.toFixed(0)).join(", ")})`);
+    process.exit(0);
+}
 for (const [score, goal] of [["korean_lead_sheet", 600e3], ["choral_repeats", 450e3]]) {
     const list = results[score];
     const sent = median(list.map((r) => r.bytes));
@@ -169,8 +203,8 @@ console.log(`first page of large_benchmark, bytes to drawn, cold, unthrottled: $
 console.log(`scripts and WebAssembly, gzipped: ${(gzipped / 1024).toFixed(0)} KiB (goal <= 260 KiB)`);
 if (osmd) {
     const nvFirst = median(results.korean_lead_sheet.map((r) => r.drawnAt));
-    console.log(`navigation to first drawing, korean_lead_sheet at 20 Mbit/s: NV ${nvFirst.toFixed(0)} ms, OSMD ${osmd.toFixed(0)} ms ` +
-        `(OSMD / NV = ${(osmd / nvFirst).toFixed(2)})`);
+    console.log(`navigation to first drawing, korean_lead_sheet at 20 Mbit/s: NV ${nvFirst.toFixed(0)} ms, OSMD ${osmd.drawnAt.toFixed(0)} ms ` +
+        `(OSMD / NV = ${(osmd.drawnAt / nvFirst).toFixed(2)}; OSMD transferred ${kb(osmd.bytes)})`);
 } else {
     console.log("OSMD is not installed in web/node_modules: no side-by-side figure");
 }
