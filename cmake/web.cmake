@@ -12,6 +12,11 @@ endif()
 # exceptions (smaller and faster than exceptions emulated through JavaScript).
 target_compile_options(nv_engine PUBLIC -fwasm-exceptions)
 
+# Optimised for size: -Os makes the WebAssembly 163 KB gzipped against 208 KB at -O3, and the
+# first page of the large example is drawn no slower (docs/control.md has the measurements). The
+# link's own passes (binaryen's wasm-opt, run by em++ at the same level) change little either way.
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+
 set(NV_WEB_DIST ${CMAKE_BINARY_DIR}/stage)
 set(NV_PYTHON3 /usr/bin/python3 CACHE FILEPATH "Debian's Python 3, which sees python3-fonttools and python3-brotli")
 set(NV_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/../scripts)
@@ -25,13 +30,18 @@ target_link_options(nv_web_core PRIVATE -fwasm-exceptions -sMODULARIZE=1 -sEXPOR
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8)
 set_target_properties(nv_web_core PROPERTIES OUTPUT_NAME nv-core SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${NV_WEB_DIST})
+# em++'s loader script keeps its long local names: esbuild shortens them (a fifth of it gzipped).
+set(NV_WEB_NODE_MODULES ${CMAKE_CURRENT_LIST_DIR}/../web/node_modules)
+add_custom_command(TARGET nv_web_core POST_BUILD
+  COMMAND ${NV_WEB_NODE_MODULES}/.bin/esbuild ${NV_WEB_DIST}/nv-core.js --minify --format=esm --allow-overwrite
+    --log-level=warning --outfile=${NV_WEB_DIST}/nv-core.js
+  VERBATIM)
 
 # The element's modules, minified by esbuild (npm, as for the worklet below: local names
 # shortened, comments and spaces dropped; exported names, properties, element, attribute and
 # event names stay as they are), and the demo page as it is. nv-files.js is copied as it is: the
 # bundle step writes the list of hashed file names into it.
 set(NV_VIEWER_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../web/viewer)
-set(NV_WEB_NODE_MODULES ${CMAKE_CURRENT_LIST_DIR}/../web/node_modules)
 set(NV_WEB_MODULES nv-viewer.js nv-sound.js nv-print.js nv-print-sheet.js nv-playbar.js nv-screen.js nv-touch.js)
 set(NV_WEB_FILES nv-files.js index.html)
 set(NV_WEB_COPIED "")
