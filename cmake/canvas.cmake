@@ -14,13 +14,27 @@ file(MD5 ${NV_FONTS_CONF_IN} NV_FONTS_CONF_HASH)
 string(SUBSTRING ${NV_FONTS_CONF_HASH} 0 12 NV_FONTS_CONF_HASH)
 set(NV_FONTS_DIR ${CMAKE_BINARY_DIR}/fonts)
 set(NV_FONT_CACHE_DIR ${NV_FONTS_DIR}/cache-${NV_FONTS_CONF_HASH})
+set(NV_FONT_CACHE_ELEMENT "<cachedir>${NV_FONT_CACHE_DIR}</cachedir>")
 configure_file(${NV_FONTS_CONF_IN} ${NV_FONTS_DIR}/fonts.conf @ONLY)
 file(MAKE_DIRECTORY ${NV_FONT_CACHE_DIR})
+# The installed program's copy (share/nv/fonts.conf): its cache goes into the reader's own cache
+# folder ($XDG_CACHE_HOME/nv), again one folder per version of the configuration.
+set(NV_FONT_CACHE_ELEMENT "<cachedir prefix=\"xdg\">nv/fontconfig-${NV_FONTS_CONF_HASH}</cachedir>")
+configure_file(${NV_FONTS_CONF_IN} ${NV_FONTS_DIR}/installed/fonts.conf @ONLY)
 
 # The music font built in this tree; font/CMakeLists.txt sets NV_MUSIC_FONT_FILE.
 if(NOT NV_MUSIC_FONT_FILE)
   set(NV_MUSIC_FONT_FILE ${CMAKE_BINARY_DIR}/font/ZuderurUzidA.ttf)
 endif()
+
+# Where the program finds its font configuration, music font and viewer bundle: in this build tree.
+# The installed program compiles data_files.cpp itself with NV_INSTALLED_LAYOUT instead
+# (cmake/installer.cmake), so that no path of the build tree is in it.
+add_library(nv_data_files STATIC ${CMAKE_CURRENT_LIST_DIR}/../src/platform/native/data_files.cpp)
+target_include_directories(nv_data_files PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src)
+target_compile_definitions(nv_data_files PRIVATE
+  NV_FONTS_CONF_FILE="${NV_FONTS_DIR}/fonts.conf"
+  NV_MUSIC_FONT_FILE="${NV_MUSIC_FONT_FILE}")
 
 add_library(nv_canvas_native STATIC
   ${CMAKE_CURRENT_LIST_DIR}/../src/platform/native/font_faces.cpp
@@ -35,11 +49,8 @@ add_library(nv_canvas_native STATIC
 )
 target_include_directories(nv_canvas_native PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src)
 target_link_libraries(nv_canvas_native
-  PUBLIC nv_platform_native nlohmann_json::nlohmann_json
+  PUBLIC nv_platform_native nlohmann_json::nlohmann_json nv_data_files
   PRIVATE PkgConfig::NV_CAIRO PkgConfig::NV_FREETYPE PkgConfig::NV_FONTCONFIG)
-target_compile_definitions(nv_canvas_native PRIVATE
-  NV_FONTS_CONF_FILE="${NV_FONTS_DIR}/fonts.conf"
-  NV_MUSIC_FONT_FILE="${NV_MUSIC_FONT_FILE}")
 
 set(NV_CANVAS_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/canvas)
 

@@ -26,6 +26,15 @@ set(NV_SETUP_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../apps/nvsetup)
 add_executable(nvsetup_tool ${NV_SETUP_SOURCE}/tool_main.cpp)
 target_link_libraries(nvsetup_tool PRIVATE nv_installer)
 
+# The program as installed (by the Debian package and by nvsetup): the same nv, but finding its
+# font configuration, music font and viewer bundle beside itself, never in this build tree
+# (src/platform/native/data_files.h). build/installed/nv.
+add_executable(nv_installed ${CMAKE_CURRENT_LIST_DIR}/../apps/nv/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/platform/native/data_files.cpp)
+target_compile_definitions(nv_installed PRIVATE NV_INSTALLED_LAYOUT)
+target_link_libraries(nv_installed PRIVATE nv_cli_lib)
+set_target_properties(nv_installed PROPERTIES OUTPUT_NAME nv RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/installed)
+
 set(NV_SETUP_OUT ${CMAKE_BINARY_DIR}/nvsetup-data)
 set(NV_SETUP_PAYLOAD ${NV_SETUP_OUT}/payload.bin)
 set(NV_WEB_BUNDLE_ROOT ${CMAKE_SOURCE_DIR}/build-web)
@@ -35,17 +44,22 @@ add_custom_target(nv_install_files
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-web ${NV_WEB_BUNDLE_ROOT} ${NV_MUSIC_FONT_FILE} 2
   COMMAND $<TARGET_FILE:nvsetup_tool> desktop-entry ${NV_SETUP_OUT}/velmorasoft-nv.desktop
   COMMAND $<TARGET_FILE:nvsetup_tool> mime-package ${NV_SETUP_OUT}/velmorasoft-nv.xml
-  BYPRODUCTS ${NV_SETUP_OUT}/velmorasoft-nv.desktop ${NV_SETUP_OUT}/velmorasoft-nv.xml
+  # The package's soundfont cutter, with spessasynth_core inside, for a machine without npm.
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${CMAKE_SOURCE_DIR}/web/node_modules
+    ${CMAKE_SOURCE_DIR}/web/node_modules/.bin/esbuild ${CMAKE_SOURCE_DIR}/web/synth/split-soundfont.mjs --bundle
+    --platform=node --format=esm --minify --alias:stb-vorbis=${CMAKE_SOURCE_DIR}/web/synth/no-vorbis.js
+    --log-level=warning --outfile=${NV_SETUP_OUT}/split-soundfont.mjs
+  BYPRODUCTS ${NV_SETUP_OUT}/velmorasoft-nv.desktop ${NV_SETUP_OUT}/velmorasoft-nv.xml ${NV_SETUP_OUT}/split-soundfont.mjs
   DEPENDS nv_music_font nvsetup_tool
-  COMMENT "Bringing the viewer bundle up to date; writing the desktop entry and the MIME package"
+  COMMENT "Bringing the viewer bundle up to date; writing the desktop entry, the MIME package and the soundfont cutter"
   VERBATIM)
 add_custom_target(nvsetup_payload
   COMMAND $<TARGET_FILE:nvsetup_tool> pack ${NV_SETUP_PAYLOAD}.new
-    nv=$<TARGET_FILE:nv> font/ZUDERURUZIDA.TTF=${NV_MUSIC_FONT_FILE} web=${NV_WEB_BUNDLE_ROOT}/dist
+    nv=$<TARGET_FILE:nv_installed> font/ZUDERURUZIDA.TTF=${NV_MUSIC_FONT_FILE} web=${NV_WEB_BUNDLE_ROOT}/dist
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${NV_SETUP_PAYLOAD}.new ${NV_SETUP_PAYLOAD}
   COMMAND ${CMAKE_COMMAND} -E remove ${NV_SETUP_PAYLOAD}.new
   BYPRODUCTS ${NV_SETUP_PAYLOAD}
-  DEPENDS nv nvsetup_tool nv_music_font nv_install_files
+  DEPENDS nv_installed nvsetup_tool nv_music_font nv_install_files
   COMMENT "Packing nv, the viewer bundle and the music font for nvsetup"
   VERBATIM)
 
@@ -96,52 +110,51 @@ if(NV_TESTS)
   gtest_discover_tests(nv_installer_tests DISCOVERY_TIMEOUT 60)
 endif()
 
-# The Debian package of `make package`: nv, the viewer bundle, the music font where fontconfig
-# finds it, and the desktop entry and MIME type. Debian's own triggers of fontconfig,
-# shared-mime-info and desktop-file-utils refresh their caches, so the package has no scripts.
-# The package installs the files itself, so nvsetup, which carries them all once more, stays out.
-# The text faces and the soundfont come from Debian's packages, as dependencies: where the bundle
-# holds a copy of one of their files, the package holds a link to the file instead.
-install(TARGETS nv RUNTIME DESTINATION bin)
-set(NV_PACKAGE_LINKED "")
-set(NV_PACKAGE_EXCLUDED "")
+# The Debian package of `make package`: nv (as installed, build/installed/nv) with its font
+# configuration, the music font where fontconfig finds it, the desktop entry and MIME type, and
+# the viewer bundle. Debian's own triggers of fontconfig, shared-mime-info and desktop-file-utils
+# refresh their caches. The package installs the files itself, so nvsetup, which carries them all
+# once more, stays out.
+#
+# The text faces and the soundfont are Debian's packages, as dependencies, and the bundle's face
+# slices and soundfont parts are cut from their files on the machine that installs the package
+# (scripts/package/make-web, run by postinst with the tools of make web): the package carries
+# the viewer's stage without them (share/nv/web-stage) and the tools (share/nv/tools), and
+# postinst writes the bundle into share/nv/web, whose files dpkg does not list; prerm and postrm
+# take it away again. Its triggers make the bundle again when a face or the soundfont changes.
+install(TARGETS nv_installed RUNTIME DESTINATION bin)
+install(FILES ${NV_FONTS_DIR}/installed/fonts.conf DESTINATION share/nv)
+# Everything of the stage but the slices (STEM.SLICE.woff2, the music font's WOFF2 stays), their
+# list and the soundfont's parts.
+install(DIRECTORY ${NV_WEB_BUNDLE_ROOT}/stage/ DESTINATION share/nv/web-stage
+  REGEX "/fonts/[^/.]+[.][^/]+[.]woff2$" EXCLUDE
+  REGEX "/fonts/faces[.]json$" EXCLUDE
+  REGEX "/soundfont$" EXCLUDE)
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/package/make-web ${CMAKE_SOURCE_DIR}/scripts/web-faces
+  ${CMAKE_SOURCE_DIR}/scripts/web-bundle DESTINATION share/nv/tools)
+install(FILES ${CMAKE_SOURCE_DIR}/web/viewer/faces.json ${CMAKE_SOURCE_DIR}/web/viewer/hangul-frequency.txt
+  ${NV_SETUP_OUT}/split-soundfont.mjs ${NV_WEB_BUNDLE_ROOT}/dist-uncompressed.json DESTINATION share/nv/tools)
+# The folders of the faces and the soundfont, whose changes make the bundle again.
+set(NV_PACKAGE_TRIGGERS "interest-noawait /usr/share/sounds/sf2\n")
 file(READ ${CMAKE_CURRENT_LIST_DIR}/../web/viewer/faces.json NV_PACKAGE_FACES)
-string(JSON NV_PACKAGE_FACE_COUNT ERROR_VARIABLE NV_PACKAGE_NO_FACES LENGTH "${NV_PACKAGE_FACES}" faces)
-if(NV_PACKAGE_NO_FACES)
-  set(NV_PACKAGE_FACE_COUNT 0)
-endif()
-if(NV_PACKAGE_FACE_COUNT GREATER 0)
-  math(EXPR NV_PACKAGE_FACE_LAST "${NV_PACKAGE_FACE_COUNT} - 1")
-  foreach(face RANGE ${NV_PACKAGE_FACE_LAST})
-    foreach(variant regular bold italic bolditalic)
-      string(JSON NV_PACKAGE_FACE_FILE ERROR_VARIABLE NV_PACKAGE_NO_VARIANT
-        GET "${NV_PACKAGE_FACES}" faces ${face} files ${variant})
-      if(NOT NV_PACKAGE_NO_VARIANT AND NV_PACKAGE_FACE_FILE MATCHES "^/usr/share/fonts/")
-        get_filename_component(NV_PACKAGE_FACE_NAME ${NV_PACKAGE_FACE_FILE} NAME)
-        list(APPEND NV_PACKAGE_LINKED "fonts/${NV_PACKAGE_FACE_NAME}=${NV_PACKAGE_FACE_FILE}")
-      endif()
-    endforeach()
+string(JSON NV_PACKAGE_FACE_COUNT LENGTH "${NV_PACKAGE_FACES}" faces)
+math(EXPR NV_PACKAGE_FACE_LAST "${NV_PACKAGE_FACE_COUNT} - 1")
+set(NV_PACKAGE_FACE_FOLDERS "")
+foreach(face RANGE ${NV_PACKAGE_FACE_LAST})
+  foreach(variant regular bold italic bolditalic)
+    string(JSON NV_PACKAGE_FACE_FILE ERROR_VARIABLE NV_PACKAGE_NO_VARIANT GET "${NV_PACKAGE_FACES}" faces ${face} files ${variant})
+    if(NOT NV_PACKAGE_NO_VARIANT)
+      get_filename_component(NV_PACKAGE_FACE_FOLDER ${NV_PACKAGE_FACE_FILE} DIRECTORY)
+      list(APPEND NV_PACKAGE_FACE_FOLDERS ${NV_PACKAGE_FACE_FOLDER})
+    endif()
   endforeach()
-endif()
-# The bundle's soundfont is the file of Debian's timgm6mb-soundfont (cmake/web.cmake).
-list(APPEND NV_PACKAGE_LINKED "soundfont/gm.sf2=/usr/share/sounds/sf2/TimGM6mb.sf2")
-foreach(entry IN LISTS NV_PACKAGE_LINKED)
-  string(REGEX REPLACE "=.*" "" NV_PACKAGE_LINK_PATH "${entry}")
-  list(APPEND NV_PACKAGE_EXCLUDED REGEX "/${NV_PACKAGE_LINK_PATH}$" EXCLUDE)
 endforeach()
-install(DIRECTORY ${NV_WEB_BUNDLE_ROOT}/dist/ DESTINATION share/nv/web ${NV_PACKAGE_EXCLUDED})
-foreach(entry IN LISTS NV_PACKAGE_LINKED)
-  string(REGEX REPLACE "=.*" "" NV_PACKAGE_LINK_PATH "${entry}")
-  string(REGEX REPLACE "^[^=]*=" "" NV_PACKAGE_LINK_TARGET "${entry}")
-  # Only a file the bundle has (as it was built) becomes a link.
-  install(CODE "
-    if(EXISTS \"${NV_WEB_BUNDLE_ROOT}/dist/${NV_PACKAGE_LINK_PATH}\")
-      set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/nv/web/${NV_PACKAGE_LINK_PATH}\")
-      get_filename_component(folder \"\${link}\" DIRECTORY)
-      file(MAKE_DIRECTORY \"\${folder}\")
-      file(CREATE_LINK \"${NV_PACKAGE_LINK_TARGET}\" \"\${link}\" SYMBOLIC)
-    endif()")
+list(REMOVE_DUPLICATES NV_PACKAGE_FACE_FOLDERS)
+foreach(folder IN LISTS NV_PACKAGE_FACE_FOLDERS)
+  string(APPEND NV_PACKAGE_TRIGGERS "interest-noawait ${folder}\n")
 endforeach()
+file(GENERATE OUTPUT ${NV_SETUP_OUT}/package/triggers CONTENT "${NV_PACKAGE_TRIGGERS}")
+set(NV_PACKAGE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/package)
 install(FILES ${NV_MUSIC_FONT_FILE} DESTINATION share/fonts/truetype/nv)
 install(FILES ${NV_SETUP_OUT}/velmorasoft-nv.desktop DESTINATION share/applications)
 install(FILES ${NV_SETUP_OUT}/velmorasoft-nv.xml DESTINATION share/mime/packages)
@@ -157,9 +170,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmorasoft <nv@velmorasoft.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${NV_PACKAGE_SCRIPTS}/postinst ${NV_PACKAGE_SCRIPTS}/prerm
+  ${NV_PACKAGE_SCRIPTS}/postrm ${NV_SETUP_OUT}/package/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The text faces that stand in for the faces scores ask for (web/viewer/faces.json and the native
-# fonts.conf; the condensed DejaVu faces are in fonts-dejavu-extra) and the General MIDI soundfont.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, shared-mime-info, xdg-utils, fonts-unfonts-core, fonts-nanum, fonts-liberation2, fonts-dejavu-core, fonts-dejavu-extra, timgm6mb-soundfont")
+# fonts.conf; the condensed DejaVu faces are in fonts-dejavu-extra), the General MIDI soundfont,
+# and what postinst cuts them with: fontTools with brotli for WOFF2, node for the soundfont.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, shared-mime-info, xdg-utils, fonts-unfonts-core, fonts-nanum, fonts-liberation2, fonts-dejavu-core, fonts-dejavu-extra, timgm6mb-soundfont, python3, python3-fonttools, python3-brotli, nodejs")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # xz on every core.
 set(CPACK_THREADS 0)
@@ -183,10 +200,13 @@ if(NV_TESTS)
   add_test(NAME nvsetup_quiet COMMAND ${NV_SETUP_CHECKS} quiet ${CMAKE_BINARY_DIR}/nvsetup
     ${CMAKE_BINARY_DIR}/examples/drum_part.nvd)
   add_test(NAME nvsetup_window COMMAND ${NV_SETUP_CHECKS} window ${CMAKE_BINARY_DIR}/nvsetup ${CMAKE_BINARY_DIR})
-  add_test(NAME nvsetup_package COMMAND ${NV_SETUP_CHECKS} package ${CMAKE_BINARY_DIR})
+  add_test(NAME nvsetup_package COMMAND ${NV_SETUP_CHECKS} package ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+    ${CMAKE_BINARY_DIR}/examples/drum_part.nvd)
   add_test(NAME nvsetup_mime_magic COMMAND ${NV_SETUP_CHECKS} magic $<TARGET_FILE:nvsetup_tool> ${CMAKE_BINARY_DIR}/examples)
   set_tests_properties(nvsetup_mime_magic PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   set_tests_properties(nvsetup_quiet nvsetup_window nvsetup_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  # The package's postinst makes the bundle (its faces taken from those make web cut).
+  set_tests_properties(nvsetup_package PROPERTIES TIMEOUT 900)
   # Under the sanitizers, the window's toolkit keeps font caches to the end of the process.
   set_tests_properties(nvsetup_window PROPERTIES
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/installer/lsan-toolkit.supp")

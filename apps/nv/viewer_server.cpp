@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "document/errors.h"
+#include "platform/native/data_files.h"
 #include "served_files.h"
 
 #include <algorithm>
@@ -396,18 +397,8 @@ void ViewerServer::Stop()
 
 std::string DefaultViewerBundle()
 {
-    std::error_code error;
-    fs::path const self = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        fs::path const beside = self.parent_path().parent_path() / "build-web" / "dist";
-        if (fs::exists(beside / "nv-viewer.js", error))
-            return beside.string();
-        // nvsetup writes the bundle into the folder of the program it installs.
-        fs::path const installed = self.parent_path() / "web";
-        if (fs::exists(installed / "nv-viewer.js", error))
-            return installed.string();
-    }
-    return "/usr/share/nv/web";
+    std::string const found = platform::ViewerBundleFolder();
+    return found.empty() ? std::string("/usr/share/nv/web") : found;
 }
 
 } // namespace nv::cli

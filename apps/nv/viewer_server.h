@@ -18,8 +18,8 @@
 
 namespace nv::cli {
 
-// The bundle next to this program's build (build/nv serves build-web/dist), else the one nvsetup
-// wrote beside the program (lib/web), else the packaged one in /usr/share/nv/web.
+// The bundle of this program's build or installation (platform/native/data_files.h); the packaged
+// one in /usr/share/nv/web when there is none, which names the folder in the error.
 std::string DefaultViewerBundle();
 
 // What a viewer server serves: the bundle, and either a folder of scores (every .nvd file below

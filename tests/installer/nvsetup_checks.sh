@@ -5,8 +5,11 @@
 #   nvsetup_checks.sh window  NVSETUP OUTDIR   the window under Xvfb for one installation and one
 #                                              that fails; writes OUTDIR/nvsetup-window.png and
 #                                              nvsetup-window-failed.png for a person to look at
-#   nvsetup_checks.sh package BUILD            dpkg installs BUILD/nv_*.deb and removes the package in a
-#                                              throwaway root
+#   nvsetup_checks.sh package BUILD SOURCE SCORE
+#                                              dpkg installs BUILD/nv_*.deb in a throwaway root (its
+#                                              postinst makes the viewer bundle), the installed nv
+#                                              names no folder of SOURCE and views SCORE, and the
+#                                              package's removal leaves nothing
 #   nvsetup_checks.sh magic   TOOL EXAMPLES    the MIME package of nvsetup_tool in a private MIME
 #                                              database: gio takes the example scores, without their
 #                                              names, for scores, and zero or random bytes not
@@ -119,42 +122,81 @@ window)
   echo "screenshot: $out/nvsetup-window-failed.png"
   ;;
 package)
-  deb=$(ls "$2"/nv_*.deb 2> /dev/null | head -1)
-  [ -n "$deb" ] || skip "no package in $2 (make package builds it)"
+  build=$2
+  source=$3
+  score=$4
+  deb=$(ls "$build"/nv_*.deb 2> /dev/null | head -1)
+  [ -n "$deb" ] || skip "no package in $build (make package builds it)"
   [ "$(id -u)" -eq 0 ] || skip "dpkg --root needs root to set the owners of the files"
-  echo "package: $deb, $(($(stat -c %s "$deb") / 1024)) KiB"
+  size=$(stat -c %s "$deb")
+  echo "package: $deb, $((size / 1024)) KiB"
+  [ "$size" -lt $((12 * 1024 * 1024)) ] || fail "the package is $((size / 1024)) KiB, over 12 MiB"
   root=$(mktemp -d "${TMPDIR:-/tmp}/nv-package-root.XXXXXX")
   trap 'rm -rf "$root"' EXIT
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
   touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+  # The throwaway root has none of the packages nv depends on. The files of the faces and the
+  # soundfont that postinst cuts stand in it as links to this machine's, and its scripts run
+  # here, outside the root (DPKG_ROOT names it), with this machine's python3 and node.
+  dependencies=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/nv/tools/faces.json |
+    python3 -c 'import json, sys; print("\n".join(f for face in json.load(sys.stdin)["faces"] for f in face["files"].values()))')
+  dependencies="$dependencies /usr/share/sounds/sf2/TimGM6mb.sf2"
+  for file in $dependencies; do
+    mkdir -p "$root$(dirname "$file")"
+    ln -s "$file" "$root$file"
+  done
+  # The faces are taken from those make web cut (the same files, order and script), as cutting
+  # them all again takes minutes; the soundfont is cut and the bundle made as on any machine.
   start=$(date +%s%N)
-  # The throwaway root has none of the libraries the package depends on.
-  dpkg --root="$root" --force-depends --log=/dev/null -i "$deb"
+  NV_WEB_FACE_CACHE=$source/build-web/face-cache \
+    dpkg --root="$root" --force-depends --force-script-chrootless --log=/dev/null -i "$deb"
   end=$(date +%s%N)
-  echo "dpkg install time: $(((end - start) / 1000000)) ms"
-  compgen -G "$root/usr/share/nv/web/nv-core.*.wasm" >/dev/null || fail "the package did not install the WebAssembly"
-  for file in usr/bin/nv usr/share/nv/web/nv-viewer.js \
+  echo "dpkg install time, postinst making the bundle with the faces cut by make web: $(((end - start) / 1000000)) ms"
+  web=$root/usr/share/nv/web
+  compgen -G "$web/nv-core.*.wasm" >/dev/null || fail "the package did not make the WebAssembly's file"
+  for file in usr/bin/nv usr/share/nv/web/nv-viewer.js usr/share/nv/fonts.conf \
     usr/share/fonts/truetype/nv/ZuderurUzidA.ttf usr/share/applications/velmorasoft-nv.desktop \
     usr/share/mime/packages/velmorasoft-nv.xml; do
     [ -f "$root/$file" ] || fail "the package did not install /$file"
   done
-  # The package installs the files itself: nvsetup, which carries them all again, is not in it.
-  [ ! -e "$root/usr/bin/nvsetup" ] || fail "the package holds nvsetup"
-  # The text faces are Debian's: the package links to them, copying none. (The soundfont's parts
-  # under soundfont/ are the bundle's own, cut from Debian's bank.)
-  copies=$(find "$root/usr/share/nv/web" -type f \( -name '*.ttf' -o -name '*.otf' -o -name 'gm.sf2' \) \
-    -not -name ZuderurUzidA.ttf | head -5)
-  [ -z "$copies" ] || fail "the package copies Debian's files: $copies"
-  for link in $(find "$root/usr/share/nv/web" -type l); do
-    case $(readlink "$link") in
-    /usr/share/fonts/truetype/* | /usr/share/sounds/sf2/*) ;;
-    *) fail "$link links to $(readlink "$link")" ;;
-    esac
+  # Every file the bundle's list names is there: the faces' slices and the soundfont's parts
+  # were made and named on this side.
+  files=$(cat "$web"/nv-files.*.js | sed -n 's/^ "[^"]*": "\([^"]*\)",\?$/\1/p')
+  [ "$(wc -l <<< "$files")" -gt 100 ] || fail "nv-files.js lists only $(wc -l <<< "$files") files"
+  for file in $files; do
+    [ -f "$web/$file" ] || fail "nv-files.js lists $file, which the bundle lacks"
   done
+  faces=$(ls "$web"/fonts/faces.*.json | grep -v '\.gz$\|\.br$')
+  for slice in $(grep -o '"[A-Za-z0-9-]*\.[a-z0-9-]*\.[0-9a-f]\{10\}\.woff2"' "$faces" | tr -d '"'); do
+    [ -f "$web/fonts/$slice" ] || fail "faces.json lists $slice, which the bundle lacks"
+  done
+  compgen -G "$web/fonts/UnBatang.hangul-00.*.woff2" > /dev/null || fail "no slices of the faces in the bundle"
+  # The package copies none of Debian's files and links to none.
+  copies=$(find "$root/usr" -type f \( -name '*.ttf' -o -name '*.otf' -o -name TimGM6mb.sf2 -o -name gm.sf2 \) -not -name ZuderurUzidA.ttf |
+    head -5)
+  [ -z "$copies" ] || fail "the package copies Debian's files: $copies"
+  [ -z "$(find "$root/usr/share/nv" -type l | head -1)" ] || fail "links in the installed bundle"
+  # The installed program and its files name no folder of the tree they were built in.
+  built=$(grep -rlF "$source" "$root/usr" | head -5 || true)
+  [ -z "$built" ] || fail "installed files name the build tree $source: $built"
   grep -qx "Exec=nv view %u" "$root/usr/share/applications/velmorasoft-nv.desktop" || fail "desktop entry"
-  dpkg --root="$root" --log=/dev/null --purge nv
+  # The installed program draws a page as the build's does: it found the installed font
+  # configuration and music font (its fontconfig cache goes into the reader's cache folder).
+  XDG_CACHE_HOME=$root/cache "$root/usr/bin/nv" render "$score" -o "$root/installed.png"
+  "$build/nv" render "$score" -o "$root/built.png"
+  cmp -s "$root/installed.png" "$root/built.png" || fail "the installed nv draws the page otherwise than the build's"
+  rm -rf "$root/cache" "$root/installed.png" "$root/built.png"
+  # The installed program serves its installed bundle.
+  view=$("$root/usr/bin/nv" view "$score" --no-browser --seconds 1)
+  echo "$view"
+  grep -q "^Viewing" <<< "$view" || fail "the installed nv view did not serve the score"
+  dpkg --root="$root" --force-script-chrootless --log=/dev/null --purge nv
+  for file in $dependencies; do
+    rm "$root$file"
+  done
   left=$(find "$root" -not -type d -not -path "$root/var/*" | head -5)
   [ -z "$left" ] || fail "files left after removal: $left"
+  [ ! -e "$root/usr/share/nv" ] || fail "/usr/share/nv left after removal"
   echo "installed and removed cleanly"
   ;;
 magic)

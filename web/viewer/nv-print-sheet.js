@@ -8,41 +8,85 @@
 // Text is measured on a real canvas context with the same font, so the engine lays out a sheet
 // exactly as it lays out the screen and the picture fallback.
 
-const SVG = "http://www.w3.org/2000/svg";
-
 // Coordinates to a hundredth of a pixel: at 300 dots per inch well below what a printer shows.
+// Written short, as the sheets of a long score add up: no leading zero, no trailing ".0".
 function num(value) {
-    return String(Math.round(value * 100) / 100);
+    const rounded = Math.round(value * 100) / 100;
+    const text = String(rounded === 0 ? 0 : rounded);
+    return text.startsWith("0.") ? text.slice(1) : text.startsWith("-0.") ? `-${text.slice(2)}` : text;
+}
+
+// Numbers of path data: a minus sign separates them as well as a blank does.
+function nums(...values) {
+    let text = "";
+    for (const value of values) {
+        const written = num(value);
+        text += text && !written.startsWith("-") ? ` ${written}` : written;
+    }
+    return text;
 }
 
 // A stand-in for Path2D that keeps its outline as SVG path data, which a real Path2D also takes.
+// The data starts with an absolute move, so that outlines can be joined into one path; the rest
+// is relative to the point before, kept as written (rounded) so that the rounding does not add up
+// along an outline. The engine draws on whole pixels: the steps are mostly whole numbers.
 export class VectorPath {
     constructor() {
         this.d = "";
         this.open = false;
+        this.x = 0;
+        this.y = 0;
+        this.startX = 0;
+        this.startY = 0;
+    }
+
+    // The step from the current point to (x, y), as written; the current point moves there.
+    step(x, y) {
+        const dx = Math.round((x - this.x) * 100) / 100;
+        const dy = Math.round((y - this.y) * 100) / 100;
+        this.x += dx;
+        this.y += dy;
+        return [dx, dy];
     }
 
     moveTo(x, y) {
-        this.d += `M${num(x)} ${num(y)}`;
+        if (!this.d) {
+            this.x = Math.round(x * 100) / 100;
+            this.y = Math.round(y * 100) / 100;
+            this.d = `M${nums(this.x, this.y)}`;
+        } else {
+            this.d += `m${nums(...this.step(x, y))}`;
+        }
+        this.startX = this.x;
+        this.startY = this.y;
         this.open = true;
     }
 
     lineTo(x, y) {
-        this.d += `${this.open ? "L" : "M"}${num(x)} ${num(y)}`;
-        this.open = true;
+        if (!this.open) {
+            this.moveTo(x, y);
+            return;
+        }
+        const [dx, dy] = this.step(x, y);
+        this.d += dy === 0 ? `h${num(dx)}` : dx === 0 ? `v${num(dy)}` : `l${nums(dx, dy)}`;
     }
 
     bezierCurveTo(x1, y1, x2, y2, x, y) {
-        this.d += `C${num(x1)} ${num(y1)} ${num(x2)} ${num(y2)} ${num(x)} ${num(y)}`;
+        const x0 = this.x;
+        const y0 = this.y;
+        const [dx, dy] = this.step(x, y);
+        this.d += `c${nums(x1 - x0, y1 - y0, x2 - x0, y2 - y0, dx, dy)}`;
     }
 
     rect(x, y, width, height) {
-        this.d += `M${num(x)} ${num(y)}h${num(width)}v${num(height)}h${num(-width)}Z`;
-        this.open = true;
+        this.moveTo(x, y);
+        this.d += `h${num(width)}v${num(height)}h${num(-width)}z`;
     }
 
     closePath() {
-        this.d += "Z";
+        this.d += "z";
+        this.x = this.startX;
+        this.y = this.startY;
     }
 
     // An arc of the ellipse from angle start to end, clockwise on the page as the canvas draws
@@ -50,26 +94,33 @@ export class VectorPath {
     ellipse(cx, cy, rx, ry, rotation, start, end) {
         const at = (angle) => [cx + rx * Math.cos(angle), cy + ry * Math.sin(angle)];
         const [sx, sy] = at(start);
-        this.d += `${this.open ? "L" : "M"}${num(sx)} ${num(sy)}`;
-        this.open = true;
-        const radii = `${num(rx)} ${num(ry)} 0`;
+        if (this.open) this.lineTo(sx, sy);
+        else this.moveTo(sx, sy);
+        const radii = `${nums(rx, ry)} 0`;
         if (end - start >= 2 * Math.PI - 1e-9) {
             // A whole ellipse: two halves, as one arc cannot end where it starts.
             const [hx, hy] = at(start + Math.PI);
-            this.d += `A${radii} 1 1 ${num(hx)} ${num(hy)}A${radii} 1 1 ${num(sx)} ${num(sy)}`;
+            this.d += `a${radii} 1 1 ${nums(...this.step(hx, hy))}`;
+            this.d += `a${radii} 1 1 ${nums(...this.step(sx, sy))}`;
             return;
         }
         const [ex, ey] = at(end);
-        this.d += `A${radii} ${end - start > Math.PI ? 1 : 0} 1 ${num(ex)} ${num(ey)}`;
+        this.d += `a${radii} ${end - start > Math.PI ? 1 : 0} 1 ${nums(...this.step(ex, ey))}`;
     }
 
     addPath(other) {
+        if (!other.d) return;
         this.d += other.d;
         this.open = this.open || other.open;
+        this.x = other.x;
+        this.y = other.y;
+        this.startX = other.startX;
+        this.startY = other.startY;
     }
 }
 
 let measuring = null;
+const measured = new Map();
 
 function measuringContext() {
     if (!measuring) measuring = new OffscreenCanvas(1, 1).getContext("2d");
@@ -97,10 +148,23 @@ export class SheetContext {
         this.dash = [];
     }
 
+    // The engine asks for the metrics of every font it sets, a great many times over a long
+    // score: the answers are kept per font.
     measureText(text) {
-        const context = measuringContext();
-        if (context.font !== this.font) context.font = this.font;
-        return context.measureText(text);
+        let known = measured.get(this.font);
+        if (!known) {
+            if (measured.size > 64) measured.clear();
+            known = new Map();
+            measured.set(this.font, known);
+        }
+        let metrics = known.get(text);
+        if (!metrics) {
+            const context = measuringContext();
+            if (context.font !== this.font) context.font = this.font;
+            metrics = context.measureText(text);
+            if (known.size < 20000) known.set(text, metrics);
+        }
+        return metrics;
     }
 
     setLineDash(dash) {
@@ -135,12 +199,6 @@ export function makeSheet(widthPx, heightPx) {
     return { context, getContext: () => context };
 }
 
-function element(name, attributes) {
-    const node = document.createElementNS(SVG, name);
-    for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, value);
-    return node;
-}
-
 function pictureUrl(source) {
     const canvas = document.createElement("canvas");
     canvas.width = source.width;
@@ -149,77 +207,124 @@ function pictureUrl(source) {
     return canvas.toDataURL("image/png");
 }
 
-// The sheet as an <svg> of widthMm x heightMm whose user units are the sheet's pixels.
-export function sheetToSvg(context, widthMm, heightMm) {
-    const svg = element("svg", { width: `${widthMm}mm`, height: `${heightMm}mm`,
-        viewBox: `0 0 ${context.width} ${context.height}` });
-    // Strokes in one style follow each other (staff lines, stems, beams' edges): one path holds
-    // them all. Fills are kept apart, as even-odd filling of joined outlines would cut holes.
-    // Texts in one font and colour (the glyphs of the music font) share a group with them.
-    let strokes = null;
-    let strokeKey = "";
-    let texts = null;
-    let textKey = "";
-    const flush = () => {
-        if (strokes) strokes.node.setAttribute("d", strokes.d);
-        strokes = null;
-        strokeKey = "";
-        texts = null;
-        textKey = "";
-    };
-    for (const op of context.ops) {
-        if (op.op === "text") {
-            const key = `${op.font}|${op.fill}`;
-            if (key !== textKey) {
-                flush();
-                texts = element("g", { fill: op.fill, style: `font:${op.font}` });
-                textKey = key;
-                svg.append(texts);
-            }
-            const text = element("text", { x: num(op.x), y: num(op.y) });
-            text.textContent = op.text;
-            texts.append(text);
-            continue;
+const ESCAPED = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" };
+
+function escape(text) {
+    return text.replace(/[&<>"]/g, (found) => ESCAPED[found]);
+}
+
+// "rgb(r,g,b)" of the engine as #rrggbb, shorter and the same colour.
+function hex(colour) {
+    const parts = /^rgb\((\d+),\s*(\d+),\s*(\d+)\)$/.exec(colour);
+    if (!parts) return colour;
+    const value = parts.slice(1).map((part) => Number(part).toString(16).padStart(2, "0")).join("");
+    return value === "000000" ? "#000" : value === "ffffff" ? "#fff" : `#${value}`;
+}
+
+// The drawing of one colour between two changes of colour (or pictures). Opaque paint of a single
+// colour covers the same pixels in whatever order it is laid down, so within such a run the
+// strokes of one pen become one path and the texts of one font one element: a page of music is
+// mostly one run of black. A character alone (a glyph of the music font, a letter of a chord
+// name) goes into a list of positions, each character placed where the engine put it.
+class Run {
+    constructor(colour) {
+        this.colour = colour;
+        this.rects = "";
+        this.fills = [];
+        this.strokes = new Map();
+        this.texts = new Map();
+    }
+
+    text(op) {
+        let texts = this.texts.get(op.font);
+        if (!texts) {
+            texts = { x: [], y: [], glyphs: "", whole: "" };
+            this.texts.set(op.font, texts);
         }
-        if (op.op === "stroke") {
-            const key = `${op.stroke}|${op.width}|${op.cap}|${op.join}|${op.dash}`;
-            if (key === strokeKey) {
-                strokes.d += op.d;
-                continue;
-            }
-            flush();
-            const attributes = { fill: "none", stroke: op.stroke, "stroke-width": num(op.width) };
-            if (op.cap !== "butt") attributes["stroke-linecap"] = op.cap;
-            if (op.join !== "miter") attributes["stroke-linejoin"] = op.join;
-            if (op.dash) attributes["stroke-dasharray"] = op.dash;
-            strokes = { node: element("path", attributes), d: op.d };
-            strokeKey = key;
-            svg.append(strokes.node);
-            continue;
-        }
-        flush();
-        switch (op.op) {
-        case "rect":
-            svg.append(element("rect", { x: num(op.x), y: num(op.y), width: num(op.width), height: num(op.height), fill: op.fill }));
-            break;
-        case "fill": {
-            const attributes = { d: op.d, fill: op.fill };
-            if (op.rule === "evenodd") attributes["fill-rule"] = "evenodd";
-            svg.append(element("path", attributes));
-            break;
-        }
-        case "image": {
-            const attributes = { href: pictureUrl(op.source), x: num(op.x), y: num(op.y), width: num(op.width),
-                height: num(op.height), preserveAspectRatio: "none" };
-            if (op.alpha !== 1) attributes.opacity = num(op.alpha);
-            if (!op.smooth) attributes.style = "image-rendering:pixelated";
-            svg.append(element("image", attributes));
-            break;
-        }
+        if (op.text.length === 1 && op.text.trim()) {
+            texts.x.push(num(op.x));
+            texts.y.push(num(op.y));
+            texts.glyphs += op.text;
+        } else if (op.text.trim()) {
+            texts.whole += `<text x="${num(op.x)}" y="${num(op.y)}">${escape(op.text)}</text>`;
         }
     }
-    flush();
-    return svg;
+
+    stroke(op) {
+        const key = `${num(op.width)}|${op.cap}|${op.join}|${op.dash}`;
+        const joined = this.strokes.get(key);
+        this.strokes.set(key, joined ? { ...joined, d: joined.d + op.d } : { op, d: op.d });
+    }
+
+    markup() {
+        let out = `<g fill="${hex(this.colour)}">`;
+        if (this.rects) out += `<path d="${this.rects}"/>`;
+        for (const fill of this.fills) out += `<path${fill.rule === "evenodd" ? ' fill-rule="evenodd"' : ""} d="${fill.d}"/>`;
+        for (const { op, d } of this.strokes.values()) {
+            let attributes = ` fill="none" stroke="${hex(this.colour)}" stroke-width="${num(op.width)}"`;
+            if (op.cap !== "butt") attributes += ` stroke-linecap="${op.cap}"`;
+            if (op.join !== "miter") attributes += ` stroke-linejoin="${op.join}"`;
+            if (op.dash) attributes += ` stroke-dasharray="${op.dash}"`;
+            out += `<path${attributes} d="${d}"/>`;
+        }
+        for (const [font, texts] of this.texts) {
+            out += `<g style="font:${escape(font)}">`;
+            if (texts.glyphs) out += `<text x="${texts.x.join(" ")}" y="${texts.y.join(" ")}">${escape(texts.glyphs)}</text>`;
+            out += `${texts.whole}</g>`;
+        }
+        return `${out}</g>`;
+    }
+}
+
+function colourOf(op) {
+    return op.op === "stroke" ? op.stroke : op.op === "image" ? null : op.fill;
+}
+
+// The sheet as the markup of an <svg> of widthMm x heightMm whose user units are the sheet's
+// pixels: one string, which the page parses once, rather than an element made per drawing call.
+export function sheetToSvg(context, widthMm, heightMm) {
+    let out = `<svg xmlns="http://www.w3.org/2000/svg" width="${widthMm}mm" height="${heightMm}mm" ` +
+        `viewBox="0 0 ${context.width} ${context.height}">`;
+    let run = null;
+    for (const op of context.ops) {
+        const colour = colourOf(op);
+        if (run && run.colour !== colour) {
+            out += run.markup();
+            run = null;
+        }
+        if (op.op === "image") {
+            let attributes = ` href="${pictureUrl(op.source)}" x="${num(op.x)}" y="${num(op.y)}" width="${num(op.width)}"` +
+                ` height="${num(op.height)}" preserveAspectRatio="none"`;
+            if (op.alpha !== 1) attributes += ` opacity="${num(op.alpha)}"`;
+            if (!op.smooth) attributes += ' style="image-rendering:pixelated"';
+            out += `<image${attributes}/>`;
+            continue;
+        }
+        run ??= new Run(colour);
+        switch (op.op) {
+        case "rect": {
+            // Clockwise whatever the signs of the sizes, so that rectangles joined in one path
+            // add up rather than cut holes in each other.
+            const x = Math.min(op.x, op.x + op.width);
+            const y = Math.min(op.y, op.y + op.height);
+            const width = Math.abs(op.width);
+            const height = Math.abs(op.height);
+            run.rects += `M${nums(x, y)}h${num(width)}v${num(height)}h${num(-width)}z`;
+            break;
+        }
+        case "fill":
+            run.fills.push(op);
+            break;
+        case "stroke":
+            run.stroke(op);
+            break;
+        case "text":
+            run.text(op);
+            break;
+        }
+    }
+    if (run) out += run.markup();
+    return `${out}</svg>`;
 }
 
 // The sheet played onto a real canvas, as a PNG picture.

@@ -288,7 +288,8 @@ export class PrintDialog {
         record.sheet = { sheet, canvasId, index };
     }
 
-    // The sheet just drawn, as an SVG drawing; as a picture when the drawing cannot be made.
+    // The sheet just drawn, as the markup of an SVG drawing; as a picture when the drawing cannot
+    // be made.
     takeSheet(record) {
         const sheet = record.sheet;
         if (!sheet) return;
@@ -330,7 +331,18 @@ export class PrintDialog {
         removePrintedPart();
         const part = document.createElement("div");
         part.dataset.nvPrintSheets = String(sheets.length);
-        part.append(...sheets);
+        // The SVG sheets come as markup: the browser parses each run of them at once.
+        let markup = "";
+        for (const sheet of sheets) {
+            if (typeof sheet === "string") {
+                markup += sheet;
+                continue;
+            }
+            part.insertAdjacentHTML("beforeend", markup);
+            markup = "";
+            part.append(sheet);
+        }
+        part.insertAdjacentHTML("beforeend", markup);
         const images = sheets.filter((sheet) => sheet instanceof HTMLImageElement);
         const style = document.createElement("style");
         style.dataset.nvPrintStyle = "";

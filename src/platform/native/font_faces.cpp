@@ -1,6 +1,7 @@
 #include "platform/native/font_faces.h"
 
 #include "platform/interfaces/canvas.h"
+#include "platform/native/data_files.h"
 #include "platform/native/text_codec_iconv.h"
 
 #include <fontconfig/fontconfig.h>
@@ -17,13 +18,6 @@
 #include <tuple>
 #include <unordered_map>
 
-#ifndef NV_FONTS_CONF_FILE
-#define NV_FONTS_CONF_FILE ""
-#endif
-#ifndef NV_MUSIC_FONT_FILE
-#define NV_MUSIC_FONT_FILE ""
-#endif
-
 namespace nv::platform {
 
 namespace {
@@ -31,12 +25,6 @@ namespace {
 // The face that Korean texts fall back to when the chosen face lacks a character: font linking
 // ends at Gulim, the face every score's Korean text was laid out with.
 constexpr char const* FallbackFamily = "굴림";
-
-std::string env_or(char const* name, char const* fallback)
-{
-    char const* value = std::getenv(name);
-    return value && *value ? std::string(value) : std::string(fallback);
-}
 
 bool has_charmap(FT_Face face, FT_Encoding encoding)
 {
@@ -190,7 +178,7 @@ FontLibrary::FontLibrary()
     : m_state(std::make_unique<State>())
 {
     FT_Init_FreeType(&m_state->library);
-    std::string const config_file = env_or("NV_FONTS_CONF", NV_FONTS_CONF_FILE);
+    std::string const config_file = FontsConfigFile();
     if (!config_file.empty() && std::filesystem::exists(config_file)) {
         m_state->config = FcConfigCreate();
         if (FcConfigParseAndLoad(m_state->config, reinterpret_cast<FcChar8 const*>(config_file.c_str()), FcTrue)
@@ -205,7 +193,7 @@ FontLibrary::FontLibrary()
     // their own names.
     if (!m_state->config)
         m_state->config = FcInitLoadConfigAndFonts();
-    std::string const music_font = env_or("NV_MUSIC_FONT", NV_MUSIC_FONT_FILE);
+    std::string const music_font = MusicFontFile();
     if (!music_font.empty() && std::filesystem::exists(music_font))
         AddFile(music_font);
 }

@@ -201,8 +201,12 @@ EM_JS(void, nv_web_helpers, (), {
     };
     globalThis.nvWebDecode = function(bytes, length) {
         const data = HEAPU8.subarray(bytes, bytes + length);
-        if (globalThis.nvCanvas.symbol)
-            return String.fromCharCode.apply(null, Array.from(data, b => 0xf000 + b));
+        if (globalThis.nvCanvas.symbol) {
+            // Mostly one glyph at a time: no array made for it.
+            let text = "";
+            for (let i = 0; i < length; i++) text += String.fromCharCode(0xf000 + data[i]);
+            return text;
+        }
         // Most texts of a score are plain ASCII (numbers, chord names, tempo words).
         let ascii = true;
         for (let i = 0; i < length && ascii; i++) ascii = data[i] < 0x80;
