@@ -10,7 +10,9 @@ endif()
 
 # Scores raise exceptions when they cannot be read; the browser build keeps them, as WebAssembly
 # exceptions (smaller and faster than exceptions emulated through JavaScript).
-target_compile_options(nv_engine PUBLIC -fwasm-exceptions)
+foreach(library IN LISTS NV_ENGINE_LIBRARIES)
+  target_compile_options(${library} PUBLIC -fwasm-exceptions)
+endforeach()
 
 set(NV_WEB_DIST ${CMAKE_BINARY_DIR}/stage)
 set(NV_PYTHON3 /usr/bin/python3 CACHE FILEPATH "Debian's Python 3, which sees python3-fonttools and python3-brotli")
