@@ -3,7 +3,7 @@ BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap build run test web nvsetup package test-asan test-tsan-player check-format format wasm-engine fuzz ci-extra bench bench-web fontsheet clean
+.PHONY: all bootstrap build run test check web nvsetup package test-asan test-tsan-player check-format format wasm-engine fuzz ci-extra bench bench-web fontsheet clean
 
 all: build
 
@@ -34,6 +34,11 @@ run: build web
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The edit-test loop: the unit tests only (ctest label "unit"), without the browser, the printer
+# queues, the package and the other programs that `make test` also runs.
+check: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: bootstrap

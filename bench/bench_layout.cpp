@@ -82,7 +82,7 @@ void BM_Paginate(benchmark::State& state)
     pages.resolution = 96;
     pages.SetPaper("A4 210X297(mm)");
     for (auto _ : state) {
-        pages.Paginate(document);
+        Paginate(pages, document);
         benchmark::DoNotOptimize(pages.PageCount());
     }
 }

@@ -89,7 +89,7 @@ struct LargeScore {
         nv::TNoteData document;
         build_large_score(document);
         nv::Bytes sections;
-        document.WriteSections(sections);
+        WriteSections(document, sections);
         expanded = sections.size();
         file = nv::EncodeScoreFile(document);
     }
@@ -113,7 +113,7 @@ void BM_LoadLargeScore(benchmark::State& state)
         state.ResumeTiming();
         {
             nv::TNoteData document;
-            document.LoadFromStream(stream, "large.nvd", nv::platform::LibjpegImageDecoder {});
+            LoadFromStream(document, stream, "large.nvd", nv::platform::LibjpegImageDecoder {});
             benchmark::DoNotOptimize(document.TrackCount());
             worst_peak = std::max(worst_peak, peak_bytes.load() - base);
             state.PauseTiming();
@@ -132,7 +132,7 @@ void BM_CopyLargeScore(benchmark::State& state)
     build_large_score(source);
     for (auto _ : state) {
         nv::TNoteData copy;
-        copy.CopyFrom(source);
+        CopyFrom(copy, source);
         benchmark::DoNotOptimize(copy.TrackCount());
     }
 }

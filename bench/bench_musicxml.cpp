@@ -2,7 +2,9 @@
 // the analysed and paginated document, as `nv musicxml` does after loading it.
 
 #include "fileio/musicxml_export.h"
+#include "fileio/score_file.h"
 #include "layout/analysis.h"
+#include "layout/page_layout.h"
 #include "platform/native/jpeg_libjpeg.h"
 #include "platform/native/text_codec_iconv.h"
 
@@ -19,13 +21,13 @@ void BM_ExportLargeMusicXml(benchmark::State& state)
 {
     std::string const path = std::string(NV_EXAMPLES_DIR) + "/large_benchmark.nvd";
     TNoteData document;
-    if (!std::filesystem::exists(path) || !document.LoadFromFile(path, platform::LibjpegImageDecoder {})) {
+    if (!std::filesystem::exists(path) || !LoadFromFile(document, path, platform::LibjpegImageDecoder {})) {
         state.SkipWithError("the large example is not built (target nv_examples)");
         return;
     }
     AnalyseDocument(document);
     document.Pages.SetPaper(document.Pages.paperName);
-    document.Pages.Paginate(document);
+    Paginate(document.Pages, document);
     platform::IconvTextCodec const codec;
     std::size_t bytes = 0;
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 // and the onset error of the notes that leave the player, with and without device scheduling.
 
 #include "document/note_work.h"
+#include "fileio/score_file.h"
 #include "layout/analysis.h"
 #include "platform/interfaces/platform.h"
 #include "platform/native/jpeg_libjpeg.h"
@@ -77,7 +78,7 @@ void BM_BuildLargeExample(benchmark::State& state)
 {
     std::string const path = std::string(NV_EXAMPLES_DIR) + "/large_benchmark.nvd";
     TNoteData document;
-    if (!std::filesystem::exists(path) || !document.LoadFromFile(path, platform::LibjpegImageDecoder {})) {
+    if (!std::filesystem::exists(path) || !LoadFromFile(document, path, platform::LibjpegImageDecoder {})) {
         state.SkipWithError("the large example is not built (target nv_examples)");
         return;
     }

@@ -65,7 +65,7 @@ if(NV_TESTS)
   if(TARGET nv_music_font)
     add_dependencies(nv_canvas_tests nv_music_font)
   endif()
-  gtest_discover_tests(nv_canvas_tests DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(nv_canvas_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 endif()
 
 if(NV_BENCH)

@@ -17,7 +17,7 @@ if(NV_TESTS)
     PkgConfig::NV_HTTPLIB GTest::gtest GTest::gtest_main)
   target_compile_definitions(nv_control_tests PRIVATE NV_EXAMPLES_DIR="${CMAKE_BINARY_DIR}/examples")
   add_dependencies(nv_control_tests nv_examples)
-  gtest_discover_tests(nv_control_tests DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(nv_control_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 endif()
 
 # The native host of the control, used by `nv open`.

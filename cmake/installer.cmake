@@ -107,7 +107,7 @@ if(NV_TESTS)
   target_link_libraries(nv_installer_tests PRIVATE nv_installer nv_control_native GTest::gtest GTest::gtest_main)
   target_compile_definitions(nv_installer_tests PRIVATE NV_MUSIC_FONT_FILE="${NV_MUSIC_FONT_FILE}")
   add_dependencies(nv_installer_tests nv_music_font)
-  gtest_discover_tests(nv_installer_tests DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(nv_installer_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 endif()
 
 # The Debian package of `make package`: nv (as installed, build/installed/nv) with its font

@@ -7,9 +7,6 @@ pkg_check_modules(NV_ALSA REQUIRED IMPORTED_TARGET alsa)
 
 target_link_libraries(nv_platform_native PUBLIC PkgConfig::NV_FLUIDSYNTH PkgConfig::NV_ALSA)
 
-find_package(Threads REQUIRED)
-target_link_libraries(nv_engine PUBLIC Threads::Threads)
-
 # The player's tests on their own, for the ThreadSanitizer run (scripts/tsan-player-tests): they
 # need only the engine, the devices and the test score builder, not every test of the project. Not part of the default
 # build; the same tests also run in nv_tests.

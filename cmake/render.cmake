@@ -20,7 +20,7 @@ if(NV_TESTS)
   if(TARGET nv_music_font)
     add_dependencies(nv_render_tests nv_music_font)
   endif()
-  gtest_discover_tests(nv_render_tests DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(nv_render_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 endif()
 
 if(NV_BENCH)

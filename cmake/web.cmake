@@ -10,7 +10,9 @@ endif()
 
 # Scores raise exceptions when they cannot be read; the browser build keeps them, as WebAssembly
 # exceptions (smaller and faster than exceptions emulated through JavaScript).
-target_compile_options(nv_engine PUBLIC -fwasm-exceptions)
+foreach(library IN LISTS NV_ENGINE_LIBRARIES)
+  target_compile_options(${library} PUBLIC -fwasm-exceptions)
+endforeach()
 
 # Optimised for size: -Os makes the WebAssembly 163 KB gzipped against 208 KB at -O3, and the
 # first page of the large example is drawn no slower (docs/control.md has the measurements). The

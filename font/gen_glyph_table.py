@@ -1,13 +1,13 @@
 #!/usr/bin/python3
-"""Writes src/render/music_glyphs.h, the C++ table of the music font's glyph codes by name.
+"""Writes src/document/music_glyphs.h, the C++ table of the music font's glyph codes by name.
 
 The renderer and the score builder name the glyphs they draw instead of writing their codes.
 The names and advances come from font/glyph_map.py, the one source of the font, so the
 header is generated and checked in: the engine also builds with em++, where neither Python
 nor fontTools is at hand.
 
-    /usr/bin/python3 font/gen_glyph_table.py -o src/render/music_glyphs.h
-    /usr/bin/python3 font/gen_glyph_table.py --check src/render/music_glyphs.h
+    /usr/bin/python3 font/gen_glyph_table.py -o src/document/music_glyphs.h
+    /usr/bin/python3 font/gen_glyph_table.py --check src/document/music_glyphs.h
 
 With --check nothing is written: the exit status is 1 when the file differs from what the
 glyph map gives now, and 77 (a skipped test) when fontTools or Emmentaler is missing.
@@ -54,7 +54,7 @@ def advance_text(adv):
 def render(glyphs):
     lines = [
         "// Generated from font/glyph_map.py by font/gen_glyph_table.py. Do not edit: change the",
-        "// glyph map and run `/usr/bin/python3 font/gen_glyph_table.py -o src/render/music_glyphs.h`.",
+        "// glyph map and run `/usr/bin/python3 font/gen_glyph_table.py -o src/document/music_glyphs.h`.",
         "// The test music_glyph_table fails while this file differs from what the glyph map gives.",
         "#pragma once",
         "",
@@ -144,7 +144,7 @@ def main():
             if f.read() == text:
                 return 0
         print("%s differs from what font/glyph_map.py gives; regenerate it with\n"
-              "  /usr/bin/python3 font/gen_glyph_table.py -o src/render/music_glyphs.h" % args.check)
+              "  /usr/bin/python3 font/gen_glyph_table.py -o src/document/music_glyphs.h" % args.check)
         return 1
     with open(args.output, "w", encoding="utf-8") as f:
         f.write(text)

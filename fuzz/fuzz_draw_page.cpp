@@ -5,6 +5,7 @@
 
 #include "document/errors.h"
 #include "document/note_data.h"
+#include "fileio/score_file.h"
 #include "layout/analysis.h"
 #include "native_services.h"
 #include "page_drawing.h"
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     nv::ScoreSession session;
     try {
-        session.View().ReadSections(std::span(data, size), nv::platform::LibjpegImageDecoder {});
+        ReadSections(session.View(), std::span(data, size), nv::platform::LibjpegImageDecoder {});
     } catch (nv::NvError const&) {
         return 0;
     }

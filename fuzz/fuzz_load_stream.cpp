@@ -3,6 +3,7 @@
 
 #include "document/errors.h"
 #include "document/note_data.h"
+#include "fileio/score_file.h"
 #include "platform/native/jpeg_libjpeg.h"
 
 #include <cstddef>
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     nv::Bytes stream(data, data + size);
     nv::TNoteData document;
     try {
-        document.LoadFromStream(stream, "fuzz.nvd", nv::platform::LibjpegImageDecoder {});
+        LoadFromStream(document, stream, "fuzz.nvd", nv::platform::LibjpegImageDecoder {});
     } catch (nv::NvError const&) {
     }
     return 0;

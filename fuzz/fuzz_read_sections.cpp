@@ -5,7 +5,9 @@
 
 #include "document/errors.h"
 #include "document/note_data.h"
+#include "fileio/score_file.h"
 #include "layout/analysis.h"
+#include "layout/page_layout.h"
 #include "platform/native/jpeg_libjpeg.h"
 
 #include <cstddef>
@@ -16,15 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     nv::TNoteData document;
     try {
-        document.ReadSections(std::span(data, size), nv::platform::LibjpegImageDecoder {});
+        ReadSections(document, std::span(data, size), nv::platform::LibjpegImageDecoder {});
     } catch (nv::NvError const&) {
         return 0;
     }
     nv::TNoteData copy;
-    copy.CopyFrom(document);
+    CopyFrom(copy, document);
     nv::AnalyseDocument(copy);
     copy.Pages.SetPaper(copy.Pages.paperName);
-    copy.Pages.Paginate(copy);
+    Paginate(copy.Pages, copy);
     nv::SplitLongRests(copy);
     return 0;
 }

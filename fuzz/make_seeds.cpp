@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     }
     for (int i = 3; i < argc; ++i) {
         nv::TNoteData score;
-        if (!score.LoadFromFile(argv[i], nv::platform::LibjpegImageDecoder {}))
+        if (!LoadFromFile(score, argv[i], nv::platform::LibjpegImageDecoder {}))
             continue;
         nv::Bytes sections;
         nv::WriteSectionsAs(score, sections, nv::TNoteData::CurrentFormatVersion());

@@ -5,6 +5,7 @@
 #include "control/score_session.h"
 #include "document/errors.h"
 #include "document/note_data.h"
+#include "fileio/score_file.h"
 #include "layout/analysis.h"
 #include "platform/native/jpeg_libjpeg.h"
 
@@ -26,12 +27,12 @@ TEST(DamagedInputs, FailCleanlyOrGoThroughTheViewersSteps)
         ++files;
         TNoteData document;
         try {
-            document.ReadSections(bytes, platform::LibjpegImageDecoder {});
+            ReadSections(document, bytes, platform::LibjpegImageDecoder {});
         } catch (NvError const&) {
             continue;
         }
         ScoreSession session;
-        session.View().CopyFrom(document);
+        CopyFrom(session.View(), document);
         AnalyseDocument(session.View());
         session.ApplyPaper(session.View().Pages.paperName);
         EXPECT_LE(session.DrawingCopy().Pages.lines.Count(), 10000) << entry.path();

@@ -1,5 +1,6 @@
 #include "document/payload.h"
 #include "document/track_queries.h"
+#include "fileio/score_file.h"
 #include "layout/analysis.h"
 #include "layout/event_width.h"
 #include "layout/page_layout.h"
@@ -84,7 +85,7 @@ TEST(Pagination, AddsLinesOfFourMeasures)
     auto& pages = document.Pages;
     pages.resolution = 96;
     pages.SetPaper("A4 210X297(mm)");
-    pages.Paginate(document);
+    Paginate(pages, document);
     ASSERT_EQ(pages.lines.Count(), 3);
     std::vector<std::int32_t> firsts;
     for (auto const& line : pages.lines)
@@ -109,14 +110,14 @@ TEST(Pagination, RemovesLinesThatAreNotNeeded)
     for (int i = 0; i < 4; ++i)
         pages.lines.AddLine();
     pages.SetPaper("A4 210X297(mm)");
-    pages.Paginate(document);
+    Paginate(pages, document);
     EXPECT_EQ(pages.lines.Count(), 3);
 
     TNoteData empty;
     empty.ResetDocument();
     empty.Pages.lines.AddLine();
     empty.Pages.SetPaper("A4 210X297(mm)");
-    empty.Pages.Paginate(empty);
+    Paginate(empty.Pages, empty);
     EXPECT_EQ(empty.Pages.lines.Count(), 0);
     EXPECT_EQ(empty.Pages.PageCount(), 0);
 }
@@ -137,7 +138,7 @@ TEST(Pagination, PagesAreCutByTheTopOfEachLine)
     // 208 px high; the second follows it and lands on the next page.
     pages.lines.Item(0).spaceAbove = pages.PxToVert(1118);
     pages.lines.Item(1).spaceAbove = 0;
-    pages.Paginate(document);
+    Paginate(pages, document);
     EXPECT_EQ(pages.lines.Item(0).page, 0);
     EXPECT_EQ(pages.lines.Item(0).top, 1118);
     EXPECT_EQ(pages.lines.Item(0).bottom, 1118 + 208);
@@ -148,7 +149,7 @@ TEST(Pagination, PagesAreCutByTheTopOfEachLine)
     // Margins that leave no usable height keep every line on the first page.
     pages.marginTop = 6000;
     pages.marginBottom = 6000;
-    pages.Paginate(document);
+    Paginate(pages, document);
     EXPECT_EQ(pages.lines.Item(1).page, 0);
     EXPECT_EQ(pages.PageCount(), 1);
 }
@@ -188,7 +189,7 @@ TEST(Pagination, LongRestsAreSplitAtLineEnds)
     EXPECT_EQ(TrackMeasureCount(*document.Track(0)), 12);
     auto& pages = document.Pages;
     pages.SetPaper("A4 210X297(mm)");
-    pages.Paginate(document);
+    Paginate(pages, document);
     ASSERT_EQ(pages.lines.Count(), 3);
     SplitLongRests(document);
     std::vector<std::int32_t> rests;
@@ -330,7 +331,7 @@ TEST(AlignKans, JumpingMatchesTheTickByTickWalk)
             writer.barline(23);
         }
         TNoteData reference;
-        reference.CopyFrom(document);
+        CopyFrom(reference, document);
         reference.VoiceTiming = document.VoiceTiming;
         AlignKans(document);
         detail::AlignKansTickByTick(reference);

@@ -79,7 +79,7 @@ TEST(Reader, WrittenFileReadsBackToTheSameSections)
     SaveScoreFile(original, path.string());
 
     TNoteData loaded;
-    ASSERT_TRUE(loaded.LoadFromFile(path.string(), test::jpeg_decoder()));
+    ASSERT_TRUE(LoadFromFile(loaded, path.string(), test::jpeg_decoder()));
     EXPECT_EQ(loaded.FileName, path.string());
     EXPECT_EQ(sections_of(loaded), sections_of(original));
     ASSERT_EQ(loaded.Pages.pageImages.Count(), 2);
@@ -91,7 +91,7 @@ TEST(Reader, WrittenFileReadsBackToTheSameSections)
     Bytes stream = EncodeScoreFile(original);
     Bytes const before = stream;
     TNoteData streamed;
-    ASSERT_TRUE(streamed.LoadFromStream(stream, "score.Nvd", test::jpeg_decoder()));
+    ASSERT_TRUE(LoadFromStream(streamed, stream, "score.Nvd", test::jpeg_decoder()));
     EXPECT_NE(stream, before);
     EXPECT_EQ(sections_of(streamed), sections_of(original));
 }
@@ -104,7 +104,7 @@ TEST(Reader, CopyFromWritesTheSameSectionsAndLeavesTheSourceAlone)
     Bytes const source_sections = sections_of(source);
 
     TNoteData copy;
-    copy.CopyFrom(source);
+    CopyFrom(copy, source);
     EXPECT_EQ(sections_of(copy), source_sections);
     EXPECT_EQ(sections_of(source), source_sections);
     EXPECT_EQ(copy.FormatVersion(), "1.12");
@@ -137,13 +137,13 @@ TEST(Reader, PicturesAreDecodedByTheDecoderHandedOver)
         std::function<void(TNoteData&, platform::ImageDecoder const&)> read;
     };
     std::vector<Entry> const entries = {
-        { "LoadFromFile", [&](TNoteData& d, platform::ImageDecoder const& p) { d.LoadFromFile(path.string(), p); } },
+        { "LoadFromFile", [&](TNoteData& d, platform::ImageDecoder const& p) { LoadFromFile(d, path.string(), p); } },
         { "LoadFromStream",
             [&](TNoteData& d, platform::ImageDecoder const& p) {
                 Bytes stream = EncodeScoreFile(original);
-                d.LoadFromStream(stream, "s.nvd", p);
+                LoadFromStream(d, stream, "s.nvd", p);
             } },
-        { "ReadSections", [&](TNoteData& d, platform::ImageDecoder const& p) { d.ReadSections(sections, p); } },
+        { "ReadSections", [&](TNoteData& d, platform::ImageDecoder const& p) { ReadSections(d, sections, p); } },
     };
     for (auto const& entry : entries) {
         test::CountingDecoder decoder;
@@ -170,7 +170,7 @@ TEST(Reader, CopyFromTakesTheSourcesPicturesAndDecodesNone)
     ASSERT_EQ(source.Pages.pageImages.Count(), 3);
 
     TNoteData copy;
-    copy.CopyFrom(source);
+    CopyFrom(copy, source);
     ASSERT_EQ(copy.Pages.pageImages.Count(), 3);
     for (std::int32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(copy.Pages.pageImages.Item(i).Picture.bitmap, source.Pages.pageImages.Item(i).Picture.bitmap) << i;
@@ -186,21 +186,21 @@ TEST(Reader, ExtensionsDecideTheKind)
     for (char const* name : { "a.NVDP", "a.~nvd", "a.zmu", "a", "dir.nvd/file" }) {
         Bytes copy = stream;
         document.AddTrack();
-        EXPECT_FALSE(document.LoadFromStream(copy, name, test::jpeg_decoder())) << name;
+        EXPECT_FALSE(LoadFromStream(document, copy, name, test::jpeg_decoder())) << name;
         EXPECT_EQ(document.TrackCount(), 0) << name;
     }
     Bytes copy = stream;
-    EXPECT_TRUE(document.LoadFromStream(copy, "x.nvd", test::jpeg_decoder()));
+    EXPECT_TRUE(LoadFromStream(document, copy, "x.nvd", test::jpeg_decoder()));
     EXPECT_EQ(document.TrackCount(), 1);
 
     auto const dir = test::temp_dir();
     test::write_file(dir / "a.kmn", stream);
-    EXPECT_FALSE(document.LoadFromFile((dir / "a.kmn").string(), test::jpeg_decoder()));
+    EXPECT_FALSE(LoadFromFile(document, (dir / "a.kmn").string(), test::jpeg_decoder()));
     test::write_file(dir / "a.nvdp", stream);
-    EXPECT_TRUE(document.LoadFromFile((dir / "a.nvdp").string(), test::jpeg_decoder()));
-    EXPECT_EQ(message_of([&] { document.LoadFromFile((dir / "missing.nvd").string(), test::jpeg_decoder()); }),
+    EXPECT_TRUE(LoadFromFile(document, (dir / "a.nvdp").string(), test::jpeg_decoder()));
+    EXPECT_EQ(message_of([&] { LoadFromFile(document, (dir / "missing.nvd").string(), test::jpeg_decoder()); }),
         "파일이 존재하지 않습니다 !");
-    EXPECT_THROW(document.LoadFromFile((dir / "missing.nvd").string(), test::jpeg_decoder()), EError);
+    EXPECT_THROW(LoadFromFile(document, (dir / "missing.nvd").string(), test::jpeg_decoder()), EError);
 }
 
 TEST(Reader, TemporaryCopiesLoadOnlyWhenComplete)
@@ -210,11 +210,11 @@ TEST(Reader, TemporaryCopiesLoadOnlyWhenComplete)
     document.ResetDocument();
     document.HeaderSlots.Value(header_tags::TempFileComplete) = 0;
     test::write_file(dir / "a.~1", EncodeScoreFile(document));
-    EXPECT_FALSE(document.LoadFromFile((dir / "a.~1").string(), test::jpeg_decoder()));
+    EXPECT_FALSE(LoadFromFile(document, (dir / "a.~1").string(), test::jpeg_decoder()));
 
     document.HeaderSlots.Value(header_tags::TempFileComplete) = 1;
     test::write_file(dir / "b.~tmp", EncodeScoreFile(document));
-    EXPECT_TRUE(document.LoadFromFile((dir / "b.~tmp").string(), test::jpeg_decoder()));
+    EXPECT_TRUE(LoadFromFile(document, (dir / "b.~tmp").string(), test::jpeg_decoder()));
 }
 
 TEST(Reader, LegacyContainersExpandButReadNothing)
@@ -229,11 +229,11 @@ TEST(Reader, LegacyContainersExpandButReadNothing)
     EXPECT_EQ(OpenLegacyContainer((dir / "old.rmu").string()), (Bytes { 1, 2, 3, 4 }));
 
     TNoteData document;
-    EXPECT_FALSE(document.LoadFromFile((dir / "old.ZMU").string(), test::jpeg_decoder()));
+    EXPECT_FALSE(LoadFromFile(document, (dir / "old.ZMU").string(), test::jpeg_decoder()));
     EXPECT_EQ(document.TrackCount(), 0);
     EXPECT_EQ(document.FileName, (dir / "old.ZMU").string());
     EXPECT_EQ(document.FormatVersion(), "1.12");
-    EXPECT_EQ(message_of([&] { document.LoadFromFile((dir / "none.nvo").string(), test::jpeg_decoder()); }),
+    EXPECT_EQ(message_of([&] { LoadFromFile(document, (dir / "none.nvo").string(), test::jpeg_decoder()); }),
         "Invalid Filename");
 }
 
@@ -258,7 +258,7 @@ TEST(Reader, OpeningFixUpStartsEveryTrackWithABarline)
     b.writer.write_i16(0);
     b.i32(7).i32(5).i32(0).writer.write_u8(0);
     b.tag(3999).tag(2999);
-    document.ReadSections(b.bytes, test::jpeg_decoder());
+    ReadSections(document, b.bytes, test::jpeg_decoder());
 
     ASSERT_EQ(document.TrackCount(), 4);
     auto const& lone = *document.Track(0);
@@ -279,9 +279,9 @@ TEST(Reader, OpeningFixUpStartsEveryTrackWithABarline)
     EXPECT_EQ(repeat.Event(1)->Kind, EventKind::RepeatStart);
     // A negative DataSize is written back as it was read, with no payload bytes.
     Bytes again;
-    document.WriteSections(again);
+    WriteSections(document, again);
     TNoteData reread;
-    reread.ReadSections(again, test::jpeg_decoder());
+    ReadSections(reread, again, test::jpeg_decoder());
     EXPECT_EQ(reread.Track(2)->Event(0)->DataSize, -5);
 }
 
@@ -293,7 +293,7 @@ TEST(Reader, OpeningBarlineIdentifierWrapsAtTheEndOfTheRange)
     b.writer.write_i16(0);
     b.i32(0x7fffffff).i32(0).tag(3999).tag(2999);
     TNoteData document;
-    document.ReadSections(b.bytes, test::jpeg_decoder());
+    ReadSections(document, b.bytes, test::jpeg_decoder());
     EXPECT_EQ(document.Track(0)->Event(0)->EventId, INT32_MIN);
 }
 
@@ -304,7 +304,7 @@ TEST(Reader, UnknownTrackTagsAreSkippedAndSettingsEndQuietly)
     // The settings section already ended with 1999; an unknown tag inside a track record is
     // skipped on its own.
     b.tag(3000).i32(1).tag(4242).tag(3011).i32(1).tag(3999).tag(2999);
-    document.ReadSections(b.bytes, test::jpeg_decoder());
+    ReadSections(document, b.bytes, test::jpeg_decoder());
     EXPECT_EQ(document.Track(0)->StaffLines, 1);
 
     // An unknown tag ends the settings early; the track section must still begin with 3000.
@@ -319,7 +319,7 @@ TEST(Reader, UnknownTrackTagsAreSkippedAndSettingsEndQuietly)
     w.write_tag(3000);
     w.write_i32(0);
     w.write_tag(2999);
-    document.ReadSections(stream, test::jpeg_decoder());
+    ReadSections(document, stream, test::jpeg_decoder());
     EXPECT_EQ(document.Tempo, 77);
 }
 
@@ -328,7 +328,7 @@ TEST(Reader, FailuresRaiseTheirClassAndMessage)
     auto read = [](Bytes const& stream) {
         return [stream] {
             TNoteData document;
-            document.ReadSections(stream, test::jpeg_decoder());
+            ReadSections(document, stream, test::jpeg_decoder());
         };
     };
     Bytes bad_header = { 0x11, 0x27, 0, 0, 0, 0, 0x4a, 0x27 }; // 10001 "", then tag 10058
@@ -383,7 +383,7 @@ TEST(Reader, TrackOrPageErrorsLeaveNoTracks)
     auto const path = dir / "broken.nvd";
     test::write_file(path, score_file_bytes(StreamBuilder().tag(3000).i32(2).tag(3999).tag(3999).tag(2013).bytes));
     TNoteData document;
-    EXPECT_THROW(document.LoadFromFile(path.string(), test::jpeg_decoder()), ENoteData);
+    EXPECT_THROW(LoadFromFile(document, path.string(), test::jpeg_decoder()), ENoteData);
     EXPECT_EQ(document.TrackCount(), 0);
 }
 
@@ -401,7 +401,7 @@ TEST(Reader, VoiceWithMoreThanTwelveNotesRefusesTheFile)
     b.writer.write_bytes(payload);
     b.tag(3999).tag(2999);
     TNoteData document;
-    EXPECT_THROW(document.ReadSections(b.bytes, test::jpeg_decoder()), ENoteData);
+    EXPECT_THROW(ReadSections(document, b.bytes, test::jpeg_decoder()), ENoteData);
     EXPECT_EQ(document.TrackCount(), 0);
 }
 
@@ -448,7 +448,7 @@ TEST(Reader, OlderVersionsAreConverted)
         auto const path = dir / (std::string("v") + c.version + ".nvd");
         SaveScoreFile(original, path.string(), c.version);
         TNoteData d;
-        ASSERT_TRUE(d.LoadFromFile(path.string(), test::jpeg_decoder()));
+        ASSERT_TRUE(LoadFromFile(d, path.string(), test::jpeg_decoder()));
         EXPECT_EQ(d.FormatVersion(), "1.12");
         auto const& t = *d.Track(0);
 
@@ -499,7 +499,7 @@ TEST(Reader, OldLineFlagsDefaultByPosition)
     Bytes stream;
     WriteSectionsAs(original, stream, "1.02");
     TNoteData d;
-    d.ReadSections(stream, test::jpeg_decoder());
+    ReadSections(d, stream, test::jpeg_decoder());
     for (int i = 0; i < 3; ++i) {
         auto const& line = d.Pages.lines.Item(i);
         EXPECT_EQ(line.showClef + 10 * line.showKey + 100 * line.showTime, i == 0 ? 111 : 11) << i;
@@ -529,14 +529,14 @@ TEST(Reader, RestFixUpTurnsSecondKindGracesInFilesUpTo111)
         auto const path = dir / c.name;
         SaveScoreFile(original, path.string(), c.version);
         TNoteData d;
-        ASSERT_TRUE(d.LoadFromFile(path.string(), test::jpeg_decoder()));
+        ASSERT_TRUE(LoadFromFile(d, path.string(), test::jpeg_decoder()));
         EXPECT_EQ(d.Track(0)->Event(1)->Kind, c.kind) << c.name;
         EXPECT_EQ(d.Track(0)->Event(2)->Kind, EventKind::Grace) << c.name;
     }
     // The stream entry does not apply the fix-up.
     Bytes stream = EncodeScoreFile(original, "1.11");
     TNoteData d;
-    ASSERT_TRUE(d.LoadFromStream(stream, "s.nvd", test::jpeg_decoder()));
+    ASSERT_TRUE(LoadFromStream(d, stream, "s.nvd", test::jpeg_decoder()));
     EXPECT_EQ(d.Track(0)->Event(1)->Kind, EventKind::Grace);
 }
 
@@ -558,7 +558,7 @@ TEST(Reader, DamagedFilesFailCleanly)
     Bytes const sections = sections_of(original);
     for (std::size_t length = 0; length < sections.size(); length += 7) {
         TNoteData d;
-        EXPECT_THROW(d.ReadSections(std::span(sections).first(length), test::jpeg_decoder()), NvError) << length;
+        EXPECT_THROW(ReadSections(d, std::span(sections).first(length), test::jpeg_decoder()), NvError) << length;
     }
 
     Bytes const file = EncodeScoreFile(original);
@@ -572,7 +572,7 @@ TEST(Reader, DamagedFilesFailCleanly)
             damaged.resize(random() % damaged.size());
         TNoteData d;
         try {
-            d.LoadFromStream(damaged, "x.nvd", test::jpeg_decoder());
+            LoadFromStream(d, damaged, "x.nvd", test::jpeg_decoder());
         } catch (NvError const&) {
             // Whatever section failed, a refused load leaves no tracks behind.
             EXPECT_EQ(d.TrackCount(), 0) << round;

@@ -25,7 +25,7 @@ using Json = nlohmann::ordered_json;
 Json dump_of_file(Bytes bytes)
 {
     TNoteData document;
-    EXPECT_TRUE(document.LoadFromStream(bytes, "rich.nvd", test::jpeg_decoder()));
+    EXPECT_TRUE(LoadFromStream(document, bytes, "rich.nvd", test::jpeg_decoder()));
     return ScoreToJson(document);
 }
 

@@ -30,7 +30,7 @@ std::unique_ptr<TNoteData> Reloaded(std::function<void(TNoteData&)> const& chang
     Bytes stream;
     WriteSectionsAs(document, stream, TNoteData::CurrentFormatVersion());
     auto read = std::make_unique<TNoteData>();
-    read->ReadSections(stream, platform::LibjpegImageDecoder {});
+    ReadSections(*read, stream, platform::LibjpegImageDecoder {});
     return read;
 }
 

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "fileio/score_file.h"
 #include "progress_bar.h"
 
 #include "document/errors.h"
@@ -56,10 +57,10 @@ void OpenScore(std::string const& source, TNoteData& document)
             platform::HttpResult fetched = Native().Http().Get(source, ConnectTimeoutMs);
             if (!fetched.ok)
                 throw EHttpError("HTTP: " + source + ": " + fetched.error);
-            loaded = document.LoadFromStream(fetched.body, StoredText(name), Native().Images());
+            loaded = LoadFromStream(document, fetched.body, StoredText(name), Native().Images());
         } else {
             // The operating system gets the path as typed; the document's name is its stored form.
-            loaded = document.LoadFromFile(source, Native().Images());
+            loaded = LoadFromFile(document, source, Native().Images());
             if (loaded)
                 document.FileName = StoredText(source);
         }

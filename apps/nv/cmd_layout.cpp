@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "layout/page_layout.h"
 #include "layout_report.h"
 
 #include <iostream>
@@ -37,7 +38,7 @@ Command AddLayoutCommand(CLI::App& app)
                 if (options->landscape)
                     pages.orientation = static_cast<std::int32_t>(Orientation::Landscape);
                 pages.SetPaper(options->paper.empty() ? pages.paperName : StoredText(options->paper));
-                pages.Paginate(document);
+                Paginate(pages, document);
                 if (options->json)
                     std::cout << LayoutToJson(pages).dump(2) << "\n";
                 else

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "layout/page_layout.h"
 #include "progress_bar.h"
 
 #include "document/errors.h"
@@ -31,7 +32,7 @@ std::string ExportedData(std::string const& input, fs::path const& output)
     // Pagination gives the page size, the margins and the line and page breaks.
     auto& pages = document.Pages;
     pages.SetPaper(pages.paperName);
-    pages.Paginate(document);
+    Paginate(pages, document);
     std::string const xml = musicxml::ExportMusicXml(document, Native().Text());
     if (output.extension() != ".mxl")
         return xml;

@@ -133,7 +133,7 @@ Command AddPlayCommand(CLI::App& app)
                 AnalyseDocument(document);
                 // The pages the progress line names, on the score's own paper.
                 document.Pages.SetPaper(document.Pages.paperName);
-                document.Pages.Paginate(document);
+                Paginate(document.Pages, document);
                 std::int32_t loop_first = 0;
                 std::int32_t loop_last = 0;
                 if (!options->loop.empty() && !parse_range(options->loop, loop_first, loop_last))

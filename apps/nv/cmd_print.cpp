@@ -1,14 +1,15 @@
 #include "commands.h"
+#include "layout/page_layout.h"
 #include "page_drawing.h"
 #include "progress_bar.h"
 
 #include "control/control_texts.h"
+#include "control/note_print_form.h"
 #include "control/paper_list.h"
 #include "document/errors.h"
 #include "document/font_text.h"
 #include "layout/analysis.h"
 #include "platform/native/printers_cups.h"
-#include "print/note_print_form.h"
 
 #include <iostream>
 #include <memory>
@@ -55,7 +56,7 @@ void RunPrint(PrintOptions const& options)
         pages.orientation = static_cast<std::int32_t>(Orientation::Landscape);
     std::string const paper = options.paper.empty() ? pages.paperName : StoredText(options.paper);
     pages.SetPaper(paper);
-    pages.Paginate(document);
+    Paginate(pages, document);
     if (options.transpose != 0)
         TransposeAsViewer(document, options.transpose);
 

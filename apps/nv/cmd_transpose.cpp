@@ -3,6 +3,7 @@
 // nv audio share.
 
 #include "commands.h"
+#include "fileio/score_file.h"
 
 #include "control/transposition.h"
 #include "document/errors.h"
@@ -19,7 +20,7 @@ void LoadScoreAsViewer(std::string const& file, TNoteData& document)
 {
     bool loaded = false;
     try {
-        loaded = document.LoadFromFile(file, Native().Images());
+        loaded = LoadFromFile(document, file, Native().Images());
     } catch (NvError const& error) {
         throw NvError(file + ": " + error.what());
     }

@@ -4,10 +4,10 @@
 
 #include "score_builder.h"
 
+#include "document/music_glyphs.h"
 #include "fileio/score_file.h"
 #include "layout/event_width.h"
 #include "platform/native/jpeg_libjpeg.h"
-#include "render/music_glyphs.h"
 
 namespace nv::score {
 

@@ -29,7 +29,7 @@ std::string LargeExample()
 bool LoadLarge(nv::ScoreSession& session, benchmark::State& state)
 {
     std::string const path = LargeExample();
-    if (!std::filesystem::exists(path) || !session.View().LoadFromFile(path, nv::cli::Native().Images())) {
+    if (!std::filesystem::exists(path) || !LoadFromFile(session.View(), path, nv::cli::Native().Images())) {
         state.SkipWithError("the large example is not built");
         return false;
     }
@@ -96,7 +96,7 @@ void BM_FirstPageFromBytes(benchmark::State& state)
     for (auto _ : state) {
         nv::ScoreSession session;
         nv::Bytes stream = bytes;
-        session.View().LoadFromStream(stream, "large_benchmark.nvd", nv::cli::Native().Images());
+        LoadFromStream(session.View(), stream, "large_benchmark.nvd", nv::cli::Native().Images());
         nv::AnalyseDocument(session.View());
         nv::cli::ApplyDrawOptions(session, {});
         session.PaintPage(nv::cli::PaintFor(canvas, 1, {}));

@@ -9,7 +9,7 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
-#include "render/music_glyphs.h"
+#include "document/music_glyphs.h"
 
 #include <gtest/gtest.h>
 

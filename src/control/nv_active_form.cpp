@@ -5,6 +5,7 @@
 #include "document/annotations.h"
 #include "document/ascii_text.h"
 #include "document/errors.h"
+#include "fileio/score_file.h"
 #include "layout/analysis.h"
 #include "layout/tie_ins.h"
 
@@ -416,7 +417,7 @@ void TNV_ActiveFormX::OnFetched(FetchResult result)
     std::string const file_name = m_host.Services().text.Utf8ToCp949(segment).value_or(segment);
     bool loaded = false;
     try {
-        loaded = NoteData1().LoadFromStream(result.body, file_name, m_host.Services().images);
+        loaded = LoadFromStream(NoteData1(), result.body, file_name, m_host.Services().images);
     } catch (NvError const& error) {
         // A damaged or truncated file: its message, then a fresh try, as after a failed fetch.
         NoteData1().ResetDocument();

@@ -12,10 +12,10 @@
 #include "control/control_host.h"
 #include "control/display_options.h"
 #include "control/form_model.h"
+#include "control/note_print_form.h"
 #include "control/score_session.h"
 #include "playback/midi_output_port.h"
 #include "playback/note_player.h"
-#include "print/note_print_form.h"
 
 #include <cstdint>
 #include <map>

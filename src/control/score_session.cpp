@@ -1,5 +1,6 @@
 #include "control/score_session.h"
 
+#include "fileio/score_file.h"
 #include "layout/page_layout.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ void PlaceLinesOf(TPG_pageOBJ_List const& view, TPG_pageOBJ_List& drawn, double 
 
 void MakeDrawingCopy(TNoteData const& source, TNoteData& copy, double scale)
 {
-    copy.CopyFrom(source);
+    CopyFrom(copy, source);
     auto& pages = copy.Pages;
     // The stream carries the resolution, zoom, orientation and paper name; the paper's pixel size
     // follows from them as it does in the view.
@@ -91,17 +92,17 @@ void MakeDrawingCopy(TNoteData const& source, TNoteData& copy, double scale)
         pages.paperWidthPx = ScaledPx(pages.paperWidthPx, scale);
         pages.paperHeightPx = ScaledPx(pages.paperHeightPx, scale);
     }
-    pages.Paginate(copy);
+    Paginate(pages, copy);
     SplitLongRests(copy);
     // A split rest adds a barline, so the lines are counted again over the split measures.
-    pages.Paginate(copy);
+    Paginate(pages, copy);
     if (scaled) {
         // The view's layout decides the pages: it is laid out here at its own resolution.
         TNoteData view;
-        view.CopyFrom(copy);
+        CopyFrom(view, copy);
         view.Pages.resolution = source.Pages.resolution;
         view.Pages.SetPaper(view.Pages.paperName);
-        view.Pages.Paginate(view);
+        Paginate(view.Pages, view);
         PlaceLinesOf(view.Pages, pages, scale);
     }
 }
@@ -136,12 +137,12 @@ void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint
 void ScoreSession::ApplyPaper(std::string const& paper_text)
 {
     m_view.Pages.SetPaper(paper_text);
-    m_view.Pages.Paginate(m_view);
+    nv::Paginate(m_view.Pages, m_view);
 }
 
 void ScoreSession::Paginate()
 {
-    m_view.Pages.Paginate(m_view);
+    nv::Paginate(m_view.Pages, m_view);
 }
 
 std::uint64_t ScoreSession::LayoutFingerprint() const

@@ -141,15 +141,6 @@ bool TNoteData::AllTracksAtEnd() const
     return true;
 }
 
-void TNoteData::SetActive(bool value, platform::ImageDecoder const& pictures)
-{
-    // The property always reads false, so only setting true does anything beyond freeing.
-    if (!value)
-        return;
-    if (!FileName.empty())
-        LoadFromFile(FileName, pictures);
-}
-
 void TNoteData::ResetDocument()
 {
     VoiceTiming = 0;

@@ -14,10 +14,6 @@
 #include <string>
 #include <vector>
 
-namespace nv::platform {
-class ImageDecoder;
-} // namespace nv::platform
-
 namespace nv {
 
 enum class HeaderSlotType : std::uint8_t {
@@ -86,10 +82,9 @@ public:
     std::int32_t LyricY { 80 };
     std::int32_t giDefaultH { 50 };
 
-    // The Active property always reads false; setting it true loads FileName (decoding its
-    // pictures with the decoder given), false frees the tracks.
+    // The Active property always reads false; setting it (fileio/score_file.h) true loads
+    // FileName.
     bool Active() const { return false; }
-    void SetActive(bool value, platform::ImageDecoder const& pictures);
 
     // Settings section values.
     std::int32_t int1011 { 0 };
@@ -120,14 +115,8 @@ public:
 
     void ResetDocument();
 
-    // Loading, copying and writing (the score file reader and writer). Reading a score decodes
-    // the pictures of its pages with the decoder the caller hands over: the document has no
-    // platform of its own. A copy shares the source's decoded pictures and needs no decoder.
-    bool LoadFromFile(std::string const& file_name, platform::ImageDecoder const& pictures);
-    bool LoadFromStream(Bytes& stream, std::string const& file_name, platform::ImageDecoder const& pictures);
-    void ReadSections(std::span<std::uint8_t const> stream, platform::ImageDecoder const& pictures);
-    void WriteSections(Bytes& stream) const;
-    void CopyFrom(TNoteData const& source);
+    // The format version this program writes. Reading, copying and writing scores is the file
+    // reader's and writer's work (fileio/score_file.h).
     static std::string CurrentFormatVersion() { return "1.12"; }
 
 private:

@@ -3,7 +3,6 @@
 #include "document/extended.h"
 #include "document/note_data.h"
 #include "document/value_limits.h"
-#include "platform/interfaces/canvas.h"
 
 #include <algorithm>
 

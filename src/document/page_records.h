@@ -115,13 +115,6 @@ public:
     // (after orientation) and in pixels at the current resolution, and paperName.
     void SetPaper(std::string const& text);
 
-    // Numbers the lines, adds or removes lines so that they cover the measures of document, puts
-    // each line on a page and computes its pixel box. The layout is the document's own, passed in
-    // rather than remembered, so that a copied layout can never measure another document. This is
-    // layout's work on the records: it is defined with the rest of pagination in
-    // layout/pagination.cpp.
-    void Paginate(TNoteData const& document);
-
     std::int32_t VertToPx(std::int32_t units) const;
     std::int32_t HorzToPx(std::int32_t units) const;
     std::int32_t PxToVert(std::int32_t pixels) const;

@@ -2,9 +2,9 @@
 
 #include "document/event_payloads.h"
 #include "document/key_spelling.h"
+#include "document/page_records.h"
 #include "document/track_queries.h"
 #include "fileio/musicxml_parts.h"
-#include "layout/page_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "document/event_payloads.h"
+#include "document/music_glyphs.h"
 #include "document/track_queries.h"
 #include "fileio/musicxml_parts.h"
-#include "render/music_glyphs.h"
 
 #include <algorithm>
 

@@ -7,7 +7,6 @@
 #include "fileio/huffman.h"
 #include "fileio/scramble.h"
 #include "fileio/section_io.h"
-#include "layout/analysis.h"
 #include "platform/interfaces/platform.h"
 
 #include <algorithm>
@@ -17,6 +16,30 @@
 namespace nv {
 
 namespace {
+
+// Files of format 1.11 and older store grace chords of the second kind (grace styles 4 to 6) as
+// plain grace chords (kind 2); they are read as kind 116, which later formats store.
+void NormaliseGraces(TNoteData& document)
+{
+    TNoteWork work;
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
+        for (auto& event : document.Track(t)->events()) {
+            if (event.Kind != EventKind::Grace)
+                continue;
+            work.Decode(event.payload());
+            bool second_kind = false;
+            for (int v = 0; v < VoiceCount; ++v) {
+                auto const& voice = work.Voice(v);
+                if (voice.Present && voice.GraceStyle >= 4 && voice.GraceStyle <= 6)
+                    second_kind = true;
+            }
+            if (!second_kind)
+                continue;
+            event.Kind = EventKind::GraceSecondKind;
+            event.SetData(work.Encode());
+        }
+    }
+}
 
 SectionReadContext decoding_context(platform::ImageDecoder const& pictures)
 {
@@ -110,47 +133,57 @@ Bytes OpenLegacyContainer(std::string const& file_name)
     return ExpandHuffman(std::span(file_bytes).subspan(body));
 }
 
-bool TNoteData::LoadFromFile(std::string const& file_name, platform::ImageDecoder const& pictures)
+bool LoadFromFile(TNoteData& document, std::string const& file_name, platform::ImageDecoder const& pictures)
 {
-    ResetDocument();
+    document.ResetDocument();
     std::string const extension = UpperExtension(file_name);
     bool const temp_copy = extension.rfind(".~", 0) == 0;
     if (temp_copy || extension == ".NVD" || extension == ".NVDP") {
         Bytes file_bytes;
         ReadFileToStream(file_name, file_bytes);
-        if (!load_score_bytes(*this, file_bytes, temp_copy ? TempCopyCheck::RequireComplete : TempCopyCheck::None,
+        if (!load_score_bytes(document, file_bytes, temp_copy ? TempCopyCheck::RequireComplete : TempCopyCheck::None,
                 temp_copy ? RestFixUp::Skip : RestFixUp::ApplyUpTo111, pictures))
             return false;
-        FileName = file_name;
-        HeaderSlots.Text(header_tags::FormatVersion) = CurrentFormatVersion();
+        document.FileName = file_name;
+        document.HeaderSlots.Text(header_tags::FormatVersion) = TNoteData::CurrentFormatVersion();
         return true;
     }
     if (extension == ".ZMU" || extension == ".RMU" || extension == ".NVO") {
         // The body of a legacy container is expanded but not interpreted: no tracks are read.
-        HeaderSlots.Text(header_tags::FormatVersion) = "1.00";
+        document.HeaderSlots.Text(header_tags::FormatVersion) = "1.00";
         OpenLegacyContainer(file_name);
-        FileName = file_name;
-        HeaderSlots.Text(header_tags::FormatVersion) = CurrentFormatVersion();
+        document.FileName = file_name;
+        document.HeaderSlots.Text(header_tags::FormatVersion) = TNoteData::CurrentFormatVersion();
         return false;
     }
     return false;
 }
 
-bool TNoteData::LoadFromStream(Bytes& stream, std::string const& file_name, platform::ImageDecoder const& pictures)
+bool LoadFromStream(
+    TNoteData& document, Bytes& stream, std::string const& file_name, platform::ImageDecoder const& pictures)
 {
-    ResetDocument();
+    document.ResetDocument();
     if (UpperExtension(file_name) != ".NVD")
         return false;
-    load_score_bytes(*this, stream, TempCopyCheck::None, RestFixUp::Skip, pictures);
-    FileName = file_name;
-    HeaderSlots.Text(header_tags::FormatVersion) = CurrentFormatVersion();
+    load_score_bytes(document, stream, TempCopyCheck::None, RestFixUp::Skip, pictures);
+    document.FileName = file_name;
+    document.HeaderSlots.Text(header_tags::FormatVersion) = TNoteData::CurrentFormatVersion();
     return true;
 }
 
-void TNoteData::ReadSections(std::span<std::uint8_t const> stream, platform::ImageDecoder const& pictures)
+void ReadSections(TNoteData& document, std::span<std::uint8_t const> stream, platform::ImageDecoder const& pictures)
 {
     BinaryReader reader(stream);
-    ReadAllSections(*this, reader, decoding_context(pictures));
+    ReadAllSections(document, reader, decoding_context(pictures));
+}
+
+void SetActive(TNoteData& document, bool value, platform::ImageDecoder const& pictures)
+{
+    // The property always reads false, so only setting true does anything.
+    if (!value)
+        return;
+    if (!document.FileName.empty())
+        LoadFromFile(document, document.FileName, pictures);
 }
 
 void WriteSectionsAs(TNoteData const& document, Bytes& stream, std::string const& version)
@@ -165,16 +198,16 @@ void WriteSectionsAs(TNoteData const& document, Bytes& stream, std::string const
     WritePageSection(document, writer, context);
 }
 
-void TNoteData::WriteSections(Bytes& stream) const
+void WriteSections(TNoteData const& document, Bytes& stream)
 {
-    WriteSectionsAs(*this, stream, CurrentFormatVersion());
+    WriteSectionsAs(document, stream, TNoteData::CurrentFormatVersion());
 }
 
-void TNoteData::CopyFrom(TNoteData const& source)
+void CopyFrom(TNoteData& document, TNoteData const& source)
 {
     Bytes stream;
-    source.WriteSections(stream);
-    ResetDocument();
+    WriteSections(source, stream);
+    document.ResetDocument();
     // Pictures are read back from the same JPEG bytes as the source's, so the copy shares the
     // source's decoded bitmaps instead of decoding every picture again on every copy; that is
     // also why copying needs no decoder. A picture the source holds undecoded stays undecoded.
@@ -191,7 +224,7 @@ void TNoteData::CopyFrom(TNoteData const& source)
     };
     context.chords = ChordCheck::TrustSource;
     BinaryReader reader(stream);
-    ReadAllSections(*this, reader, context);
+    ReadAllSections(document, reader, context);
 }
 
 Bytes EncodeScoreFile(TNoteData const& document, std::string const& version)

@@ -6,10 +6,25 @@
 
 #include "document/bytes.h"
 #include "document/note_data.h"
+#include "platform/interfaces/platform.h"
 
+#include <span>
 #include <string>
 
 namespace nv {
+
+// Loading, copying and writing documents. Reading a score decodes the pictures of its pages with
+// the decoder the caller hands over: the document has no platform of its own. A copy shares the
+// source's decoded pictures and needs no decoder.
+bool LoadFromFile(TNoteData& document, std::string const& file_name, platform::ImageDecoder const& pictures);
+bool LoadFromStream(
+    TNoteData& document, Bytes& stream, std::string const& file_name, platform::ImageDecoder const& pictures);
+void ReadSections(TNoteData& document, std::span<std::uint8_t const> stream, platform::ImageDecoder const& pictures);
+void WriteSections(TNoteData const& document, Bytes& stream);
+void CopyFrom(TNoteData& document, TNoteData const& source);
+// The document's Active property: setting it true loads its FileName again (decoding its pictures
+// with the decoder given); false does nothing, since the property always reads false.
+void SetActive(TNoteData& document, bool value, platform::ImageDecoder const& pictures);
 
 // Copies a whole file into a memory stream; raises EError when the file does not exist.
 bool ReadFileToStream(std::string const& file_name, Bytes& stream);

@@ -18,8 +18,6 @@ void ComputeSoundingKeys(TNoteData& document);
 void ComputeSoundingKeys(TNoteTrack& track);
 void DistributeLyrics(TNoteData& document);
 void DistributeLyrics(TNoteTrack& track);
-// Grace chords of kind 2 whose voices use the grace styles 4 to 6 become kind 116.
-void NormaliseGraces(TNoteData& document);
 
 // What the viewer runs after a load: MarkTieIns (layout/tie_ins.h) on every track, then the four
 // passes.

@@ -1,9 +1,9 @@
 #include "layout/event_width.h"
 
 #include "document/event_payloads.h"
+#include "document/music_glyphs.h"
 #include "document/payload.h"
 #include "document/track_queries.h"
-#include "render/music_glyphs.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,14 +2,18 @@
 
 // Layout's questions and changes on the page layout of a document: the measure count the lines
 // must cover and the splitting of rests at line ends. The records themselves are the document's
-// (document/page_records.h); pagination is TPG_pageOBJ_List::Paginate, defined in
-// layout/pagination.cpp.
+// (document/page_records.h); laying them out on pages is layout's work, done here.
 
 #include "document/page_records.h"
 
 namespace nv {
 
 class TNoteData;
+
+// Numbers the lines of pages, adds or removes lines so that they cover the measures of document,
+// puts each line on a page and computes its pixel box. The document is passed in rather than
+// remembered, so that a copied layout can never measure another document.
+void Paginate(TPG_pageOBJ_List& pages, TNoteData const& document);
 
 // The number of measures of the score: the largest measure count of its tracks.
 std::int32_t ScoreMeasureCount(TNoteData const& document);

@@ -33,25 +33,25 @@ std::int32_t ScoreMeasureCount(TNoteData const& document)
     return largest;
 }
 
-void TPG_pageOBJ_List::Paginate(TNoteData const& document)
+void Paginate(TPG_pageOBJ_List& pages, TNoteData const& document)
 {
-    lines.resolution = resolution;
-    lines.zoom = zoom;
-    lines.layoutFont = &layoutFont;
+    pages.lines.resolution = pages.resolution;
+    pages.lines.zoom = pages.zoom;
+    pages.lines.layoutFont = &pages.layoutFont;
 
     std::int32_t const measures = ScoreMeasureCount(document);
 
     std::int64_t total = 0;
-    for (auto& line : lines) {
+    for (auto& line : pages.lines) {
         line.firstMeasure = static_cast<std::int32_t>(total + 1);
         total += line.measureCount;
     }
     if (total < measures) {
         // A file can claim any number of measures (a multi-measure rest of two billion bars);
-        // the layout stops adding lines at a bound no real score reaches.
-        while (total < measures && lines.Count() < MaxAddedLines) {
-            std::int32_t const index = lines.AddLine();
-            auto& line = lines.Item(index);
+        // the layout stops adding pages.lines at a bound no real score reaches.
+        while (total < measures && pages.lines.Count() < MaxAddedLines) {
+            std::int32_t const index = pages.lines.AddLine();
+            auto& line = pages.lines.Item(index);
             line.firstMeasure = static_cast<std::int32_t>(total + 1);
             line.measureCount = 4;
             line.showClef = 1;
@@ -60,44 +60,44 @@ void TPG_pageOBJ_List::Paginate(TNoteData const& document)
             total += 4;
         }
     } else {
-        while (total > measures && lines.Count() > 0) {
-            total -= lines.Item(lines.Count() - 1).measureCount;
+        while (total > measures && pages.lines.Count() > 0) {
+            total -= pages.lines.Item(pages.lines.Count() - 1).measureCount;
             if (total < measures)
                 break;
-            lines.Delete(lines.Count() - 1);
+            pages.lines.Delete(pages.lines.Count() - 1);
         }
     }
 
-    std::int32_t const top_margin = VertToPx(marginTop);
-    std::int32_t const bottom_margin = VertToPx(marginBottom);
-    std::int64_t const usable = static_cast<std::int64_t>(paperHeightPx) - bottom_margin - top_margin;
+    std::int32_t const top_margin = pages.VertToPx(pages.marginTop);
+    std::int32_t const bottom_margin = pages.VertToPx(pages.marginBottom);
+    std::int64_t const usable = static_cast<std::int64_t>(pages.paperHeightPx) - bottom_margin - top_margin;
 
     std::int64_t counted = 0;
     std::int64_t y = 0;
-    for (std::int32_t i = 0; i < lines.Count() && counted < measures; ++i) {
-        auto& line = lines.Item(i);
-        y += VertToPx(line.spaceAbove);
+    for (std::int32_t i = 0; i < pages.lines.Count() && counted < measures; ++i) {
+        auto& line = pages.lines.Item(i);
+        y += pages.VertToPx(line.spaceAbove);
         // With no usable height the pages cannot be cut: the whole strip stays on the first page.
         // Lines that would start beyond the last page a layout may have go on that page.
         std::int64_t const page
             = std::clamp<std::int64_t>(usable > 0 ? y / usable : 0, INT32_MIN, limits::MaxPages - 1);
         // Pages carry no data of their own, so reaching page P only raises the count.
-        if (page >= PageCount())
-            SetPageCount(static_cast<std::int32_t>(page + 1));
+        if (page >= pages.PageCount())
+            pages.SetPageCount(static_cast<std::int32_t>(page + 1));
         line.page = static_cast<std::int32_t>(page);
-        line.left = HorzToPx(wrapping_add(line.indentLeft, marginLeft));
-        line.right
-            = clamped(static_cast<std::int64_t>(paperWidthPx) - HorzToPx(wrapping_add(line.indentRight, marginRight)));
+        line.left = pages.HorzToPx(wrapping_add(line.indentLeft, pages.marginLeft));
+        line.right = clamped(static_cast<std::int64_t>(pages.paperWidthPx)
+            - pages.HorzToPx(wrapping_add(line.indentRight, pages.marginRight)));
         std::int64_t const page_offset = usable > 0 ? page * usable : 0;
         line.top = clamped(top_margin + y - page_offset);
         counted += line.measureCount;
-        y += lines.LineHeight(i, document);
+        y += pages.lines.LineHeight(i, document);
         line.bottom = clamped(top_margin + y - page_offset);
     }
 
-    std::int32_t const last_page = lines.Count() > 0 ? lines.Item(lines.Count() - 1).page : 0;
-    if (PageCount() > last_page + 1)
-        SetPageCount(std::max(last_page + 1, 0));
+    std::int32_t const last_page = pages.lines.Count() > 0 ? pages.lines.Item(pages.lines.Count() - 1).page : 0;
+    if (pages.PageCount() > last_page + 1)
+        pages.SetPageCount(std::max(last_page + 1, 0));
 }
 
 } // namespace nv

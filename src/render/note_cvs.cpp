@@ -1,6 +1,7 @@
 #include "render/note_cvs.h"
 
 #include "document/annotations.h"
+#include "layout/page_layout.h"
 
 #include <algorithm>
 #include <climits>
@@ -147,7 +148,7 @@ void DrawScorePage(ScorePageArgs const& args)
         TextToFont(drawn.LyricFontText, cvs->LyricFont);
     cvs->LineDoc.VoiceColors = drawn.VoiceColors;
     if (args.layout == PageLayoutState::Paginate)
-        drawn.Pages.Paginate(drawn);
+        Paginate(drawn.Pages, drawn);
     if (args.pageNumber >= 1 && args.pageNumber <= drawn.Pages.PageCount())
         cvs->DrawPage(args.pageNumber);
 }

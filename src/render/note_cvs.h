@@ -5,10 +5,10 @@
 // between paints. The drawing of one line (system) rebuilds the line document, which holds only
 // the measures of that line, and then draws its staves track by track.
 
+#include "document/music_glyphs.h"
 #include "document/note_data.h"
 #include "document/note_work.h"
 #include "platform/interfaces/canvas.h"
-#include "render/music_glyphs.h"
 
 #include <array>
 #include <cstdint>

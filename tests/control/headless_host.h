@@ -6,12 +6,12 @@
 // pumps, so every step of a start-up can be looked at.
 
 #include "control/control_host.h"
+#include "control/note_print_form.h"
 #include "control/nv_active_form.h"
 #include "platform/native/http_curl.h"
 #include "platform/native/jpeg_libjpeg.h"
 #include "platform/native/recording_canvas.h"
 #include "platform/native/text_codec_iconv.h"
-#include "print/note_print_form.h"
 #include "support/canvases.h"
 
 #include <condition_variable>

@@ -5,6 +5,7 @@
 #include "control/transposition.h"
 #include "control_fixture.h"
 #include "document/annotations.h"
+#include "fileio/score_file.h"
 
 #include <algorithm>
 #include <functional>
@@ -29,7 +30,7 @@ protected:
 Bytes stored(TNoteData const& document)
 {
     Bytes bytes;
-    document.WriteSections(bytes);
+    WriteSections(document, bytes);
     return bytes;
 }
 
@@ -61,7 +62,7 @@ TEST_F(EditPanelTest, EachButtonChangesTheViewDocumentAsItsOperationDoes)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.button);
         TNoteData expected;
-        expected.CopyFrom(control->NoteData1());
+        CopyFrom(expected, control->NoteData1());
         Bytes const before = stored(expected);
         c.operation(expected, host.overlay);
         host.paintPending = false;

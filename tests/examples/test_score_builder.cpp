@@ -136,7 +136,7 @@ TEST(Examples, EveryExampleSurvivesTheFileRoundTrip)
         found->build(score);
         Bytes file = EncodeScoreFile(score.document(), found->version);
         TNoteData read;
-        ASSERT_TRUE(read.LoadFromStream(file, e.name + std::string(".nvd"), platform::LibjpegImageDecoder {}));
+        ASSERT_TRUE(LoadFromStream(read, file, e.name + std::string(".nvd"), platform::LibjpegImageDecoder {}));
         EXPECT_EQ(read.TrackCount(), e.tracks);
         EXPECT_EQ(ScoreMeasureCount(read), e.measures);
     }

@@ -1,4 +1,5 @@
 #include "print_fixture.h"
+#include "layout/page_layout.h"
 
 #include "commands.h"
 #include "document/event_kind.h"
@@ -14,7 +15,7 @@ Bytes score_of_pages(std::int32_t pages)
     cli::OpenScore(std::string(NV_EXAMPLES_DIR) + "/large_benchmark.nvd", document);
     AnalyseDocument(document);
     auto& layout = document.Pages;
-    layout.Paginate(document);
+    Paginate(layout, document);
     // The measures of the lines on the pages kept.
     std::int32_t measures = 0;
     for (auto const& line : layout.lines)

@@ -7,8 +7,8 @@
 #include "control_fixture.h"
 #include "cups_test_printer.h"
 
+#include "control/note_print_form.h"
 #include "platform/native/printers_cups.h"
-#include "print/note_print_form.h"
 
 #include <memory>
 #include <string>

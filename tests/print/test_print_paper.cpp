@@ -3,8 +3,8 @@
 // names the paper, and a score of another paper is printed 1:1 with advice that names both. Also
 // what a job refuses: a range without pages, and copies as one job.
 
+#include "control/note_print_form.h"
 #include "cups_test_printer.h"
-#include "print/note_print_form.h"
 
 #include <gtest/gtest.h>
 

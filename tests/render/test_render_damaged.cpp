@@ -4,6 +4,7 @@
 
 #include "document/errors.h"
 #include "document/note_data.h"
+#include "fileio/score_file.h"
 #include "layout/analysis.h"
 #include "page_drawing.h"
 #include "platform/native/jpeg_libjpeg.h"
@@ -29,7 +30,7 @@ TEST(RenderDamaged, PagesOfDamagedScoresPaintOrFailCleanly)
         Bytes const bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         ScoreSession session;
         try {
-            session.View().ReadSections(bytes, platform::LibjpegImageDecoder {});
+            ReadSections(session.View(), bytes, platform::LibjpegImageDecoder {});
         } catch (NvError const&) {
             continue;
         }

@@ -3,6 +3,7 @@
 
 #include "document/track_queries.h"
 #include "layout/analysis.h"
+#include "layout/page_layout.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
 #include "score_builder.h"
@@ -35,7 +36,7 @@ struct LineFixture {
         document.Pages.resolution = 72;
         document.Pages.zoom = 100;
         document.Pages.SetPaper(document.Pages.paperName);
-        document.Pages.Paginate(document);
+        Paginate(document.Pages, document);
         cvs.canvas = &canvas;
         cvs.Document = &document;
         cvs.Zoom = 100;

@@ -4,6 +4,7 @@
 // a single dot, does. After an intended change of the drawing, NV_UPDATE_PAGES=1 writes new
 // reference images into tests/data/pages.
 
+#include "fileio/score_file.h"
 #include "page_drawing.h"
 
 #include "layout/analysis.h"
@@ -184,7 +185,7 @@ auto draw_first_page(std::string const& name, MakeCanvas make)
 {
     std::filesystem::path const score = std::filesystem::path(NV_EXAMPLES_DIR) / (name + ".nvd");
     ScoreSession session;
-    EXPECT_TRUE(session.View().LoadFromFile(score.string(), platform::LibjpegImageDecoder {})) << score;
+    EXPECT_TRUE(LoadFromFile(session.View(), score.string(), platform::LibjpegImageDecoder {})) << score;
     AnalyseDocument(session.View());
     cli::PageDrawOptions const options;
     cli::ApplyDrawOptions(session, options);

@@ -340,7 +340,7 @@ void build_rich_document(TNoteData& document)
 Bytes sections_of(TNoteData const& document)
 {
     Bytes stream;
-    document.WriteSections(stream);
+    WriteSections(document, stream);
     return stream;
 }
 

@@ -91,18 +91,6 @@ enum class PictureMode : std::uint8_t {
     Alpha, // blended with one constant opacity 0..255
 };
 
-// Fonts are given in points; a size becomes a pixel height at a fixed 96 logical pixels per inch
-// whatever the target, so that a page measures the same on every target (the renderer scales
-// sizes itself). Height is negative: minus the character height, which marks a font given in
-// points.
-constexpr std::int32_t FontHeightForSize(std::int32_t points)
-{
-    // MulDiv(points, 96, 72) rounds halves away from zero.
-    std::int64_t const scaled = static_cast<std::int64_t>(points) * 96;
-    std::int64_t const rounded = scaled >= 0 ? (scaled + 36) / 72 : (scaled - 36) / 72;
-    return static_cast<std::int32_t>(-rounded);
-}
-
 class Canvas {
 public:
     virtual ~Canvas() = default;

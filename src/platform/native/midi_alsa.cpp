@@ -1,4 +1,4 @@
-#include "platform/native/midi_devices.h"
+#include "platform/native/midi_backends.h"
 
 #include "playback/note_player.h"
 
@@ -8,8 +8,6 @@
 #include <memory>
 
 namespace nv::native {
-
-void SilenceAlsaMessages();
 
 namespace {
 
@@ -177,7 +175,7 @@ void SilenceAlsaMessages()
     snd_lib_error_set_handler(quiet_alsa);
 }
 
-std::unique_ptr<playback::TMidiDevice> OpenAlsaDevice(std::int32_t port_id)
+std::unique_ptr<platform::TMidiDevice> OpenAlsaDevice(std::int32_t port_id)
 {
     snd_seq_t* seq = open_sequencer();
     if (!seq)
@@ -197,17 +195,16 @@ std::unique_ptr<playback::TMidiDevice> OpenAlsaDevice(std::int32_t port_id)
     return std::make_unique<AlsaDevice>(seq, own, target);
 }
 
-std::vector<platform::MidiPortInfo> NativeMidiDevices::Ports()
+std::vector<std::string> AlsaWritablePortNames()
 {
-    std::vector<platform::MidiPortInfo> list { { -1, "built-in synthesizer (FluidSynth, " + SoundFontPath() + ")" } };
+    std::vector<std::string> names;
     snd_seq_t* seq = open_sequencer();
     if (!seq)
-        return list;
-    auto const ports = writable_ports(seq);
+        return names;
+    for (auto const& port : writable_ports(seq))
+        names.push_back(port.name);
     snd_seq_close(seq);
-    for (std::size_t i = 0; i < ports.size(); ++i)
-        list.push_back({ static_cast<std::int32_t>(i), ports[i].name });
-    return list;
+    return names;
 }
 
 } // namespace nv::native

@@ -1,3 +1,4 @@
+#include "platform/native/midi_backends.h"
 #include "platform/native/midi_devices.h"
 #include "platform/native/wave_render.h"
 
@@ -19,9 +20,6 @@
 #include <thread>
 
 namespace nv::native {
-
-std::unique_ptr<playback::TMidiDevice> OpenAlsaDevice(std::int32_t port_id);
-void SilenceAlsaMessages();
 
 namespace {
 
@@ -267,16 +265,13 @@ bool BuiltInSynthHasAudio()
     return g_has_audio.load();
 }
 
-std::unique_ptr<platform::TMidiDevice> NativeMidiDevices::Open(std::int32_t port_id)
+std::unique_ptr<platform::TMidiDevice> OpenBuiltInSynth()
 {
-    if (port_id == -1) {
-        try {
-            return std::make_unique<FluidDevice>();
-        } catch (EMidiOutputPort const&) {
-            return nullptr;
-        }
+    try {
+        return std::make_unique<FluidDevice>();
+    } catch (EMidiOutputPort const&) {
+        return nullptr;
     }
-    return OpenAlsaDevice(port_id);
 }
 
 bool RenderPerformanceBlocks(playback::TMidiEventList const& list, std::int32_t sample_rate, SampleSink const& sink,

@@ -6,10 +6,10 @@
 // repaint), and hands the results back through the flat functions of web_api.cpp.
 
 #include "control/control_host.h"
+#include "control/note_print_form.h"
 #include "control/nv_active_form.h"
 #include "platform/interfaces/platform.h"
 #include "platform/web/print_web.h"
-#include "print/note_print_form.h"
 #include "print/ptx_printers.h"
 
 #include <cstdint>

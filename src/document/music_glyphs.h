@@ -1,5 +1,5 @@
 // Generated from font/glyph_map.py by font/gen_glyph_table.py. Do not edit: change the
-// glyph map and run `/usr/bin/python3 font/gen_glyph_table.py -o src/render/music_glyphs.h`.
+// glyph map and run `/usr/bin/python3 font/gen_glyph_table.py -o src/document/music_glyphs.h`.
 // The test music_glyph_table fails while this file differs from what the glyph map gives.
 #pragma once
 

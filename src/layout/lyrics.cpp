@@ -41,28 +41,6 @@ void DistributeLyrics(TNoteData& document)
         DistributeLyrics(*document.Track(t));
 }
 
-void NormaliseGraces(TNoteData& document)
-{
-    TNoteWork work;
-    for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
-        for (auto& event : document.Track(t)->events()) {
-            if (event.Kind != EventKind::Grace)
-                continue;
-            work.Decode(event.payload());
-            bool second_kind = false;
-            for (int v = 0; v < VoiceCount; ++v) {
-                auto const& voice = work.Voice(v);
-                if (voice.Present && voice.GraceStyle >= 4 && voice.GraceStyle <= 6)
-                    second_kind = true;
-            }
-            if (!second_kind)
-                continue;
-            event.Kind = EventKind::GraceSecondKind;
-            event.SetData(work.Encode());
-        }
-    }
-}
-
 void AnalyseDocument(TNoteData& document)
 {
     for (std::int32_t t = 0; t < document.TrackCount(); ++t)

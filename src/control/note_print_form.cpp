@@ -1,6 +1,7 @@
-#include "print/note_print_form.h"
+#include "control/note_print_form.h"
 
 #include "control/score_session.h"
+#include "layout/page_layout.h"
 
 #include <algorithm>
 #include <charconv>
@@ -383,7 +384,7 @@ void TFmNotePrint::BitBtn1Click()
     auto& layout = SourceNoteData->Pages;
     layout.resolution = dpi;
     layout.SetPaper(paper_text);
-    layout.Paginate(*SourceNoteData);
+    Paginate(layout, *SourceNoteData);
     std::int32_t const n = layout.PageCount();
     m_job_dpi = dpi;
     auto const range = static_cast<PrintRange>(m_form["rg_printRange"].itemIndex);
