@@ -37,7 +37,7 @@ bool Prepared(nv::ScoreSession& session, int steps, benchmark::State& state)
     nv::Bytes bytes;
     if (!LargeBytes(bytes, state))
         return false;
-    session.View().LoadFromStream(bytes, "large_benchmark.nvd", nv::cli::Native().Images());
+    LoadFromStream(session.View(), bytes, "large_benchmark.nvd", nv::cli::Native().Images());
     if (steps >= 2)
         nv::AnalyseDocument(session.View());
     if (steps >= 3)
@@ -53,7 +53,7 @@ void BM_FirstPageLoad(benchmark::State& state)
     for (auto _ : state) {
         nv::TNoteData document;
         nv::Bytes stream = bytes;
-        document.LoadFromStream(stream, "large_benchmark.nvd", nv::cli::Native().Images());
+        LoadFromStream(document, stream, "large_benchmark.nvd", nv::cli::Native().Images());
         benchmark::DoNotOptimize(document.TrackCount());
     }
 }
