@@ -21,7 +21,7 @@ if(NV_TESTS)
 endif()
 
 # The native host of the control, used by `nv open`.
-add_library(nv_control_native STATIC ${CMAKE_CURRENT_LIST_DIR}/../src/platform/native/native_control_host.cpp)
+add_library(nv_control_native STATIC ${CMAKE_CURRENT_LIST_DIR}/../src/hosts/native/native_control_host.cpp)
 target_include_directories(nv_control_native PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src)
 target_link_libraries(nv_control_native PUBLIC nv_canvas_native nv_platform_native nv_engine)
 target_link_libraries(nv_cli_lib PUBLIC nv_control_native)

@@ -24,9 +24,9 @@ set(NV_PYTHON3 /usr/bin/python3 CACHE FILEPATH "Debian's Python 3, which sees py
 set(NV_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/../scripts)
 add_executable(nv_web_core
   ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/canvas_web.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/web_host.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/web_api.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/print_web.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/../src/hosts/web/web_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/hosts/web/web_api.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/hosts/web/print_web.cpp)
 target_link_libraries(nv_web_core PRIVATE nv_engine)
 target_link_options(nv_web_core PRIVATE -fwasm-exceptions -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createNvCore
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free

@@ -6,8 +6,8 @@
 #include "control/control_texts.h"
 #include "control/nv_active_form.h"
 #include "document/errors.h"
+#include "hosts/native/native_control_host.h"
 #include "native_services.h"
-#include "platform/native/native_control_host.h"
 
 #include <iostream>
 #include <memory>

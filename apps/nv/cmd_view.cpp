@@ -4,7 +4,7 @@
 // that one file is served, never the rest of its folder; the server ends once its pages are closed.
 
 #include "commands.h"
-#include "platform/native/native_control_host.h"
+#include "hosts/native/native_control_host.h"
 #include "viewer_server.h"
 
 #include <atomic>

@@ -4,7 +4,7 @@
 
 #include "control/control_texts.h"
 #include "control_fixture.h"
-#include "platform/native/native_control_host.h"
+#include "hosts/native/native_control_host.h"
 
 namespace nv::control::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "installer_fixture.h"
 
 #include "document/errors.h"
-#include "platform/native/native_control_host.h"
+#include "hosts/native/native_control_host.h"
 
 #include <fstream>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/web/print_web.h"
+#include "hosts/web/print_web.h"
 
 #include "platform/web/canvas_web.h"
 

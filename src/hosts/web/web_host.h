@@ -8,8 +8,8 @@
 #include "control/control_host.h"
 #include "control/note_print_form.h"
 #include "control/nv_active_form.h"
+#include "hosts/web/print_web.h"
 #include "platform/interfaces/platform.h"
-#include "platform/web/print_web.h"
 #include "print/ptx_printers.h"
 
 #include <cstdint>

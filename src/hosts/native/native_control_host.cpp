@@ -1,4 +1,4 @@
-#include "platform/native/native_control_host.h"
+#include "hosts/native/native_control_host.h"
 
 #include <algorithm>
 #include <cstdlib>

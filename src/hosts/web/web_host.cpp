@@ -1,4 +1,4 @@
-#include "platform/web/web_host.h"
+#include "hosts/web/web_host.h"
 
 #include "document/errors.h"
 #include "platform/web/canvas_web.h"

@@ -4,8 +4,8 @@
 
 #include "control/form_model.h"
 #include "control/nv_active_form.h"
+#include "hosts/web/web_host.h"
 #include "platform/web/canvas_web.h"
-#include "platform/web/web_host.h"
 #include "playback/used_sounds.h"
 
 #include <emscripten.h>
