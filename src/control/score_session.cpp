@@ -59,18 +59,31 @@ namespace {
 // lines laid out at the layout's resolution) gives it, times the scale. Line heights round at each
 // resolution on their own, and over the staves of a page the differences add up: laid out by
 // themselves, the lines of a finer drawing could slide to the next page or off its foot.
+//
+// At a coarse layout resolution (a phone's fitted page: some 30 dots per inch) the staves of a
+// line round to whole pixels each, and a line of many staves comes out shorter than the same line
+// drawn finer: placed at the view's top times the scale, its drawn staves would run into the
+// next line. So no line starts above the foot of the line drawn before it on the same page.
 void PlaceLinesOf(TPG_pageOBJ_List const& view, TPG_pageOBJ_List& drawn, double scale)
 {
     if (view.lines.Count() != drawn.lines.Count())
         return;
+    std::int32_t previous_page = -1;
+    std::int32_t previous_foot = 0;
     for (std::int32_t i = 0; i < drawn.lines.Count(); ++i) {
         auto const& placed = view.lines.Item(i);
         auto& line = drawn.lines.Item(i);
+        std::int32_t const drawn_height = line.bottom - line.top;
+        std::int32_t top = ScaledPx(placed.top, scale);
+        if (placed.page == previous_page)
+            top = std::max(top, previous_foot);
         line.page = placed.page;
         line.left = ScaledPx(placed.left, scale);
         line.right = ScaledPx(placed.right, scale);
-        line.top = ScaledPx(placed.top, scale);
-        line.bottom = ScaledPx(placed.bottom, scale);
+        line.bottom = std::max(ScaledPx(placed.bottom, scale), top + drawn_height);
+        line.top = top;
+        previous_page = placed.page;
+        previous_foot = line.bottom;
     }
     drawn.SetPageCount(view.PageCount());
 }

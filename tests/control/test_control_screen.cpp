@@ -86,10 +86,51 @@ TEST_F(ScreenTest, EveryLineStaysOnItsPageAtAnyScale)
         for (std::int32_t i = 0; i < fine.Pages.lines.Count(); ++i) {
             auto const& line = fine.Pages.lines.Item(i);
             EXPECT_EQ(line.page, plain.Pages.lines.Item(i).page) << scale << " line " << i;
-            EXPECT_EQ(line.top, ScaledPx(plain.Pages.lines.Item(i).top, scale)) << scale << " line " << i;
+            // At the view's top times the scale, or lower when the line above is drawn taller.
+            std::int32_t const scaled_top = ScaledPx(plain.Pages.lines.Item(i).top, scale);
+            bool const follows = i > 0 && fine.Pages.lines.Item(i - 1).page == line.page;
+            EXPECT_EQ(line.top, follows ? std::max(scaled_top, fine.Pages.lines.Item(i - 1).bottom) : scaled_top)
+                << scale << " line " << i;
             EXPECT_EQ(line.left, ScaledPx(plain.Pages.lines.Item(i).left, scale)) << scale << " line " << i;
         }
     }
+}
+
+// A phone's fitted page: the large example at 29 dots per inch drawn twice as fine. The staves of
+// a line round down one by one at 29, so the lines the view places are shorter than the same
+// lines drawn at 58; drawn at the view's places, each would run into the next.
+TEST_F(ScreenTest, LinesDrawnFinerThanACoarseLayoutDoNotOverlap)
+{
+    auto control = Open("large_benchmark");
+    TNoteData coarse;
+    coarse.CopyFrom(control->NoteData1());
+    coarse.Pages.resolution = 29;
+    coarse.Pages.SetPaper(coarse.Pages.paperName);
+    coarse.Pages.Paginate(coarse);
+    double const scale = 2.0059;
+    TNoteData fine;
+    MakeDrawingCopy(coarse, fine, scale);
+    // The heights the lines are drawn at: the same lines laid out at the finer resolution.
+    TNoteData drawn;
+    drawn.CopyFrom(fine);
+    drawn.Pages.Paginate(drawn);
+    ASSERT_EQ(fine.Pages.lines.Count(), coarse.Pages.lines.Count());
+    ASSERT_EQ(drawn.Pages.lines.Count(), coarse.Pages.lines.Count());
+    std::int32_t shorter = 0;
+    for (std::int32_t i = 1; i < fine.Pages.lines.Count(); ++i) {
+        auto const& above = fine.Pages.lines.Item(i - 1);
+        auto const& line = fine.Pages.lines.Item(i);
+        if (line.page != above.page)
+            continue;
+        auto const& drawn_above = drawn.Pages.lines.Item(i - 1);
+        std::int32_t const height = drawn_above.bottom - drawn_above.top;
+        EXPECT_GE(line.top, above.top + height) << "line " << i;
+        auto const& placed = coarse.Pages.lines.Item(i - 1);
+        if (ScaledPx(placed.bottom - placed.top, scale) < height)
+            ++shorter;
+    }
+    // The case is real: the coarse layout made lines shorter than they are drawn.
+    EXPECT_GT(shorter, 0);
 }
 
 TEST_F(ScreenTest, FitWidthFillsTheScrollBoxAndFollowsIt)

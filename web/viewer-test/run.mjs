@@ -862,6 +862,7 @@ await check("the print dialog prints every page as one sheet", async (page) => {
 
 await (await import("./sound-cases.mjs")).soundCases({ check, addViewers, waitShown, widget, assert, nv, scores });
 await (await import("./screen.mjs")).default({ check, assert, addViewers, waitShown, widget, text, nv, scores, bundle, out });
+await (await import("./page-limits.mjs")).pageLimitCases({ check, assert, addViewers, waitShown, nv, scores, out });
 await printCases({ check, assert, addViewers, waitShown, widget, message, closeMessage, scores, nv, out });
 await fetchLimitCases({ check, addViewers, message, closeMessage, waitRetryOffered, waitShown, assert, browser, nv, bundle, examples });
 

@@ -37,6 +37,10 @@ const FITS = [
     { name: "fit-page", caption: "쪽 맞춤", english: "fit page", fit: 2 },
 ];
 const FIT_ATTRIBUTE = { width: 1, page: 2 };
+// The largest canvas browsers draw: 32767 pixels a side (Chromium, Firefox) and 268435456 pixels
+// in all (Chromium; 16384 x 16384). A larger one stays blank or black, or takes the tab's memory.
+const MAX_CANVAS_SIDE = 32767;
+const MAX_CANVAS_AREA = 268435456;
 
 export class Screen {
     constructor(viewer) {
@@ -128,6 +132,14 @@ export class Screen {
         const width = Math.max(1, form.drawWidth);
         const height = Math.max(1, form.drawHeight);
         const ratio = this.ratio || 1;
+        this.refused = width > MAX_CANVAS_SIDE || height > MAX_CANVAS_SIDE || width * height > MAX_CANVAS_AREA;
+        this.showRefusal(canvas, width, height);
+        if (this.refused) {
+            // The page is not drawn at all: the canvas gives up its pixels until the page fits.
+            canvas.width = 1;
+            canvas.height = 1;
+            return false;
+        }
         const cssWidth = `${width / ratio}px`;
         const cssHeight = `${height / ratio}px`;
         if (canvas.style.width !== cssWidth) canvas.style.width = cssWidth;
@@ -138,6 +150,25 @@ export class Screen {
         canvas.height = height;
         this.sizeHost(height / ratio);
         return true;
+    }
+
+    // The message in place of a page too large for a canvas: its size, and what makes it fit.
+    showRefusal(canvas, width, height) {
+        if (!this.notice) {
+            if (!this.refused) return;
+            this.notice = document.createElement("p");
+            this.notice.dataset.nv = "page-too-large";
+            this.notice.setAttribute("role", "alert");
+            this.notice.style.cssText = "margin: 8px 0; padding: 8px; background: #fff; border: 1px solid #c8c8c8; max-width: 600px;";
+            canvas.before(this.notice);
+        }
+        this.notice.hidden = !this.refused;
+        // The element's style makes canvases blocks, which would outweigh the hidden attribute.
+        canvas.style.display = this.refused ? "none" : "";
+        if (this.refused) {
+            this.notice.textContent = `쪽이 너무 커서 그릴 수 없습니다. 축소 하세요 ! (the page would be ${width} × ${height} pixels, ` +
+                `more than a browser canvas holds: ${MAX_CANVAS_SIDE} a side, ${MAX_CANVAS_AREA} in all; zoom out with −)`;
+        }
     }
 
     // visible-pages="N": the element is as high as the toolbar, N pages and the status strip.

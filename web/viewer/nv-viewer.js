@@ -861,6 +861,8 @@ class NvViewer extends HTMLElement {
             this.paintPending = false;
             if (!this.id_) return;
             if (this.formPending) this.renderForm();
+            // A page larger than a canvas holds is not drawn; the paint box says so instead.
+            if (this.screen.refused) return;
             const started = performance.now();
             this.core._nv_paint(this.id_);
             const waiting = facesWaiting();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -379,14 +380,20 @@ void WaveFileWriter::WriteHeader()
 
 void WaveFileWriter::Append(std::span<std::int16_t const> samples)
 {
-    std::string bytes;
-    bytes.reserve(samples.size() * 2);
-    for (std::int16_t sample : samples) {
-        auto const value = static_cast<std::uint16_t>(sample);
-        bytes.push_back(static_cast<char>(value & 0xFF));
-        bytes.push_back(static_cast<char>(value >> 8));
+    // WAV samples are little-endian: on such a machine the block is written as it is; an hour of
+    // audio is some 600 MB, so the bytes are not copied once more on the way.
+    if constexpr (std::endian::native == std::endian::little) {
+        m_out.write(reinterpret_cast<char const*>(samples.data()), static_cast<std::streamsize>(samples.size_bytes()));
+    } else {
+        std::string bytes;
+        bytes.reserve(samples.size() * 2);
+        for (std::int16_t sample : samples) {
+            auto const value = static_cast<std::uint16_t>(sample);
+            bytes.push_back(static_cast<char>(value & 0xFF));
+            bytes.push_back(static_cast<char>(value >> 8));
+        }
+        m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     m_frames += static_cast<std::int64_t>(samples.size() / 2);
 }
 

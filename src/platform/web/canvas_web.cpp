@@ -14,7 +14,7 @@ EM_JS(void, nv_web_init, (char const* id, int length), {
     const element = (globalThis.nvCanvasElements && globalThis.nvCanvasElements[name]) || document.getElementById(name);
     // The context's state is kept here too, so that a property is only set when it changes:
     // setting one parses its value again each time, and drawing sets them for every figure.
-    globalThis.nvCanvas = { ctx: element.getContext("2d"), outline: [], symbol: false, font: "",
+    globalThis.nvCanvas = { ctx: element.getContext("2d"), outline: [], closed: false, symbol: false, font: "",
         fill: null, stroke: null, width: 1, dot: false, xor: false, set: {} };
 });
 
@@ -148,22 +148,46 @@ EM_JS(void, nv_web_figure, (int kind, int const* data, int count), {
         }
         ctx.stroke(path);
     }
-    // A closed figure starts a new outline; lines and curves add to it. The pieces are joined only
-    // when a flood fill asks for the outline.
-    if (kind >= 1 && kind <= 4)
+    // A closed figure starts a new outline; lines and curves add to it, and the first of them
+    // ends the closed figure's part in it: its inside was filled by its own brush or is meant to
+    // stay empty, and a flood fill of the curves after it (a brace after the paper's background)
+    // must not fill it. The pieces are joined only when a flood fill asks for the outline.
+    if (kind >= 1 && kind <= 4) {
+        s.outline = [path];
+        s.closed = true;
+        return;
+    }
+    if (s.closed) {
         s.outline = [];
+        s.closed = false;
+    }
     s.outline.push(path);
 });
 
-EM_JS(void, nv_web_flood, (int color), {
+// A flood fill from the seed (x, y) to the border: the pieces of the outline whose inside holds
+// the seed. A seed outside all of them fills nothing, where a fill of pixels would run over the
+// whole page (a figure cut by the paper's edge, a curve too small to enclose its seed).
+EM_JS(void, nv_web_flood, (int x, int y, int color), {
     const s = globalThis.nvCanvas;
     const outline = new (s.ctx.Path2D || Path2D)();
-    for (const piece of s.outline)
-        outline.addPath(piece);
+    // The seed is tested on a canvas of its own, in the figures' own coordinates: the drawing
+    // context may be scaled, or be the print job's stand-in, whose paths keep SVG path data.
+    const probe = globalThis.nvFloodProbe || (globalThis.nvFloodProbe = new OffscreenCanvas(1, 1).getContext("2d"));
+    let found = false;
+    for (const piece of s.outline) {
+        const shape = piece instanceof Path2D ? piece : new Path2D(piece.d);
+        if (probe.isPointInPath(shape, x + 0.5, y + 0.5, "evenodd")) {
+            outline.addPath(piece);
+            found = true;
+        }
+    }
+    s.outline = [];
+    s.closed = false;
+    if (!found)
+        return;
     nvWebSet(s, "globalCompositeOperation", "source-over");
     nvWebSet(s, "fillStyle", nvWebColor(color));
     s.ctx.fill(outline, "evenodd");
-    s.outline = [];
 });
 
 EM_JS(void, nv_web_picture, (int left, int top, int right, int bottom, unsigned char const* rgb, int width, int height,
@@ -363,11 +387,11 @@ void WebCanvas::PolyBezier(std::span<Point const> points)
     nv_web_figure(5, data.data(), static_cast<int>(data.size()));
 }
 
-void WebCanvas::FloodFill(std::int32_t, std::int32_t, Color)
+void WebCanvas::FloodFill(std::int32_t x, std::int32_t y, Color)
 {
     MakeCurrent();
     if (GetBrush().style == BrushStyle::Solid)
-        nv_web_flood(GetBrush().color);
+        nv_web_flood(x, y, GetBrush().color);
 }
 
 void WebCanvas::StretchPicture(
