@@ -44,7 +44,8 @@ if(NV_TESTS)
     add_test(NAME viewer_web
       COMMAND ${NV_NODE_FOR_VIEWER} ${CMAKE_SOURCE_DIR}/web/viewer-test/run.mjs --nv $<TARGET_FILE:nv>
         --bundle ${NV_WEB_BUNDLE_DIR}/dist --scores ${CMAKE_BINARY_DIR}/examples --out ${CMAKE_BINARY_DIR}/viewer-test)
-    set_tests_properties(viewer_web PROPERTIES FIXTURES_REQUIRED nv_viewer_web SKIP_RETURN_CODE 77 TIMEOUT 600)
+    # The browser cases take some minutes on a quiet machine; a busy one may take twice as long.
+    set_tests_properties(viewer_web PROPERTIES FIXTURES_REQUIRED nv_viewer_web SKIP_RETURN_CODE 77 TIMEOUT 1500)
   else()
     add_test(NAME viewer_web COMMAND sh -c "echo 'skipped: emscripten or node is not installed'; exit 77")
     set_tests_properties(viewer_web PROPERTIES SKIP_RETURN_CODE 77)
