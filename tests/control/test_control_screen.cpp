@@ -3,6 +3,8 @@
 
 #include "control/score_session.h"
 #include "control_fixture.h"
+#include "fileio/score_file.h"
+#include "layout/page_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,17 +105,17 @@ TEST_F(ScreenTest, LinesDrawnFinerThanACoarseLayoutDoNotOverlap)
 {
     auto control = Open("large_benchmark");
     TNoteData coarse;
-    coarse.CopyFrom(control->NoteData1());
+    CopyFrom(coarse, control->NoteData1());
     coarse.Pages.resolution = 29;
     coarse.Pages.SetPaper(coarse.Pages.paperName);
-    coarse.Pages.Paginate(coarse);
+    Paginate(coarse.Pages, coarse);
     double const scale = 2.0059;
     TNoteData fine;
     MakeDrawingCopy(coarse, fine, scale);
     // The heights the lines are drawn at: the same lines laid out at the finer resolution.
     TNoteData drawn;
-    drawn.CopyFrom(fine);
-    drawn.Pages.Paginate(drawn);
+    CopyFrom(drawn, fine);
+    Paginate(drawn.Pages, drawn);
     ASSERT_EQ(fine.Pages.lines.Count(), coarse.Pages.lines.Count());
     ASSERT_EQ(drawn.Pages.lines.Count(), coarse.Pages.lines.Count());
     std::int32_t shorter = 0;
