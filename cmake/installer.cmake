@@ -207,6 +207,9 @@ if(NV_TESTS)
   set_tests_properties(nvsetup_quiet nvsetup_window nvsetup_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   # The package's postinst makes the bundle (its faces taken from those make web cut).
   set_tests_properties(nvsetup_package PROPERTIES TIMEOUT 900)
+  if(NV_SANITIZE)
+    set_tests_properties(nvsetup_package PROPERTIES ENVIRONMENT NV_SANITIZED_BUILD=1)
+  endif()
   # Under the sanitizers, the window's toolkit keeps font caches to the end of the process.
   set_tests_properties(nvsetup_window PROPERTIES
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/installer/lsan-toolkit.supp")

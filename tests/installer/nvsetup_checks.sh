@@ -176,8 +176,11 @@ package)
     head -5)
   [ -z "$copies" ] || fail "the package copies Debian's files: $copies"
   [ -z "$(find "$root/usr/share/nv" -type l | head -1)" ] || fail "links in the installed bundle"
-  # The installed program and its files name no folder of the tree they were built in.
-  built=$(grep -rlF "$source" "$root/usr" | head -5 || true)
+  # The installed program and its files name no folder of the tree they were built in. A build
+  # under the sanitizers keeps source file names in its programs for its reports, so there only
+  # the other files are checked.
+  built=$(grep -rlF "$source" "$root/usr" | { if [ -n "${NV_SANITIZED_BUILD:-}" ]; then grep -v "^$root/usr/bin/"; else cat; fi; } |
+    head -5 || true)
   [ -z "$built" ] || fail "installed files name the build tree $source: $built"
   grep -qx "Exec=nv view %u" "$root/usr/share/applications/velmorasoft-nv.desktop" || fail "desktop entry"
   # The installed program draws a page as the build's does: it found the installed font
