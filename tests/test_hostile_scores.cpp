@@ -170,7 +170,7 @@ TEST(HostileScores, EveryCommandEndsWithinBoundsOrWithAClearMessage)
             { "render", score.string(), "--all", "-o", (folder / "pages.pdf").string(), "--dpi", "600" },
             { "musicxml", score.string(), "-o", (folder / "score.musicxml").string() },
             { "midi", score.string(), "-o", (folder / "score.mid").string() },
-            { "audio", score.string(), "-o", (folder / "score.wav").string(), "--max-minutes", "1", "--rate", "8000" },
+            { "audio", score.string(), "-o", (folder / "score.wav").string() },
         };
         for (auto const& command : commands) {
             Outcome const outcome = RunLimited(command, folder / "command.log");

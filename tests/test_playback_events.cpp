@@ -6,6 +6,7 @@
 #include "fileio/score_file.h"
 #include "layout/analysis.h"
 #include "platform/native/midi_devices.h"
+#include "platform/native/wave_render.h"
 #include "playback/midi_file.h"
 #include "playback/midi_generation.h"
 #include "playback/performance.h"
@@ -479,6 +480,12 @@ TEST(NvCommand, EventsPrintsTheListAndRefusesEndlessLoops)
 
     ASSERT_EQ(run_nv("midi " + d + "good.nvd -o " + d + "good.mid"), 0);
     EXPECT_EQ(read_text(dir / "good.mid").substr(0, 4), "MThd");
+
+    // A performance longer than the limit is refused before a sample is made, and leaves no file.
+    EXPECT_EQ(run_nv("audio " + d + "good.nvd -o " + d + "good.wav --max-minutes 0.01 2>" + d + "audio.err"), 1);
+    EXPECT_NE(read_text(dir / "audio.err").find("the performance lasts "), std::string::npos)
+        << read_text(dir / "audio.err");
+    EXPECT_FALSE(std::filesystem::exists(dir / "good.wav"));
     std::filesystem::remove_all(dir);
 }
 
@@ -502,6 +509,8 @@ TEST(Audio, RenderedNotesStartWhenTheListSaysSo)
     auto const list = score.Build();
     constexpr std::int32_t Rate = 44100;
     auto const samples = native::RenderPerformance(list, Rate, 0.5);
+    // The length is known without rendering, to the frame.
+    EXPECT_EQ(2 * native::PerformanceFrames(list, Rate, 0.5), static_cast<std::int64_t>(samples.size()));
     auto const level = [&](std::size_t frame) { return std::abs(static_cast<int>(samples[2 * frame])); };
 
     // Quarters of 600 ms, then 400 ms from the tempo mark on.

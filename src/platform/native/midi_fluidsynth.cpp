@@ -275,6 +275,48 @@ std::unique_ptr<platform::TMidiDevice> OpenBuiltInSynth()
     }
 }
 
+namespace {
+
+// Walks the performance in time order and hands each entry to visit with the second it sounds at,
+// following the tempo changes on the way.
+template<typename Visit>
+void ForEachTimedEntry(playback::TMidiEventList const& list, Visit const& visit)
+{
+    double anchor_seconds = 0;
+    std::int32_t anchor = 0;
+    std::int32_t ms_per_quarter = playback::DefaultMsPerQuarter;
+    for (auto const& e : list.entries()) {
+        double const seconds
+            = std::max(anchor_seconds + playback::TicksToSeconds(e.time - anchor, ms_per_quarter), 0.0);
+        if (!visit(e, seconds))
+            return;
+        if (e.kind == playback::MidiEntryKind::Tempo) {
+            anchor_seconds = seconds;
+            anchor = e.time;
+            std::int32_t const tempo = playback::TempoOfText(e.text);
+            if (tempo > 0)
+                ms_per_quarter = playback::MsPerQuarter(tempo);
+        }
+    }
+}
+
+std::int64_t FrameAt(double seconds, std::int32_t sample_rate)
+{
+    return static_cast<std::int64_t>(seconds * sample_rate + 0.5);
+}
+
+} // namespace
+
+std::int64_t PerformanceFrames(playback::TMidiEventList const& list, std::int32_t sample_rate, double tail_seconds)
+{
+    std::int64_t last = 0;
+    ForEachTimedEntry(list, [&](playback::TMidiEventRecord const&, double seconds) {
+        last = std::max(last, FrameAt(seconds, sample_rate));
+        return true;
+    });
+    return last + static_cast<std::int64_t>(tail_seconds * sample_rate);
+}
+
 bool RenderPerformanceBlocks(playback::TMidiEventList const& list, std::int32_t sample_rate, SampleSink const& sink,
     double tail_seconds, std::int64_t max_frames)
 {
@@ -296,33 +338,22 @@ bool RenderPerformanceBlocks(playback::TMidiEventList const& list, std::int32_t 
             rendered += n;
         }
     };
-    double seconds = 0;
-    double anchor_seconds = 0;
-    std::int32_t anchor = 0;
-    std::int32_t ms_per_quarter = playback::DefaultMsPerQuarter;
-    for (auto const& e : list.entries()) {
-        seconds = anchor_seconds + playback::TicksToSeconds(e.time - anchor, ms_per_quarter);
-        seconds = std::max(seconds, 0.0);
-        render_to(static_cast<std::int64_t>(seconds * sample_rate + 0.5));
+    ForEachTimedEntry(list, [&](playback::TMidiEventRecord const& e, double seconds) {
+        render_to(FrameAt(seconds, sample_rate));
         if (cut)
             return false;
-        if (e.kind == playback::MidiEntryKind::Tempo) {
-            anchor_seconds = seconds;
-            anchor = e.time;
-            std::int32_t const tempo = playback::TempoOfText(e.text);
-            if (tempo > 0)
-                ms_per_quarter = playback::MsPerQuarter(tempo);
-            continue;
-        }
-        if (e.status == 0xFF || e.status >= 0xF0)
-            continue;
+        if (e.kind == playback::MidiEntryKind::Tempo || e.status == 0xFF || e.status >= 0xF0)
+            return true;
         std::uint8_t const b2 = e.kind == playback::MidiEntryKind::Note ? playback::PlayedKey(e.b2) : e.b2;
         // Data bytes above 127 are not MIDI; the device drops such notes instead of wrapping them.
         if (b2 > 127)
-            continue;
+            return true;
         synth.Message(static_cast<std::uint32_t>(e.status) | (static_cast<std::uint32_t>(b2) << 8)
             | (static_cast<std::uint32_t>(std::min<std::uint8_t>(e.b3, 127)) << 16));
-    }
+        return true;
+    });
+    if (cut)
+        return false;
     render_to(rendered + static_cast<std::int64_t>(tail_seconds * sample_rate));
     return !cut;
 }
