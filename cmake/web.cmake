@@ -73,33 +73,25 @@ endif()
 # list of them all that the element reads, fonts/faces.json.
 set(NV_HANGUL_ORDER ${NV_VIEWER_SOURCE}/hangul-frequency.txt)
 set(NV_FACE_LISTS ${CMAKE_BINARY_DIR}/face-slices)
-file(READ ${NV_VIEWER_SOURCE}/faces.json NV_FACES_JSON)
-string(JSON NV_FACE_COUNT LENGTH "${NV_FACES_JSON}" faces)
-math(EXPR NV_FACE_LAST "${NV_FACE_COUNT} - 1")
+include(${CMAKE_CURRENT_LIST_DIR}/faces.cmake)
+nv_face_files(NV_FACE_FILES)
 set(NV_FACE_SLICES "")
-foreach(face RANGE ${NV_FACE_LAST})
-  foreach(variant regular bold italic bolditalic)
-    string(JSON NV_FACE_FILE ERROR_VARIABLE NV_NO_VARIANT GET "${NV_FACES_JSON}" faces ${face} files ${variant})
-    if(NV_NO_VARIANT)
-      continue()
-    endif()
-    get_filename_component(NV_FACE_STEM ${NV_FACE_FILE} NAME_WE)
-    if(NOT EXISTS ${NV_FACE_FILE})
-      message(FATAL_ERROR "The face ${NV_FACE_FILE} is missing: run scripts/bootstrap")
-    endif()
-    add_custom_command(OUTPUT ${NV_FACE_LISTS}/${NV_FACE_STEM}.slices.json
-      COMMAND ${NV_PYTHON3} ${NV_SCRIPTS}/web-faces slice ${NV_FACE_FILE} ${NV_FACE_STEM} ${NV_HANGUL_ORDER}
-        ${NV_WEB_DIST}/fonts ${NV_FACE_LISTS}
-      DEPENDS ${NV_FACE_FILE} ${NV_HANGUL_ORDER} ${NV_SCRIPTS}/web-faces VERBATIM)
-    list(APPEND NV_FACE_SLICES ${NV_FACE_LISTS}/${NV_FACE_STEM}.slices.json)
-  endforeach()
+foreach(NV_FACE_FILE IN LISTS NV_FACE_FILES)
+  get_filename_component(NV_FACE_STEM ${NV_FACE_FILE} NAME_WE)
+  if(NOT EXISTS ${NV_FACE_FILE})
+    message(FATAL_ERROR "The face ${NV_FACE_FILE} is missing: run scripts/bootstrap")
+  endif()
+  add_custom_command(OUTPUT ${NV_FACE_LISTS}/${NV_FACE_STEM}.slices.json
+    COMMAND ${NV_PYTHON3} ${NV_SCRIPTS}/web-faces slice ${NV_FACE_FILE} ${NV_FACE_STEM} ${NV_HANGUL_ORDER}
+      ${NV_WEB_DIST}/fonts ${NV_FACE_LISTS}
+    DEPENDS ${NV_FACE_FILE} ${NV_HANGUL_ORDER} ${NV_SCRIPTS}/web-faces VERBATIM)
+  list(APPEND NV_FACE_SLICES ${NV_FACE_LISTS}/${NV_FACE_STEM}.slices.json)
 endforeach()
 add_custom_command(OUTPUT ${NV_WEB_DIST}/fonts/faces.json
   COMMAND ${NV_PYTHON3} ${NV_SCRIPTS}/web-faces list ${NV_VIEWER_SOURCE}/faces.json ${NV_HANGUL_ORDER} ${NV_FACE_LISTS}
     ${NV_WEB_DIST}/fonts
   DEPENDS ${NV_VIEWER_SOURCE}/faces.json ${NV_FACE_SLICES} VERBATIM)
 list(APPEND NV_WEB_COPIED ${NV_WEB_DIST}/fonts/faces.json)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NV_VIEWER_SOURCE}/faces.json)
 
 # The synthesizer's AudioWorklet: our processor bundled with spessasynth_core (npm, installed into
 # web/node_modules by scripts/bootstrap-web). Our bundle ships an uncompressed SoundFont 2, so
