@@ -349,10 +349,12 @@ void TFmNotePrint::Step(JobStep const& step)
 {
     switch (step.kind) {
     case JobStep::Kind::Start:
+        // One copy serves every sheet of the job, as the view's copy serves every page it shows:
+        // drawing a page leaves the copy as it found it for the next.
+        PreparePrintCopy(m_job_dpi);
         m_printer->StartJob();
         break;
     case JobStep::Kind::Draw:
-        PreparePrintCopy(m_job_dpi);
         DrawPage(step.page);
         break;
     case JobStep::Kind::Progress:
