@@ -102,7 +102,8 @@ async function coldLoad(path, throttled, server = origin) {
     session.on("Network.responseReceived", (event) => urls.set(event.requestId, event.response.url));
     session.on("Network.loadingFinished", (event) => {
         const url = urls.get(event.requestId) ?? "";
-        fetched.push({ url, bytes: event.encodedDataLength, brotli: brotliSize(url), sentAt: sentAt.get(event.requestId) ?? 0 });
+        fetched.push({ url, bytes: event.encodedDataLength, brotli: brotliSize(url), sentAt: sentAt.get(event.requestId) ?? 0,
+            doneAt: Date.now() });
     });
     await page.addInitScript(() => {
         const dispatch = EventTarget.prototype.dispatchEvent;
@@ -111,6 +112,7 @@ async function coldLoad(path, throttled, server = origin) {
             return dispatch.call(this, event);
         };
     });
+    const navigatedAt = Date.now();
     await page.goto(`${server}${path}`);
     await page.waitForFunction(() => globalThis.firstDrawingAt > 0, null, { timeout: 120000, polling: 50 });
     const drawnAt = await page.evaluate(() => globalThis.firstDrawingAt);
@@ -127,6 +129,10 @@ async function coldLoad(path, throttled, server = origin) {
     const before = fetched.filter((file) => file.sentAt <= drawnWallTime);
     const after = fetched.filter((file) => file.sentAt > drawnWallTime);
     const sum = (files, key) => files.reduce((total, file) => total + file[key], 0);
+    for (const file of fetched) {
+        file.start = file.sentAt - navigatedAt;
+        file.end = file.doneAt - navigatedAt;
+    }
     return { drawnAt, bytes: sum(before, "bytes"), brotliBytes: sum(before, "brotli"), files: before.length, fetched: before,
         afterBytes: sum(after, "bytes"), after, bytesToDrawn: timing };
 }
@@ -194,6 +200,9 @@ for (const [score, goal] of [["korean_lead_sheet", 600e3], ["choral_repeats", 45
     if (verbose) {
         const show = (file) => `  ${String(file.bytes).padStart(8)} B sent, ${String(file.brotli).padStart(8)} B .br  ${new URL(file.url).pathname}`;
         for (const file of [...list[0].fetched].sort((a, b) => b.bytes - a.bytes)) console.log(show(file));
+        console.log("  in the order asked for: start → end (ms after navigation)");
+        for (const file of [...list[0].fetched].sort((a, b) => a.start - b.start))
+            console.log(`  ${file.start.toFixed(0).padStart(6)} → ${file.end.toFixed(0).padStart(6)}  ${new URL(file.url).pathname}`);
         if (list[0].after.length) console.log("  asked for after the drawing:");
         for (const file of [...list[0].after].sort((a, b) => b.bytes - a.bytes)) console.log(show(file));
     }
