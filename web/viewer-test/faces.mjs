@@ -141,4 +141,26 @@ export async function faceCases({ check, addViewers, waitShown, shownPixels, dif
         assert(refused.length > 0, "no slice was refused");
         assert(ink > 1000, `the page is blank (${ink} dark pixels)`);
     });
+
+    await check("the page's preload links start the viewer's files, each fetched once and used", async (page, context) => {
+        await emulateNetwork(page, context);
+        const asked = [];
+        const warnings = [];
+        page.on("request", (request) => asked.push(new URL(request.url()).pathname));
+        page.on("console", (message) => {
+            if (/preload/i.test(message.text())) warnings.push(message.text());
+        });
+        await page.goto(`${page.url().split("?")[0]}?score=korean_lead_sheet.nvd`);
+        const links = await page.evaluate(() =>
+            [...document.querySelectorAll('link[rel="modulepreload"], link[rel="preload"]')].map((link) => new URL(link.href).pathname));
+        assert(links.some((path) => /\/nv-core\.[0-9a-f]+\.wasm$/.test(path)), `no preload of the WebAssembly: ${links.join(", ")}`);
+        await page.waitForFunction(() => document.querySelector("nv-viewer").paints > 0, null, { timeout: 30000 });
+        // The browser warns of a preload left unused a few seconds after the page's load.
+        await page.waitForTimeout(4000);
+        for (const path of links) {
+            const times = asked.filter((item) => item === path).length;
+            assert(times === 1, `${path} was fetched ${times} times`);
+        }
+        assert(warnings.length === 0, warnings.join("; "));
+    });
 }
