@@ -70,12 +70,19 @@ package: build
 	cmake --build $(BUILD) --target package
 
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+# The viewer's JavaScript: linted by ESLint (web/eslint.config.js) and laid out by Prettier
+# (.prettierrc.json), both pinned in web/package.json.
+WEB_FORMAT_FILES = $(shell git ls-files 'web/*.js' 'web/*.mjs' 'bench/web/*.js' 'bench/web/*.mjs')
+WEB_BIN = web/node_modules/.bin
 
 check-format: bootstrap
 	clang-format --dry-run --Werror $(FORMAT_FILES)
+	$(WEB_BIN)/eslint --config web/eslint.config.js --max-warnings 0 $(WEB_FORMAT_FILES)
+	$(WEB_BIN)/prettier --check $(WEB_FORMAT_FILES)
 
 format:
 	clang-format -i $(FORMAT_FILES)
+	$(WEB_BIN)/prettier --write $(WEB_FORMAT_FILES)
 
 # Fuzzing: `make fuzz FUZZ_SECONDS=600` runs each target for that long on the written seeds.
 FUZZ_SECONDS ?= 60

@@ -54,7 +54,7 @@ async function startView(nv, bundle, score) {
     return view;
 }
 
-export async function fetchLimitCases({ check, addViewers, message, closeMessage, waitRetryOffered, waitShown, assert, browser, nv, bundle, examples }) {
+export async function fetchLimitCases({ check, addViewers, message, closeMessage, waitRetryOffered, waitShown, assert, nv, bundle, examples }) {
     const hostile = await startHostileServer();
     const cases = [
         { what: "a declared length over max-bytes", path: "declared-large.nvd", maxBytes: "1000", expect: "is 5000 bytes, more than 1000" },

@@ -4,7 +4,7 @@
 // run into each other.
 
 import { execFileSync } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 // Writes a variant of an example score: its JSON dump changed by change, encoded again.

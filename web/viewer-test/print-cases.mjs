@@ -24,7 +24,7 @@ function pdfPictures(pdf) {
         .filter((line) => /^\s*\d+\s+\d+\s+image\b/.test(line)).length;
 }
 
-export async function printCases({ check, assert, addViewers, waitShown, widget, message, closeMessage, scores, nv, out }) {
+export async function printCases({ check, assert, addViewers, waitShown, widget, message, closeMessage, scores, out }) {
     async function openDialog(page, score) {
         await addViewers(page, [{ p1: `scores/${score}.nvd` }]);
         await waitShown(page);

@@ -284,7 +284,7 @@ export class PrintDialog {
         if (!record) return;
         this.takeSheet(record);
         const sheet = makeSheet(record.widthPx, record.heightPx);
-        globalThis.nvCanvasElements[canvasId] = sheet;
+        this.viewer.core.viewerPage.canvases.set(canvasId, sheet);
         record.sheet = { sheet, canvasId, index };
     }
 
@@ -294,7 +294,7 @@ export class PrintDialog {
         const sheet = record.sheet;
         if (!sheet) return;
         record.sheet = null;
-        delete globalThis.nvCanvasElements[sheet.canvasId];
+        this.viewer.core.viewerPage.canvases.delete(sheet.canvasId);
         const context = sheet.sheet.context;
         try {
             record.pictures.push(Promise.resolve(sheetToSvg(context, record.widthMm, record.heightMm)));

@@ -34,6 +34,7 @@ function loadCore() {
             const [{ default: createNvCore }] = await Promise.all([
                 import(bundled("nv-core.js", base).href), loadMusicFont(), loadFaceList()]);
             return createNvCore({
+                viewerPage,
                 locateFile: (file) => bundled(file, base).href,
                 instantiateWasm: (imports, done) => {
                     instantiateCore(streaming, wasm, imports).then((result) => done(result.instance, result.module));
@@ -108,7 +109,6 @@ async function loadFaceList() {
             }
         }
     }
-    globalThis.nvFaceFallback = faceList.fallback;
 }
 
 // A face's variant as the page draws it, and the characters drawn with it since the page last
@@ -128,7 +128,7 @@ class FaceNeed {
             if (this.drawn.has(ch)) continue;
             this.drawn.add(ch);
             if (covers(this.files, ch.codePointAt(0))) this.fresh += ch;
-            else if (this.files.name !== faceList.fallback) globalThis.nvFaceWanted(faceList.fallback, false, false)?.add(ch);
+            else if (this.files.name !== faceList.fallback) faceWanted(faceList.fallback, false, false)?.add(ch);
         }
     }
 }
@@ -178,7 +178,7 @@ function registerFace(files) {
 // Called by the canvas whenever it takes a text font: registers the face's slices on its first
 // use and answers the FaceNeed that gathers the characters drawn with it. A face the list does
 // not name is drawn with the fallback face.
-globalThis.nvFaceWanted = (family, bold, italic) => {
+function faceWanted(family, bold, italic) {
     if (!faceList) return null;
     const name = faceFiles.has(faceKey(family, false, false)) ? family : faceList.fallback;
     const files = faceFiles.get(faceKey(name, bold, italic)) || faceFiles.get(faceKey(name, bold, false))
@@ -192,7 +192,7 @@ globalThis.nvFaceWanted = (family, bold, italic) => {
         faceNeeds.set(key, need);
     }
     return need;
-};
+}
 
 function withinTime(promise) {
     let timer = 0;
@@ -207,7 +207,7 @@ async function loadFaceSlices(need, text) {
         await withinTime(document.fonts.load(need.font, text));
     } catch (error) {
         console.warn(`nv-viewer: a slice of ${need.font} could not be loaded; drawn with the fallback face`, error);
-        const fallback = globalThis.nvFaceWanted(faceList.fallback, false, false);
+        const fallback = faceWanted(faceList.fallback, false, false);
         if (fallback && fallback !== need) await withinTime(document.fonts.load(fallback.font, text)).catch(() => null);
     }
 }
@@ -225,11 +225,24 @@ function facesWaiting() {
     return loads.length ? Promise.all(loads) : null;
 }
 
-globalThis.nvViewerHosts = globalThis.nvViewerHosts || {};
-globalThis.nvCanvasElements = globalThis.nvCanvasElements || {};
-// The music font has only a symbol character map: its glyph codes are drawn as U+F0xx.
-globalThis.nvSymbolFamilies = globalThis.nvSymbolFamilies || new Set();
-globalThis.nvSymbolFamilies.add("ZuderurUzidA");
+// What the core reaches of the page, handed to it when it is made (Module.viewerPage): the
+// elements by the id of their viewer, and the one whose viewer is being made before its id is
+// known; the canvases it draws on by id (paint boxes live in shadow roots, print sheets nowhere in
+// the page); and the faces texts are drawn with.
+const viewerPage = {
+    viewers: new Map(),
+    creating: null,
+    canvases: new Map(),
+    // The music font has only a symbol character map: its glyph codes are drawn as U+F0xx.
+    symbolFamilies: new Set(["ZuderurUzidA"]),
+    faceWanted,
+    get faceFallback() {
+        return faceList?.fallback;
+    },
+    viewer(id) {
+        return this.viewers.get(id) || this.creating;
+    },
+};
 
 const STYLE = `
 :host { font: 11px Tahoma, "DejaVu Sans", sans-serif;
@@ -267,35 +280,18 @@ dialog form.font [data-nv="font-sample"] { border: 1px solid #c8c8c8; background
 dialog form.font .buttons { text-align: right; }
 `;
 
-const TOOLBAR = ["BitBtn6", "st_page", "BitBtn7", "StaticText1", "SpeedButton7", "SpeedButton8", "sbtn_edit", "sbtn_print",
-    "SpeedButton5", "SpeedButton6"];
-const EDIT_ROWS = [
-    ["cb_PrintPaper", "rg_Orientation", "SpeedButton2", "SpeedButton3", "SpeedButton4"],
-    ["Label1", "SpeedButton9", "SpeedButton10", "Label2", "SpeedButton13", "SpeedButton14", "Label3", "SpeedButton15",
-        "SpeedButton16", "SpeedButton1"],
-    ["Label4", "SpeedButton17", "SpeedButton18", "Label5", "SpeedButton21", "SpeedButton22", "Label6", "SpeedButton23",
-        "SpeedButton24", "SpeedButton11", "SpeedButton12", "SpeedButton19", "SpeedButton20"],
-];
-
-// What each control does, in English, after its Korean caption in its accessible name. The arrows
-// of the edit panel are named with the label of their row.
-const DESCRIPTIONS = {
-    sbtn_DownLoadNoteData: "open the score", BitBtn6: "previous page", BitBtn7: "next page", SpeedButton7: "zoom in",
-    SpeedButton8: "zoom out", sbtn_edit: "edit panel", sbtn_print: "print", SpeedButton5: "play", SpeedButton6: "stop",
-    Lbl_home: "the maker's site", st_ver: "version", cb_PrintPaper: "paper", rg_Orientation: "orientation",
-    SpeedButton2: "chord font", SpeedButton3: "lyric font", SpeedButton4: "symbol font", SpeedButton1: "help",
-    SpeedButton9: "transpose up", SpeedButton10: "transpose down", SpeedButton13: "larger notation",
-    SpeedButton14: "smaller notation", SpeedButton15: "lyrics up", SpeedButton16: "lyrics down",
-    SpeedButton17: "chord symbols up", SpeedButton18: "chord symbols down", SpeedButton21: "other marks up",
-    SpeedButton22: "other marks down", SpeedButton23: "pedal marks up", SpeedButton24: "pedal marks down",
-    SpeedButton11: "move a text", SpeedButton12: "enter a text", SpeedButton19: "change a text",
-    SpeedButton20: "delete a text",
-};
-const ROW_LABELS = {
-    SpeedButton9: "Label1", SpeedButton10: "Label1", SpeedButton13: "Label2", SpeedButton14: "Label2",
-    SpeedButton15: "Label3", SpeedButton16: "Label3", SpeedButton17: "Label4", SpeedButton18: "Label4",
-    SpeedButton21: "Label5", SpeedButton22: "Label5", SpeedButton23: "Label6", SpeedButton24: "Label6",
-};
+// The widgets of a panel in rows, top to bottom, each row in the form's order: a widget whose middle
+// lies more than half its height below the middle of the row's first widget starts the next row.
+function rowsOf(widgets) {
+    const rows = [];
+    for (const w of widgets) {
+        const middle = w.top + w.height / 2;
+        const row = rows.at(-1);
+        if (row && middle - row.middle <= w.height / 2) row.widgets.push(w);
+        else rows.push({ middle, widgets: [w] });
+    }
+    return rows.map((row) => row.widgets);
+}
 
 // The form is shown again after every paint: a name is handed to the page only when it changed.
 function nameElement(element, name) {
@@ -343,8 +339,8 @@ class NvViewer extends HTMLElement {
             this.print.close();
             this.screen.stop();
             this.core._nv_destroy(this.id_);
-            delete globalThis.nvViewerHosts[this.id_];
-            delete globalThis.nvCanvasElements[`nv-paint-${this.id_}`];
+            viewerPage.viewers.delete(this.id_);
+            viewerPage.canvases.delete(`nv-paint-${this.id_}`);
             this.id_ = 0;
             this.connecting = null;
         }
@@ -406,14 +402,14 @@ class NvViewer extends HTMLElement {
             return;
         }
         this.core = core;
-        this.buildDom();
         // The control asks for its start-up timer while it is made, before its id is known here.
-        globalThis.nvViewerCreating = this;
+        viewerPage.creating = this;
         this.id_ = core._nv_create();
-        globalThis.nvViewerCreating = null;
-        globalThis.nvViewerHosts[this.id_] = this;
+        viewerPage.creating = null;
+        viewerPage.viewers.set(this.id_, this);
+        this.buildDom(this.form());
         this.canvas.id = `nv-paint-${this.id_}`;
-        globalThis.nvCanvasElements[this.canvas.id] = this.canvas;
+        viewerPage.canvases.set(this.canvas.id, this.canvas);
         // The parameters of the page, before the start-up 100 ms from now.
         for (const name of NvViewer.observedAttributes) {
             if (this.hasAttribute(name)) this.setParam(name, this.getAttribute(name));
@@ -423,7 +419,9 @@ class NvViewer extends HTMLElement {
         this.dispatchEvent(new CustomEvent("nv-ready"));
     }
 
-    buildDom() {
+    // The element's widgets, made from the control's form: its pages, the toolbar's buttons, texts
+    // and links in the form's order, and the edit panel's widgets in their rows.
+    buildDom(form) {
         const root = this.shadowRoot;
         root.innerHTML = "";
         if (!this.keyboard) {
@@ -436,7 +434,7 @@ class NvViewer extends HTMLElement {
 
         const download = this.div("page download");
         download.dataset.nvPage = "DownLoadNoteData";
-        download.append(this.button("sbtn_DownLoadNoteData"));
+        for (const w of form.widgets) if (w.parent === "DownLoadNoteData") download.append(this.button(w.name));
         this.downloadPage = download;
 
         const view = this.div("page view");
@@ -445,43 +443,22 @@ class NvViewer extends HTMLElement {
         panel1.dataset.nv = "Panel1";
         const toolbar = this.div("toolbar");
         toolbar.dataset.nv = "Panel2";
-        for (const name of TOOLBAR) {
-            if (name === "st_page" || name === "StaticText1") {
-                const text = document.createElement("span");
-                text.dataset.nv = name;
-                if (name === "st_page") {
-                    text.className = "counter";
-                    text.setAttribute("role", "status");
-                    text.setAttribute("aria-live", "polite");
-                }
-                this.widgets.set(name, text);
-                toolbar.append(text);
-            } else {
-                toolbar.append(this.button(name));
-            }
+        const links = this.div("links");
+        for (const w of form.widgets) {
+            if (w.parent !== "Panel2") continue;
+            // A text with the hand cursor is a link; the other texts are the page counter and the
+            // zoom label.
+            if (w.cursor === "pointer") links.append(this.link(w.name));
+            else toolbar.append(w.kind === "statictext" ? this.toolbarText(w.name) : this.button(w.name));
         }
         toolbar.insertBefore(this.screen.buildFitButtons(), this.widgets.get("sbtn_edit"));
         toolbar.append(this.screen.buildMoreButton(view));
-        const links = this.div("links");
-        for (const name of ["Lbl_home", "st_ver"]) {
-            const link = document.createElement("span");
-            link.className = "link";
-            link.dataset.nv = name;
-            link.setAttribute("role", "link");
-            link.tabIndex = 0;
-            link.addEventListener("click", () => this.click(name));
-            link.addEventListener("keydown", (event) => { if (event.key === "Enter") this.click(name); });
-            link.addEventListener("mouseenter", () => this.core._nv_link_hover(this.id_, 1));
-            link.addEventListener("mouseleave", () => this.core._nv_link_hover(this.id_, 0));
-            this.widgets.set(name, link);
-            links.append(link);
-        }
         toolbar.append(links, this.playBar.build());
         const edit = this.div("edit");
         edit.dataset.nv = "Pnl_edit";
-        for (const row of EDIT_ROWS) {
+        for (const row of rowsOf(form.widgets.filter((w) => w.parent === "Pnl_edit"))) {
             const line = this.div("row");
-            for (const name of row) line.append(this.editWidget(name));
+            for (const w of row) line.append(this.editWidget(w));
             edit.append(line);
         }
         panel1.append(toolbar, edit);
@@ -554,21 +531,48 @@ class NvViewer extends HTMLElement {
         return button;
     }
 
-    editWidget(name) {
-        if (name.startsWith("Label")) {
+    // The page counter and the zoom label of the toolbar.
+    toolbarText(name) {
+        const text = document.createElement("span");
+        text.dataset.nv = name;
+        if (name === "st_page") {
+            text.className = "counter";
+            text.setAttribute("role", "status");
+            text.setAttribute("aria-live", "polite");
+        }
+        this.widgets.set(name, text);
+        return text;
+    }
+
+    link(name) {
+        const link = document.createElement("span");
+        link.className = "link";
+        link.dataset.nv = name;
+        link.setAttribute("role", "link");
+        link.tabIndex = 0;
+        link.addEventListener("click", () => this.click(name));
+        link.addEventListener("keydown", (event) => { if (event.key === "Enter") this.click(name); });
+        link.addEventListener("mouseenter", () => this.core._nv_link_hover(this.id_, 1));
+        link.addEventListener("mouseleave", () => this.core._nv_link_hover(this.id_, 0));
+        this.widgets.set(name, link);
+        return link;
+    }
+
+    editWidget({ name, kind }) {
+        if (kind === "label") {
             const label = document.createElement("span");
             label.dataset.nv = name;
             this.widgets.set(name, label);
             return label;
         }
-        if (name === "cb_PrintPaper") {
+        if (kind === "combobox") {
             const select = document.createElement("select");
             select.dataset.nv = name;
             select.addEventListener("change", () => this.core._nv_select_paper(this.id_, select.selectedIndex));
             this.widgets.set(name, select);
             return select;
         }
-        if (name === "rg_Orientation") {
+        if (kind === "radiogroup") {
             const group = document.createElement("fieldset");
             group.dataset.nv = name;
             group.append(document.createElement("legend"));
@@ -649,7 +653,7 @@ class NvViewer extends HTMLElement {
     async play() {
         const button = this.widgets.get("SpeedButton5");
         if (this.starting || button.disabled) return;
-        await this.startPlaying(() => this.withString("SpeedButton5", (pointer) => this.core._nv_click(this.id_, pointer)));
+        await this.startPlaying(() => this.core._nv_play(this.id_));
     }
 
     // The parts of the soundfont the open score plays: General MIDI program numbers and "drums".
@@ -827,15 +831,12 @@ class NvViewer extends HTMLElement {
             }
         }
         this.widgets.get("sbtn_edit")?.setAttribute("aria-pressed", form.editMode ? "true" : "false");
-        const captions = new Map(form.widgets.map((w) => [w.name, w.caption]));
-        for (const [name, english] of Object.entries(DESCRIPTIONS)) {
-            const element = this.widgets.get(name);
-            if (!element) continue;
-            const row = ROW_LABELS[name] ? `${captions.get(ROW_LABELS[name]) ?? ""} ` : "";
-            // The paper list has no caption of its own.
-            const caption = captions.get(name) || (name === "cb_PrintPaper" ? "용지" : "");
-            nameElement(element, `${row}${caption} (${english})`.trim());
+        // Each widget's accessible name, in Korean and English, comes with the form.
+        for (const w of form.widgets) {
+            const element = w.label && this.widgets.get(w.name);
+            if (element) nameElement(element, w.label);
         }
+        const captions = new Map(form.widgets.map((w) => [w.name, w.caption]));
         const score = (this.getAttribute("p1") ?? "").split("/").pop();
         const [shown, count] = (captions.get("st_page") ?? "").split(" / ");
         nameElement(this.canvas, `악보 ${score}, ${shown} / ${count} 쪽 (score ${score}, page ${shown} of ${count})`);
@@ -879,7 +880,7 @@ class NvViewer extends HTMLElement {
                 this.paintPending = true;
                 await waiting;
                 this.paintPending = false;
-                globalThis.nvWidths?.clear();
+                this.core.textWidths?.clear();
                 if (this.id_) this.core._nv_redraw(this.id_);
                 return;
             }

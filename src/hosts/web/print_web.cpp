@@ -4,20 +4,20 @@
 
 #include <emscripten.h>
 
-// The JavaScript half of every call below is a method of the element's host object,
-// globalThis.nvViewerHosts[id] (web/viewer/nv-viewer.js).
+// The JavaScript half of every call below is a method of the element of the viewer id, found in
+// the registry the page hands to the module (Module.viewerPage, web/viewer/nv-viewer.js).
 
 // clang-format off
 EM_JS(void, nv_js_print_begin, (int id, int job, int width_px, int height_px, int width_mm, int height_mm, int landscape), {
-    const host = globalThis.nvViewerHosts[id];
+    const host = Module.viewerPage.viewers.get(id);
     if (host) host.printBegin(job, width_px, height_px, width_mm, height_mm, !!landscape);
 });
 EM_JS(void, nv_js_print_sheet, (int id, int job, int sheet, char const* canvas_id), {
-    const host = globalThis.nvViewerHosts[id];
+    const host = Module.viewerPage.viewers.get(id);
     if (host) host.printSheet(job, sheet, UTF8ToString(canvas_id));
 });
 EM_JS(void, nv_js_print_finish, (int id, int job, int send), {
-    const host = globalThis.nvViewerHosts[id];
+    const host = Module.viewerPage.viewers.get(id);
     if (host) host.printFinish(job, !!send);
 });
 // clang-format on

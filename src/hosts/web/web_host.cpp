@@ -9,79 +9,80 @@
 #include <cstring>
 #include <memory>
 
-// The JavaScript half of every call below is a method of the element's host object,
-// globalThis.nvViewerHosts[id] (web/viewer/nv-viewer.js), or of the element being made while its
-// viewer starts (globalThis.nvViewerCreating).
+// The JavaScript half of every call below is a method of the element of the viewer id, found in
+// the registry the page hands to the module when it makes it (Module.viewerPage, see
+// web/viewer/nv-viewer.js), or of the element being made while its viewer starts. The codecs'
+// tables are kept on the module too, so nothing of the viewer is hung on the page's globals.
 
 // clang-format off
 EM_JS(void, nv_js_fetch, (int id, int request, char const* address, int timeout), {
-    (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).fetch(request, UTF8ToString(address), timeout);
+    Module.viewerPage.viewer(id).fetch(request, UTF8ToString(address), timeout);
 });
 EM_JS(void, nv_js_message, (int id, int token, char const* text), {
-    (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).message(token, UTF8ToString(text));
+    Module.viewerPage.viewer(id).message(token, UTF8ToString(text));
 });
 EM_JS(void, nv_js_open_window, (int id, char const* address), {
-    (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).openWindow(UTF8ToString(address));
+    Module.viewerPage.viewer(id).openWindow(UTF8ToString(address));
 });
 EM_JS(void, nv_js_form_changed, (int id), {
-    (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).formChanged();
+    Module.viewerPage.viewer(id).formChanged();
 });
 EM_JS(void, nv_js_invalidate, (int id), {
-    (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).invalidate();
+    Module.viewerPage.viewer(id).invalidate();
 });
 EM_JS(void, nv_js_scale_canvas, (int id, double scale), {
-    const canvas = globalThis.nvCanvasElements["nv-paint-" + id];
+    const canvas = Module.viewerPage.canvases.get("nv-paint-" + id);
     if (canvas) canvas.getContext("2d").setTransform(scale, 0, 0, scale, 0, 0);
 });
 EM_JS(void, nv_js_focus, (int id), {
-    (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).focusScrollBox();
+    Module.viewerPage.viewer(id).focusScrollBox();
 });
 EM_JS(void, nv_js_timer, (int id, int token, int ms), {
-    (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).timer(token, ms);
+    Module.viewerPage.viewer(id).timer(token, ms);
 });
 EM_JS(void, nv_js_midi_open, (int id, int port), {
-    const host = globalThis.nvViewerHosts[id];
+    const host = Module.viewerPage.viewers.get(id);
     if (host) host.midiOpen(port);
 });
 EM_JS(void, nv_js_midi, (int id, int port, int packed, double at), {
-    const host = globalThis.nvViewerHosts[id];
+    const host = Module.viewerPage.viewers.get(id);
     if (host) host.midiMessage(port, packed, at);
 });
 EM_JS(void, nv_js_midi_reset, (int id, int port), {
-    const host = globalThis.nvViewerHosts[id];
+    const host = Module.viewerPage.viewers.get(id);
     if (host) host.midiReset(port);
 });
 EM_JS(void, nv_js_font_dialog, (int id, int token, char const* face, int size, int color, int style), {
-    (globalThis.nvViewerHosts[id] || globalThis.nvViewerCreating).fontDialog(token, UTF8ToString(face), size, color, style);
+    Module.viewerPage.viewer(id).fontDialog(token, UTF8ToString(face), size, color, style);
 });
 EM_JS(void, nv_js_play_mark, (int id, int shown, int left, int top, int right, int bottom), {
-    const host = globalThis.nvViewerHosts[id];
+    const host = Module.viewerPage.viewers.get(id);
     if (host) host.playMark(shown ? { left, top, right, bottom } : null);
 });
 EM_JS(void, nv_js_play_position, (int id, int measure, int page, double heard_at), {
-    const host = globalThis.nvViewerHosts[id];
+    const host = Module.viewerPage.viewers.get(id);
     if (host) host.playPosition(measure, page, heard_at);
 });
 EM_JS(void, nv_js_play_requested, (int id, int token), {
-    const host = globalThis.nvViewerHosts[id];
+    const host = Module.viewerPage.viewers.get(id);
     if (host) host.playRequested(token);
 });
 EM_JS(void, nv_js_print_dialog, (int id, int open), {
-    const host = globalThis.nvViewerHosts[id];
+    const host = Module.viewerPage.viewers.get(id);
     if (host) host.printDialog(!!open);
 });
 EM_JS(void, nv_js_print_form_changed, (int id), {
-    const host = globalThis.nvViewerHosts[id];
+    const host = Module.viewerPage.viewers.get(id);
     if (host) host.printFormChanged();
 });
 EM_JS(void, nv_js_print_focus, (int id, char const* name), {
-    const host = globalThis.nvViewerHosts[id];
+    const host = Module.viewerPage.viewers.get(id);
     if (host) host.printFocus(UTF8ToString(name));
 });
 EM_JS(std::uint8_t*, nv_js_cp949_to_utf8, (char const* bytes, int length), {
     let text;
     try {
-        const decoder = globalThis.nvCp949Strict || (globalThis.nvCp949Strict = new TextDecoder("euc-kr", { fatal: true }));
+        const decoder = Module.cp949Strict || (Module.cp949Strict = new TextDecoder("euc-kr", { fatal: true }));
         text = decoder.decode(HEAPU8.slice(bytes, bytes + length));
     } catch (error) {
         return 0;
@@ -93,7 +94,7 @@ EM_JS(std::uint8_t*, nv_js_cp949_to_utf8, (char const* bytes, int length), {
     return out;
 });
 EM_JS(std::uint8_t*, nv_js_utf8_to_cp949, (char const* utf8), {
-    if (!globalThis.nvCp949Codes) {
+    if (!Module.cp949Codes) {
         const codes = new Map();
         const decoder = new TextDecoder("euc-kr", { fatal: true });
         const pair = new Uint8Array(2);
@@ -108,7 +109,7 @@ EM_JS(std::uint8_t*, nv_js_utf8_to_cp949, (char const* utf8), {
                 }
             }
         }
-        globalThis.nvCp949Codes = codes;
+        Module.cp949Codes = codes;
     }
     const bytes = [];
     for (const char of UTF8ToString(utf8)) {
@@ -117,7 +118,7 @@ EM_JS(std::uint8_t*, nv_js_utf8_to_cp949, (char const* utf8), {
             bytes.push(point);
             continue;
         }
-        const code = globalThis.nvCp949Codes.get(char);
+        const code = Module.cp949Codes.get(char);
         if (code === undefined) return 0;
         bytes.push(code >> 8, code & 0xff);
     }

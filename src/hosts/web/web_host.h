@@ -1,9 +1,10 @@
 #pragma once
 
 // The viewer's host in the browser. Each <nv-viewer> element has one: the JavaScript
-// half of the element (web/viewer/nv-viewer.js) keeps an object per host in
-// globalThis.nvViewerHosts and answers what the viewer asks (a fetch(), a <dialog>, a timer, a
-// repaint), and hands the results back through the flat functions of web_api.cpp.
+// half of the element (web/viewer/nv-viewer.js) is registered under the host's id in the registry
+// the page hands to the module (Module.viewerPage), answers what the viewer asks (a fetch(), a
+// <dialog>, a timer, a repaint), and hands the results back through the flat functions of
+// web_api.cpp, which forward them to the host's ViewerApi.
 
 #include "control/control_host.h"
 #include "control/note_print_form.h"

@@ -4,31 +4,35 @@
 
 #include <vector>
 
-// The JavaScript half keeps one drawing state, globalThis.nvCanvas: the context, the current
-// styles and the outline drawn since the last closed figure or fill.
+// The JavaScript half keeps one drawing state on the module, Module.webCanvas: the context, the
+// current styles and the outline drawn since the last closed figure or fill. What it needs of the
+// page (the canvases of shadow roots by id, the faces) it finds in the registry the page hands to
+// the module when it makes it, Module.viewerPage (web/viewer/nv-viewer.js); a page without one
+// (the canvas test) draws on its own canvases with the browser's fonts.
 
 // clang-format off
 EM_JS(void, nv_web_init, (char const* id, int length), {
     // Elements in a shadow root register their canvases by id; a page's own are found in it.
     const name = UTF8ToString(id, length);
-    const element = (globalThis.nvCanvasElements && globalThis.nvCanvasElements[name]) || document.getElementById(name);
+    const element = (Module.viewerPage && Module.viewerPage.canvases.get(name)) || document.getElementById(name);
     // The context's state is kept here too, so that a property is only set when it changes:
     // setting one parses its value again each time, and drawing sets them for every figure.
-    globalThis.nvCanvas = { ctx: element.getContext("2d"), outline: [], closed: false, symbol: false, font: "",
+    Module.webCanvas = { ctx: element.getContext("2d"), outline: [], closed: false, symbol: false, font: "",
         fill: null, stroke: null, width: 1, dot: false, xor: false, set: {} };
 });
 
 EM_JS(void, nv_web_font, (char const* face, int length, int em, int bold, int italic, int symbol, double* metrics), {
-    const s = globalThis.nvCanvas;
-    const family = nvWebDecoder().decode(HEAPU8.subarray(face, face + length));
+    const s = Module.webCanvas;
+    const family = Module.webDecoder().decode(HEAPU8.subarray(face, face + length));
     // A font whose only character map is the symbol one (the music font) keeps its glyphs at
     // U+F0xx whatever the charset of the font text says; the page names such families.
-    s.symbol = !!symbol || (globalThis.nvSymbolFamilies instanceof Set && globalThis.nvSymbolFamilies.has(family));
+    s.symbol = !!symbol || (!!Module.viewerPage && Module.viewerPage.symbolFamilies.has(family));
     // A text face the page does not have is drawn with the page's fallback face, which the page
     // names.
-    const fallback = !s.symbol && globalThis.nvFaceFallback ? ", \"" + globalThis.nvFaceFallback + "\"" : "";
+    const fallbackFace = Module.viewerPage && Module.viewerPage.faceFallback;
+    const fallback = !s.symbol && fallbackFace ? ", \"" + fallbackFace + "\"" : "";
     // The page gathers the characters drawn with each face (need.add), to fetch their slices.
-    s.need = !s.symbol && globalThis.nvFaceWanted ? globalThis.nvFaceWanted(family, bold, italic) : null;
+    s.need = !s.symbol && Module.viewerPage ? Module.viewerPage.faceWanted(family, bold, italic) : null;
     s.font = (italic ? "italic " : "") + (bold ? "bold " : "") + em + "px \"" + family + "\"" + fallback;
     s.ctx.font = s.font;
     const m = s.ctx.measureText("");
@@ -37,16 +41,16 @@ EM_JS(void, nv_web_font, (char const* face, int length, int em, int bold, int it
 });
 
 EM_JS(double, nv_web_text_width, (char const* bytes, int length), {
-    const s = globalThis.nvCanvas;
+    const s = Module.webCanvas;
     // Scores repeat their texts (syllables, chord names, numbers): widths are kept per font.
-    const cache = globalThis.nvWidths || (globalThis.nvWidths = new Map());
+    const cache = Module.textWidths || (Module.textWidths = new Map());
     let widths = cache.get(s.font);
     if (!widths) {
         if (cache.size > 64) cache.clear();
         widths = new Map();
         cache.set(s.font, widths);
     }
-    const text = nvWebDecode(bytes, length);
+    const text = Module.webDecode(bytes, length);
     let width = widths.get(text);
     if (width === undefined) {
         if (s.need) s.need.add(text);
@@ -58,18 +62,18 @@ EM_JS(double, nv_web_text_width, (char const* bytes, int length), {
 
 EM_JS(void, nv_web_text, (int x, int y, char const* bytes, int length, int color, int cell, int width, int height,
                           double ascent, double underline, double strikeout, double thickness), {
-    const s = globalThis.nvCanvas;
+    const s = Module.webCanvas;
     const ctx = s.ctx;
-    nvWebSet(s, "globalCompositeOperation", "source-over");
+    Module.webSet(s, "globalCompositeOperation", "source-over");
     if (cell >= 0) {
-        nvWebSet(s, "fillStyle", nvWebColor(cell));
+        Module.webSet(s, "fillStyle", Module.webColor(cell));
         ctx.fillRect(x, y, width, height);
     }
     // The browser"s "top" baseline follows other metrics than our text cell, so the alphabetic
     // baseline goes at the cell"s ascent instead.
-    nvWebSet(s, "textBaseline", "alphabetic");
-    nvWebSet(s, "fillStyle", nvWebColor(color));
-    const text = nvWebDecode(bytes, length);
+    Module.webSet(s, "textBaseline", "alphabetic");
+    Module.webSet(s, "fillStyle", Module.webColor(color));
+    const text = Module.webDecode(bytes, length);
     if (s.need) s.need.add(text);
     ctx.fillText(text, x, y + ascent);
     for (const offset of [underline, strikeout]) {
@@ -79,17 +83,17 @@ EM_JS(void, nv_web_text, (int x, int y, char const* bytes, int length, int color
 });
 
 EM_JS(void, nv_web_style, (int pen_color, int pen_width, int pen_style, int xor_mode, int brush_color, int brush_solid), {
-    const s = globalThis.nvCanvas;
-    s.stroke = pen_style == 2 ? null : nvWebColor(pen_color);
+    const s = Module.webCanvas;
+    s.stroke = pen_style == 2 ? null : Module.webColor(pen_color);
     s.width = Math.max(1, pen_width);
     s.dot = pen_style == 1 && pen_width <= 1;
     s.xor = !!xor_mode;
-    s.fill = brush_solid ? nvWebColor(brush_color) : null;
+    s.fill = brush_solid ? Module.webColor(brush_color) : null;
 });
 
 // kind: 0 line, 1 rectangle, 2 round rectangle, 3 ellipse, 4 polygon, 5 Bézier curve.
 EM_JS(void, nv_web_figure, (int kind, int const* data, int count), {
-    const s = globalThis.nvCanvas;
+    const s = Module.webCanvas;
     const ctx = s.ctx;
     const v = HEAP32.subarray(data >> 2, (data >> 2) + count);
     // A context that is not the browser's own (the print job's vector sheet) brings its own paths.
@@ -132,16 +136,16 @@ EM_JS(void, nv_web_figure, (int kind, int const* data, int count), {
         for (let i = 2; i + 5 < count; i += 6)
             path.bezierCurveTo(v[i] + 0.5, v[i + 1] + 0.5, v[i + 2] + 0.5, v[i + 3] + 0.5, v[i + 4] + 0.5, v[i + 5] + 0.5);
     }
-    nvWebSet(s, "globalCompositeOperation", s.xor ? "difference" : "source-over");
+    Module.webSet(s, "globalCompositeOperation", s.xor ? "difference" : "source-over");
     if (kind >= 1 && kind <= 4 && s.fill) {
-        nvWebSet(s, "fillStyle", s.fill);
+        Module.webSet(s, "fillStyle", s.fill);
         ctx.fill(fill || path, "evenodd");
     }
     if (s.stroke) {
-        nvWebSet(s, "strokeStyle", s.stroke);
-        nvWebSet(s, "lineWidth", s.width);
-        nvWebSet(s, "lineCap", s.width > 1 ? "round" : "butt");
-        nvWebSet(s, "lineJoin", s.width > 1 ? "round" : "miter");
+        Module.webSet(s, "strokeStyle", s.stroke);
+        Module.webSet(s, "lineWidth", s.width);
+        Module.webSet(s, "lineCap", s.width > 1 ? "round" : "butt");
+        Module.webSet(s, "lineJoin", s.width > 1 ? "round" : "miter");
         if (s.set.dash !== s.dot) {
             ctx.setLineDash(s.dot ? [3, 3] : []);
             s.set.dash = s.dot;
@@ -168,11 +172,11 @@ EM_JS(void, nv_web_figure, (int kind, int const* data, int count), {
 // the seed. A seed outside all of them fills nothing, where a fill of pixels would run over the
 // whole page (a figure cut by the paper's edge, a curve too small to enclose its seed).
 EM_JS(void, nv_web_flood, (int x, int y, int color), {
-    const s = globalThis.nvCanvas;
+    const s = Module.webCanvas;
     const outline = new (s.ctx.Path2D || Path2D)();
     // The seed is tested on a canvas of its own, in the figures' own coordinates: the drawing
     // context may be scaled, or be the print job's stand-in, whose paths keep SVG path data.
-    const probe = globalThis.nvFloodProbe || (globalThis.nvFloodProbe = new OffscreenCanvas(1, 1).getContext("2d"));
+    const probe = Module.floodProbe || (Module.floodProbe = new OffscreenCanvas(1, 1).getContext("2d"));
     let found = false;
     for (const piece of s.outline) {
         const shape = piece instanceof Path2D ? piece : new Path2D(piece.d);
@@ -185,14 +189,14 @@ EM_JS(void, nv_web_flood, (int x, int y, int color), {
     s.closed = false;
     if (!found)
         return;
-    nvWebSet(s, "globalCompositeOperation", "source-over");
-    nvWebSet(s, "fillStyle", nvWebColor(color));
+    Module.webSet(s, "globalCompositeOperation", "source-over");
+    Module.webSet(s, "fillStyle", Module.webColor(color));
     s.ctx.fill(outline, "evenodd");
 });
 
 EM_JS(void, nv_web_picture, (int left, int top, int right, int bottom, unsigned char const* rgb, int width, int height,
                              int mode, int alpha, int transparent), {
-    const s = globalThis.nvCanvas;
+    const s = Module.webCanvas;
     const ctx = s.ctx;
     const image = new ImageData(width, height);
     const key = [transparent & 255, (transparent >> 8) & 255, (transparent >> 16) & 255];
@@ -205,7 +209,7 @@ EM_JS(void, nv_web_picture, (int left, int top, int right, int bottom, unsigned 
     }
     const source = new OffscreenCanvas(width, height);
     source.getContext("2d").putImageData(image, 0, 0);
-    nvWebSet(s, "globalCompositeOperation", "source-over");
+    Module.webSet(s, "globalCompositeOperation", "source-over");
     ctx.globalAlpha = mode == 2 ? alpha / 255 : 1;
     ctx.imageSmoothingEnabled = mode != 1 && (Math.abs(right - left) < width || Math.abs(bottom - top) < height);
     ctx.drawImage(source, left, top, right - left, bottom - top);
@@ -213,19 +217,19 @@ EM_JS(void, nv_web_picture, (int left, int top, int right, int bottom, unsigned 
 });
 // Helpers the functions above share, defined again whenever a canvas is made.
 EM_JS(void, nv_web_helpers, (), {
-    globalThis.nvWebColor = function(c) { return "rgb(" + (c & 255) + "," + ((c >> 8) & 255) + "," + ((c >> 16) & 255) + ")"; };
-    globalThis.nvWebSet = function(s, name, value) {
+    Module.webColor = function(c) { return "rgb(" + (c & 255) + "," + ((c >> 8) & 255) + "," + ((c >> 16) & 255) + ")"; };
+    Module.webSet = function(s, name, value) {
         if (s.set[name] !== value) {
             s.ctx[name] = value;
             s.set[name] = value;
         }
     };
-    globalThis.nvWebDecoder = function() {
-        return globalThis.nvEucKr || (globalThis.nvEucKr = new TextDecoder("euc-kr"));
+    Module.webDecoder = function() {
+        return Module.eucKr || (Module.eucKr = new TextDecoder("euc-kr"));
     };
-    globalThis.nvWebDecode = function(bytes, length) {
+    Module.webDecode = function(bytes, length) {
         const data = HEAPU8.subarray(bytes, bytes + length);
-        if (globalThis.nvCanvas.symbol) {
+        if (Module.webCanvas.symbol) {
             // Mostly one glyph at a time: no array made for it.
             let text = "";
             for (let i = 0; i < length; i++) text += String.fromCharCode(0xf000 + data[i]);
@@ -234,7 +238,7 @@ EM_JS(void, nv_web_helpers, (), {
         // Most texts of a score are plain ASCII (numbers, chord names, tempo words).
         let ascii = true;
         for (let i = 0; i < length && ascii; i++) ascii = data[i] < 0x80;
-        return ascii ? String.fromCharCode.apply(null, data) : nvWebDecoder().decode(data);
+        return ascii ? String.fromCharCode.apply(null, data) : Module.webDecoder().decode(data);
     };
 });
 // clang-format on

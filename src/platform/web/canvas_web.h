@@ -18,8 +18,9 @@ namespace nv::platform {
 
 class WebCanvas : public Canvas {
 public:
-    // The canvas element registered under this id in globalThis.nvCanvasElements (the viewer
-    // element's canvases live in its shadow root), or else the page's element with this id.
+    // The canvas element registered under this id in the page's registry of canvases,
+    // Module.viewerPage.canvases (the viewer element's canvases live in its shadow root), or else
+    // the page's element with this id.
     explicit WebCanvas(std::string const& element_id);
     ~WebCanvas() override;
     WebCanvas(WebCanvas const&) = delete;
