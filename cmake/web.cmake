@@ -31,12 +31,6 @@ add_executable(nv_web_core
   ${CMAKE_CURRENT_LIST_DIR}/../src/hosts/web/widget_labels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/hosts/web/print_web.cpp)
 target_link_libraries(nv_web_core PRIVATE nv_engine)
-# The form goes to the element as JSON written by nlohmann's header-only library (Debian's
-# nlohmann-json3-dev). em++ does not search the system's headers, so that library's folder alone
-# is copied beside the build and searched.
-find_path(NV_NLOHMANN_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-file(COPY ${NV_NLOHMANN_INCLUDE}/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/nlohmann-include)
-target_include_directories(nv_web_core SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/nlohmann-include)
 target_link_options(nv_web_core PRIVATE -fwasm-exceptions -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createNvCore
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8)

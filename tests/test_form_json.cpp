@@ -5,6 +5,7 @@
 #include "hosts/web/widget_labels.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 namespace nv::web {
 namespace {
 
+using Json = nlohmann::ordered_json;
 using control::CursorKind;
 using control::TFormModel;
 using control::TWidget;
@@ -41,7 +43,7 @@ TEST(FormJson, WidgetsCarryEveryFieldInTheFormsOrder)
     button.color = -1;
     form.Add(button);
 
-    std::string const text = DumpJson(WidgetsJson(form));
+    std::string const text = WidgetsJson(form);
     EXPECT_EQ(text.find("\"name\":\"Panel1\""), 2u); // the parent first, fields in a fixed order
     Json const widgets = Json::parse(text);
     ASSERT_EQ(widgets.size(), 2u);
@@ -93,7 +95,7 @@ TEST(FormJson, InvalidUtf8IsReplacedNotPassedThrough)
         label.hint = c.bytes;
         label.items = { c.bytes };
         form.Add(label);
-        std::string const text = DumpJson({ { "widgets", WidgetsJson(form) } });
+        std::string const text = "{\"widgets\":" + WidgetsJson(form) + "}";
         Json const parsed = Json::parse(text); // raises on invalid UTF-8
         Json const& widget = parsed["widgets"][0];
         EXPECT_EQ(widget["caption"].get<std::string>(), c.shown) << text;
@@ -102,15 +104,30 @@ TEST(FormJson, InvalidUtf8IsReplacedNotPassedThrough)
     }
 }
 
+TEST(FormJson, TheWriterEscapesTextsAndNestsValues)
+{
+    // Every text comes back as it went in once a JSON reader has read it.
+    for (std::string const text : { std::string("say \"hi\" \\ bye"), std::string("line\nnext\r\ttab"),
+             std::string("\x01\x1f\x7f", 3), std::string("\0zero", 5), std::string("\xf0\x9d\x84\x9e clef") }) {
+        JsonWriter out;
+        out.BeginObject().Field("text", text).EndObject();
+        EXPECT_EQ(Json::parse(out.Text())["text"].get<std::string>(), text) << out.Text();
+    }
+    JsonWriter out;
+    out.BeginArray().Int(-3).Number(0.1).Number(1.0 / 0.0).BeginObject().EndObject().BeginArray().Bool(true).EndArray();
+    out.BeginObject().Field("a", 1).Field("b", 2.5).EndObject().EndArray();
+    EXPECT_EQ(out.Text(), R"([-3,0.10000000000000001,null,{},[true],{"a":1,"b":2.5}])");
+}
+
 TEST(FormJson, SoundsListTheProgramsInOrder)
 {
     playback::TUsedSounds used;
-    EXPECT_EQ(DumpJson(SoundsJson(used)), R"({"programs":[],"drums":false})");
+    EXPECT_EQ(SoundsJson(used), R"({"programs":[],"drums":false})");
     used.programs.set(73);
     used.programs.set(0);
     used.programs.set(127);
     used.drums = true;
-    EXPECT_EQ(DumpJson(SoundsJson(used)), R"({"programs":[0,73,127],"drums":true})");
+    EXPECT_EQ(SoundsJson(used), R"({"programs":[0,73,127],"drums":true})");
 }
 
 TEST(FormJson, EveryKindHasItsOwnName)

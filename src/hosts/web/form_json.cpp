@@ -1,5 +1,8 @@
 #include "hosts/web/form_json.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace nv::web {
 
 namespace {
@@ -54,51 +57,245 @@ char const* WidgetKindName(control::WidgetKind kind)
     return "panel";
 }
 
-Json WidgetsJson(control::TFormModel const& form)
+void WriteWidgets(JsonWriter& out, control::TFormModel const& form, WidgetLabel const& label)
 {
-    Json widgets = Json::array();
+    out.BeginArray();
     for (auto const& w : form.Widgets()) {
-        widgets.push_back({
-            { "name", w.name },
-            { "kind", WidgetKindName(w.kind) },
-            { "parent", w.parent },
-            { "caption", w.caption },
-            { "visible", w.visible },
-            { "enabled", w.enabled },
-            { "group", w.groupIndex },
-            { "down", w.down },
-            { "color", w.fontColor },
-            { "cursor", CursorName(w.cursor) },
-            { "left", w.left },
-            { "top", w.top },
-            { "width", w.width },
-            { "height", w.height },
-            { "value", w.value },
-            { "minValue", w.minValue },
-            { "maxValue", w.maxValue },
-            { "background", w.color },
-            { "hint", w.hint },
-            { "itemIndex", w.itemIndex },
-            { "items", w.items },
-        });
+        out.BeginObject()
+            .Field("name", w.name)
+            .Field("kind", WidgetKindName(w.kind))
+            .Field("parent", w.parent)
+            .Field("caption", w.caption)
+            .Field("visible", w.visible)
+            .Field("enabled", w.enabled)
+            .Field("group", w.groupIndex)
+            .Field("down", w.down)
+            .Field("color", w.fontColor)
+            .Field("cursor", CursorName(w.cursor))
+            .Field("left", w.left)
+            .Field("top", w.top)
+            .Field("width", w.width)
+            .Field("height", w.height)
+            .Field("value", w.value)
+            .Field("minValue", w.minValue)
+            .Field("maxValue", w.maxValue)
+            .Field("background", w.color)
+            .Field("hint", w.hint)
+            .Field("itemIndex", w.itemIndex)
+            .Key("items")
+            .BeginArray();
+        for (auto const& item : w.items)
+            out.String(item);
+        out.EndArray();
+        if (label) {
+            if (std::string const text = label(w); !text.empty())
+                out.Field("label", text);
+        }
+        out.EndObject();
     }
-    return widgets;
+    out.EndArray();
 }
 
-Json SoundsJson(playback::TUsedSounds const& used)
+std::string WidgetsJson(control::TFormModel const& form)
 {
-    Json programs = Json::array();
+    JsonWriter out;
+    WriteWidgets(out, form);
+    return out.Text();
+}
+
+std::string SoundsJson(playback::TUsedSounds const& used)
+{
+    JsonWriter out;
+    out.BeginObject().Key("programs").BeginArray();
     for (std::size_t program = 0; program < used.programs.size(); ++program) {
         if (used.programs.test(program))
-            programs.push_back(program);
+            out.Int(static_cast<std::int64_t>(program));
     }
-    return { { "programs", std::move(programs) }, { "drums", used.drums } };
+    out.EndArray().Field("drums", used.drums).EndObject();
+    return out.Text();
 }
 
-std::string DumpJson(Json const& value)
+// JsonWriter
+
+void JsonWriter::BeforeValue()
 {
-    // No indent, non-ASCII as it stands, and invalid UTF-8 as U+FFFD instead of an exception.
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (m_after_key) {
+        m_after_key = false;
+        return;
+    }
+    if (!m_filled.empty()) {
+        if (m_filled.back())
+            m_text += ',';
+        m_filled.back() = true;
+    }
+}
+
+JsonWriter& JsonWriter::BeginObject()
+{
+    BeforeValue();
+    m_text += '{';
+    m_filled.push_back(false);
+    return *this;
+}
+
+JsonWriter& JsonWriter::EndObject()
+{
+    m_text += '}';
+    m_filled.pop_back();
+    return *this;
+}
+
+JsonWriter& JsonWriter::BeginArray()
+{
+    BeforeValue();
+    m_text += '[';
+    m_filled.push_back(false);
+    return *this;
+}
+
+JsonWriter& JsonWriter::EndArray()
+{
+    m_text += ']';
+    m_filled.pop_back();
+    return *this;
+}
+
+JsonWriter& JsonWriter::Key(std::string_view key)
+{
+    String(key);
+    m_text += ':';
+    m_after_key = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::Bool(bool value)
+{
+    BeforeValue();
+    m_text += value ? "true" : "false";
+    return *this;
+}
+
+JsonWriter& JsonWriter::Int(std::int64_t value)
+{
+    BeforeValue();
+    m_text += std::to_string(value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::Number(double value)
+{
+    BeforeValue();
+    if (!std::isfinite(value)) {
+        m_text += "null";
+        return *this;
+    }
+    // Seventeen significant digits give the double back exactly.
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.17g", value);
+    m_text += digits;
+    return *this;
+}
+
+JsonWriter& JsonWriter::Raw(std::string_view json)
+{
+    BeforeValue();
+    m_text += json;
+    return *this;
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of bytes, or 0 when it starts with an
+// invalid one; then invalid_length says how many bytes make its maximal invalid part (at least 1).
+std::size_t ValidSequence(std::string_view bytes, std::size_t& invalid_length)
+{
+    auto const byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    unsigned char const lead = byte(0);
+    invalid_length = 1;
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF; // no UTF-16 surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= bytes.size() || byte(i) < low || byte(i) > high) {
+            invalid_length = i;
+            return 0;
+        }
+        low = 0x80;
+        high = 0xBF;
+    }
+    return length;
+}
+
+} // namespace
+
+JsonWriter& JsonWriter::String(std::string_view bytes)
+{
+    BeforeValue();
+    m_text += '"';
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t invalid = 0;
+        std::size_t const length = ValidSequence(bytes.substr(at), invalid);
+        if (length == 0) {
+            m_text += "\xEF\xBF\xBD"; // U+FFFD
+            at += invalid;
+            continue;
+        }
+        if (length > 1) {
+            m_text.append(bytes.substr(at, length));
+            at += length;
+            continue;
+        }
+        char const c = bytes[at++];
+        switch (c) {
+        case '"':
+            m_text += "\\\"";
+            break;
+        case '\\':
+            m_text += "\\\\";
+            break;
+        case '\n':
+            m_text += "\\n";
+            break;
+        case '\r':
+            m_text += "\\r";
+            break;
+        case '\t':
+            m_text += "\\t";
+            break;
+        case '\b':
+            m_text += "\\b";
+            break;
+        case '\f':
+            m_text += "\\f";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                m_text += escaped;
+            } else {
+                m_text += c;
+            }
+        }
+    }
+    m_text += '"';
+    return *this;
 }
 
 } // namespace nv::web

@@ -4,28 +4,67 @@
 // widget under its component name with its kind, caption, state, place and items. Texts leave as
 // UTF-8; a byte that is not part of valid UTF-8 becomes U+FFFD on the way out, so the page never
 // receives text it cannot decode.
+//
+// The JSON is written by a small writer of our own rather than a general library: the browser's
+// module carries every byte of it to every reader, and writing is all it needs.
 
 #include "control/form_model.h"
 #include "playback/used_sounds.h"
 
-#include <nlohmann/json.hpp>
-
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace nv::web {
 
-using Json = nlohmann::ordered_json;
+// A JSON text written front to back. Keys and values go in the order written; the writer puts
+// the commas. Strings are checked as UTF-8 (each maximal invalid part becomes U+FFFD, as a
+// browser's decoder does) and escaped; a number that is not finite is written as null.
+class JsonWriter {
+public:
+    JsonWriter& BeginObject();
+    JsonWriter& EndObject();
+    JsonWriter& BeginArray();
+    JsonWriter& EndArray();
+    JsonWriter& Key(std::string_view key);
+    JsonWriter& String(std::string_view bytes);
+    JsonWriter& Bool(bool value);
+    JsonWriter& Int(std::int64_t value);
+    JsonWriter& Number(double value);
+    // A value written already as JSON text (a nested document of this writer's making).
+    JsonWriter& Raw(std::string_view json);
+
+    JsonWriter& Field(std::string_view key, std::string_view value) { return Key(key).String(value); }
+    JsonWriter& Field(std::string_view key, char const* value) { return Key(key).String(value); }
+    JsonWriter& Field(std::string_view key, std::string const& value) { return Key(key).String(value); }
+    JsonWriter& Field(std::string_view key, bool value) { return Key(key).Bool(value); }
+    JsonWriter& Field(std::string_view key, std::int32_t value) { return Key(key).Int(value); }
+    JsonWriter& Field(std::string_view key, double value) { return Key(key).Number(value); }
+
+    std::string const& Text() const { return m_text; }
+
+private:
+    void BeforeValue();
+
+    std::string m_text;
+    // Per open object or array: whether it holds a value yet.
+    std::vector<bool> m_filled;
+    bool m_after_key { false };
+};
 
 // The name the element knows a widget kind by ("speedbutton", "radiogroup", ...).
 char const* WidgetKindName(control::WidgetKind kind);
 
-// Every widget of the form, in the form's order (parents before their children).
-Json WidgetsJson(control::TFormModel const& form);
+// An extra text for a widget ("label", its accessible name); empty when it has none.
+using WidgetLabel = std::function<std::string(control::TWidget const&)>;
+
+// Every widget of the form, in the form's order (parents before their children), as an array.
+void WriteWidgets(JsonWriter& out, control::TFormModel const& form, WidgetLabel const& label = {});
+std::string WidgetsJson(control::TFormModel const& form);
 
 // The General MIDI programs a score plays and whether it plays drums: {"programs":[...],"drums":b}.
-Json SoundsJson(playback::TUsedSounds const& used);
-
-// The text of a value, with invalid UTF-8 replaced rather than passed through.
-std::string DumpJson(Json const& value);
+std::string SoundsJson(playback::TUsedSounds const& used);
 
 } // namespace nv::web

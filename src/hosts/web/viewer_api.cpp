@@ -14,18 +14,6 @@ namespace {
 // The play button of the main form.
 constexpr char const* PlayButton = "SpeedButton5";
 
-// The main form's widgets, each with its accessible name ("label") where it has one.
-Json Labelled(control::TFormModel const& form)
-{
-    Json widgets = WidgetsJson(form);
-    auto const& model = form.Widgets();
-    for (std::size_t i = 0; i < model.size(); ++i) {
-        if (std::string label = AccessibleName(form, model[i]); !label.empty())
-            widgets[i]["label"] = std::move(label);
-    }
-    return widgets;
-}
-
 } // namespace
 
 void ViewerApi::SetParam(std::int32_t which, std::string const& value)
@@ -198,18 +186,23 @@ std::string ViewerApi::FormJson()
     // The page as drawn: its size in device pixels, the device pixels per pixel of the page, and
     // the fit in force (0 none, 1 width, 2 page).
     auto const drawn = control.DrawnPaperSize();
-    return DumpJson({
-        { "page", control.Form().notebookPage },
-        { "scrollTop", control.ScrollTop },
-        { "scrollLeft", control.ScrollLeft },
-        { "scrollColor", control.ScrollBoxColor },
-        { "editMode", control.EditMode },
-        { "drawWidth", drawn.width },
-        { "drawHeight", drawn.height },
-        { "viewScale", control.ViewScale() },
-        { "fit", static_cast<int>(control.Fit()) },
-        { "widgets", Labelled(control.Form()) },
-    });
+    JsonWriter out;
+    out.BeginObject()
+        .Field("page", control.Form().notebookPage)
+        .Field("scrollTop", control.ScrollTop)
+        .Field("scrollLeft", control.ScrollLeft)
+        .Field("scrollColor", control.ScrollBoxColor)
+        .Field("editMode", control.EditMode)
+        .Field("drawWidth", drawn.width)
+        .Field("drawHeight", drawn.height)
+        .Field("viewScale", control.ViewScale())
+        .Field("fit", static_cast<std::int32_t>(control.Fit()))
+        .Key("widgets");
+    // The main form's widgets, each with its accessible name ("label") where it has one.
+    auto const& form = control.Form();
+    WriteWidgets(out, form, [&](control::TWidget const& widget) { return AccessibleName(form, widget); });
+    out.EndObject();
+    return out.Text();
 }
 
 std::string ViewerApi::PrintFormJson()
@@ -217,13 +210,17 @@ std::string ViewerApi::PrintFormJson()
     auto const* dialog = m_host.PrintDialog();
     if (!dialog)
         return {};
-    return DumpJson({ { "busy", dialog->Busy() }, { "widgets", WidgetsJson(dialog->Form()) } });
+    JsonWriter out;
+    out.BeginObject().Field("busy", dialog->Busy()).Key("widgets");
+    WriteWidgets(out, dialog->Form());
+    out.EndObject();
+    return out.Text();
 }
 
 std::string ViewerApi::SoundsJson()
 {
     auto const* score = Control().CurNoteData;
-    return DumpJson(web::SoundsJson(score ? playback::UsedSounds(*score) : playback::TUsedSounds {}));
+    return web::SoundsJson(score ? playback::UsedSounds(*score) : playback::TUsedSounds {});
 }
 
 bool ViewerApi::Following()
