@@ -19,7 +19,16 @@
 // Prints the figures (medians over the runs) against the goals; asserts nothing.
 
 import { execFileSync, spawn } from "node:child_process";
-import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+    copyFileSync,
+    existsSync,
+    mkdtempSync,
+    readFileSync,
+    readdirSync,
+    rmSync,
+    statSync,
+    writeFileSync,
+} from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -45,12 +54,15 @@ const { chromium } = await import(new URL("playwright-core/index.mjs", webModule
 
 // The scores, and OSMD's page beside them when OSMD is installed.
 const scores = mkdtempSync(join(tmpdir(), "nv-bench-network-"));
-for (const file of readdirSync(examples)) if (file.endsWith(".nvd")) copyFileSync(join(examples, file), join(scores, file));
+for (const file of readdirSync(examples))
+    if (file.endsWith(".nvd")) copyFileSync(join(examples, file), join(scores, file));
 const osmdScript = new URL("opensheetmusicdisplay/build/opensheetmusicdisplay.min.js", webModules);
 const haveOsmd = existsSync(osmdScript);
 if (haveOsmd) {
     copyFileSync(osmdScript, join(scores, "opensheetmusicdisplay.min.js"));
-    writeFileSync(join(scores, "osmd.html"), `<!doctype html><meta charset="utf-8"><div id="score"></div>
+    writeFileSync(
+        join(scores, "osmd.html"),
+        `<!doctype html><meta charset="utf-8"><div id="score"></div>
 <script src="opensheetmusicdisplay.min.js"></script>
 <script>
 const name = new URLSearchParams(location.search).get("score");
@@ -59,10 +71,13 @@ fetch(name).then((r) => r.text()).then((xml) => osmd.load(xml)).then(() => {
   osmd.render();
   globalThis.firstDrawingAt = performance.now();
 });
-</script>`);
+</script>`,
+    );
 }
 
-const server = spawn(nv, ["serve", scores, "--port", "0", "--bundle", bundle], { stdio: ["ignore", "pipe", "inherit"] });
+const server = spawn(nv, ["serve", scores, "--port", "0", "--bundle", bundle], {
+    stdio: ["ignore", "pipe", "inherit"],
+});
 const origin = await new Promise((resolve, reject) => {
     let text = "";
     server.stdout.on("data", (chunk) => {
@@ -92,8 +107,12 @@ async function coldLoad(path, throttled, server = origin) {
     const session = await context.newCDPSession(page);
     await session.send("Network.enable");
     if (throttled) {
-        await session.send("Network.emulateNetworkConditions",
-            { offline: false, latency: 40, downloadThroughput: 20e6 / 8, uploadThroughput: 20e6 / 8 });
+        await session.send("Network.emulateNetworkConditions", {
+            offline: false,
+            latency: 40,
+            downloadThroughput: 20e6 / 8,
+            uploadThroughput: 20e6 / 8,
+        });
     }
     const urls = new Map();
     const sentAt = new Map();
@@ -102,8 +121,13 @@ async function coldLoad(path, throttled, server = origin) {
     session.on("Network.responseReceived", (event) => urls.set(event.requestId, event.response.url));
     session.on("Network.loadingFinished", (event) => {
         const url = urls.get(event.requestId) ?? "";
-        fetched.push({ url, bytes: event.encodedDataLength, brotli: brotliSize(url), sentAt: sentAt.get(event.requestId) ?? 0,
-            doneAt: Date.now() });
+        fetched.push({
+            url,
+            bytes: event.encodedDataLength,
+            brotli: brotliSize(url),
+            sentAt: sentAt.get(event.requestId) ?? 0,
+            doneAt: Date.now(),
+        });
     });
     await page.addInitScript(() => {
         const dispatch = EventTarget.prototype.dispatchEvent;
@@ -133,8 +157,16 @@ async function coldLoad(path, throttled, server = origin) {
         file.start = file.sentAt - navigatedAt;
         file.end = file.doneAt - navigatedAt;
     }
-    return { drawnAt, bytes: sum(before, "bytes"), brotliBytes: sum(before, "brotli"), files: before.length, fetched: before,
-        afterBytes: sum(after, "bytes"), after, bytesToDrawn: timing };
+    return {
+        drawnAt,
+        bytes: sum(before, "bytes"),
+        brotliBytes: sum(before, "brotli"),
+        files: before.length,
+        fetched: before,
+        afterBytes: sum(after, "bytes"),
+        after,
+        bytesToDrawn: timing,
+    };
 }
 
 const results = {};
@@ -144,7 +176,8 @@ for (const score of largeOnly ? [] : ["korean_lead_sheet", "choral_repeats"]) {
     results[score] = list;
 }
 const large = [];
-for (let run = 0; run < runs; run++) large.push((await coldLoad("/index.html?score=large_benchmark.nvd", false)).bytesToDrawn);
+for (let run = 0; run < runs; run++)
+    large.push((await coldLoad("/index.html?score=large_benchmark.nvd", false)).bytesToDrawn);
 // OSMD's page is served by a small server of its own (nv serve serves scores and the bundle
 // only), which sends every file brotli-compressed as nv serve sends the bundle's .br files.
 function serveOsmd() {
@@ -152,8 +185,10 @@ function serveOsmd() {
     const files = new Map();
     for (const file of ["osmd.html", "opensheetmusicdisplay.min.js", "korean_lead_sheet.musicxml"]) {
         const data = readFileSync(join(scores, file));
-        files.set(`/${file}`, { type: types[file.slice(file.lastIndexOf("."))],
-            body: brotliCompressSync(data, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }) });
+        files.set(`/${file}`, {
+            type: types[file.slice(file.lastIndexOf("."))],
+            body: brotliCompressSync(data, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }),
+        });
     }
     const osmdServer = createServer((request, response) => {
         const file = files.get(new URL(request.url, "http://localhost").pathname);
@@ -168,11 +203,17 @@ function serveOsmd() {
 
 let osmd = null;
 if (haveOsmd && !largeOnly) {
-    execFileSync(nv, ["musicxml", join(scores, "korean_lead_sheet.nvd"), "-o", join(scores, "korean_lead_sheet.musicxml")]);
+    execFileSync(nv, [
+        "musicxml",
+        join(scores, "korean_lead_sheet.nvd"),
+        "-o",
+        join(scores, "korean_lead_sheet.musicxml"),
+    ]);
     const osmdServer = await serveOsmd();
     const osmdOrigin = `http://127.0.0.1:${osmdServer.address().port}`;
     const list = [];
-    for (let run = 0; run < runs; run++) list.push(await coldLoad("/osmd.html?score=korean_lead_sheet.musicxml", true, osmdOrigin));
+    for (let run = 0; run < runs; run++)
+        list.push(await coldLoad("/osmd.html?score=korean_lead_sheet.musicxml", true, osmdOrigin));
     osmd = { drawnAt: median(list.map((r) => r.drawnAt)), bytes: median(list.map((r) => r.bytes)) };
     osmdServer.close();
 }
@@ -186,34 +227,50 @@ for (const file of readdirSync(bundle)) if (/\.(js|wasm)\.gz$/.test(file)) gzipp
 const kb = (bytes) => `${(bytes / 1000).toFixed(0)} KB`;
 console.log(`runs: ${runs}, cold cache, 20 Mbit/s and 40 ms latency unless said`);
 if (largeOnly) {
-    console.log(`first page of large_benchmark, bytes to drawn, cold, unthrottled: ${median(large).toFixed(0)} ms ` +
-        `(runs: ${large.map((ms) => ms.toFixed(0)).join(", ")})`);
+    console.log(
+        `first page of large_benchmark, bytes to drawn, cold, unthrottled: ${median(large).toFixed(0)} ms ` +
+            `(runs: ${large.map((ms) => ms.toFixed(0)).join(", ")})`,
+    );
     process.exit(0);
 }
-for (const [score, goal] of [["korean_lead_sheet", 600e3], ["choral_repeats", 450e3]]) {
+for (const [score, goal] of [
+    ["korean_lead_sheet", 600e3],
+    ["choral_repeats", 450e3],
+]) {
     const list = results[score];
     const sent = median(list.map((r) => r.bytes));
     const brotli = median(list.map((r) => r.brotliBytes));
-    console.log(`${score}: bytes until the final drawing ${kb(sent)} as nv serve sent them, ${kb(brotli)} with the .br files ` +
-        `(${list[0].files} files; goal <= ${kb(goal)}); navigation to final drawing ${median(list.map((r) => r.drawnAt)).toFixed(0)} ms; ` +
-        `asked for after the drawing within 0.5 s: ${kb(median(list.map((r) => r.afterBytes)))}`);
+    console.log(
+        `${score}: bytes until the final drawing ${kb(sent)} as nv serve sent them, ${kb(brotli)} with the .br files ` +
+            `(${list[0].files} files; goal <= ${kb(goal)}); navigation to final drawing ${median(list.map((r) => r.drawnAt)).toFixed(0)} ms; ` +
+            `asked for after the drawing within 0.5 s: ${kb(median(list.map((r) => r.afterBytes)))}`,
+    );
     if (verbose) {
-        const show = (file) => `  ${String(file.bytes).padStart(8)} B sent, ${String(file.brotli).padStart(8)} B .br  ${new URL(file.url).pathname}`;
+        const show = (file) =>
+            `  ${String(file.bytes).padStart(8)} B sent, ${String(file.brotli).padStart(8)} B .br  ${new URL(file.url).pathname}`;
         for (const file of [...list[0].fetched].sort((a, b) => b.bytes - a.bytes)) console.log(show(file));
         console.log("  in the order asked for: start → end (ms after navigation)");
         for (const file of [...list[0].fetched].sort((a, b) => a.start - b.start))
-            console.log(`  ${file.start.toFixed(0).padStart(6)} → ${file.end.toFixed(0).padStart(6)}  ${new URL(file.url).pathname}`);
+            console.log(
+                `  ${file.start.toFixed(0).padStart(6)} → ${file.end.toFixed(0).padStart(6)}  ${new URL(file.url).pathname}`,
+            );
         if (list[0].after.length) console.log("  asked for after the drawing:");
         for (const file of [...list[0].after].sort((a, b) => b.bytes - a.bytes)) console.log(show(file));
     }
 }
-console.log(`navigation to final drawing, korean_lead_sheet: ${median(results.korean_lead_sheet.map((r) => r.drawnAt)).toFixed(0)} ms (goal <= 1500 ms)`);
-console.log(`first page of large_benchmark, bytes to drawn, cold, unthrottled: ${median(large).toFixed(0)} ms (goal <= 600 ms)`);
+console.log(
+    `navigation to final drawing, korean_lead_sheet: ${median(results.korean_lead_sheet.map((r) => r.drawnAt)).toFixed(0)} ms (goal <= 1500 ms)`,
+);
+console.log(
+    `first page of large_benchmark, bytes to drawn, cold, unthrottled: ${median(large).toFixed(0)} ms (goal <= 600 ms)`,
+);
 console.log(`scripts and WebAssembly, gzipped: ${(gzipped / 1024).toFixed(0)} KiB (goal <= 260 KiB)`);
 if (osmd) {
     const nvFirst = median(results.korean_lead_sheet.map((r) => r.drawnAt));
-    console.log(`navigation to first drawing, korean_lead_sheet at 20 Mbit/s: NV ${nvFirst.toFixed(0)} ms, OSMD ${osmd.drawnAt.toFixed(0)} ms ` +
-        `(OSMD / NV = ${(osmd.drawnAt / nvFirst).toFixed(2)}; OSMD transferred ${kb(osmd.bytes)})`);
+    console.log(
+        `navigation to first drawing, korean_lead_sheet at 20 Mbit/s: NV ${nvFirst.toFixed(0)} ms, OSMD ${osmd.drawnAt.toFixed(0)} ms ` +
+            `(OSMD / NV = ${(osmd.drawnAt / nvFirst).toFixed(2)}; OSMD transferred ${kb(osmd.bytes)})`,
+    );
 } else {
     console.log("OSMD is not installed in web/node_modules: no side-by-side figure");
 }

@@ -34,7 +34,9 @@ if (!existsSync("/usr/bin/chromium")) {
 // playwright-core is installed in web/ by scripts/bootstrap-web.
 const { chromium } = await import(new URL("../../web/node_modules/playwright-core/index.mjs", import.meta.url).href);
 
-const server = spawn(nv, ["serve", scores, "--port", "0", "--bundle", bundle], { stdio: ["ignore", "pipe", "inherit"] });
+const server = spawn(nv, ["serve", scores, "--port", "0", "--bundle", bundle], {
+    stdio: ["ignore", "pipe", "inherit"],
+});
 const origin = await new Promise((resolve, reject) => {
     let text = "";
     server.stdout.on("data", (chunk) => {
@@ -44,8 +46,10 @@ const origin = await new Promise((resolve, reject) => {
     });
     setTimeout(() => reject(new Error("nv serve did not start")), 10000);
 });
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium",
-    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required"] });
+const browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required"],
+});
 
 const median = (values) => {
     const sorted = [...values].sort((a, b) => a - b);
@@ -83,10 +87,12 @@ let notes = 0;
 for (let run = 0; run < runs; run++) {
     const page = await browser.newPage({ viewport: { width: 1000, height: 1100 } });
     await openViewer(page, "scores/large_benchmark.nvd");
-    firstPage.push(await page.evaluate(() => {
-        const t = document.querySelector("nv-viewer").timing;
-        return t.firstPaintAt - t.bytesAt;
-    }));
+    firstPage.push(
+        await page.evaluate(() => {
+            const t = document.querySelector("nv-viewer").timing;
+            return t.firstPaintAt - t.bytesAt;
+        }),
+    );
     await page.waitForTimeout(300);
     for (let turn = 0; turn < 3; turn++) {
         const times = await page.evaluate(async () => {
@@ -120,8 +126,12 @@ for (let run = 0; run < runs; run++) {
         await wait(10000);
         const stats = await sound.stats();
         root.querySelector('[data-nv="SpeedButton6"]').click();
-        return { firstNote: sound.pageTime(stats.firstNoteTime) - clicked, onsets: stats.onsetErrors, late: stats.late,
-            notes: stats.noteOns };
+        return {
+            firstNote: sound.pageTime(stats.firstNoteTime) - clicked,
+            onsets: stats.onsetErrors,
+            late: stats.late,
+            notes: stats.noteOns,
+        };
     });
     firstNote.push(sound.firstNote);
     onsets = onsets.concat(sound.onsets);
@@ -251,7 +261,9 @@ const printing = await (async () => {
         const root = viewer.shadowRoot;
         const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
         let printedAt = 0;
-        window.print = () => { printedAt = performance.now(); };
+        window.print = () => {
+            printedAt = performance.now();
+        };
         root.querySelector('[data-nv="sbtn_print"]').click();
         const dialog = root.querySelector('[data-nv="TFmNotePrint"]');
         while (!dialog?.open) await wait(20);
@@ -264,8 +276,12 @@ const printing = await (async () => {
         const images = [...part.querySelectorAll(":scope > img")];
         let bytes = new XMLSerializer().serializeToString(part).length;
         for (const image of images) bytes += (await (await fetch(image.src)).blob()).size;
-        return { ms: printedAt - clicked, sheets: part.children.length, vector: part.querySelectorAll(":scope > svg").length,
-            bytes };
+        return {
+            ms: printedAt - clicked,
+            sheets: part.children.length,
+            vector: part.querySelectorAll(":scope > svg").length,
+            bytes,
+        };
     });
     await page.close();
     return result;
@@ -275,19 +291,33 @@ server.kill();
 
 const ms = (value) => `${value.toFixed(1)} ms`;
 console.log(`runs: ${runs}`);
-console.log(`first page of large_benchmark, bytes to painted: median ${ms(median(firstPage))} (max ${ms(Math.max(...firstPage))})`);
+console.log(
+    `first page of large_benchmark, bytes to painted: median ${ms(median(firstPage))} (max ${ms(Math.max(...firstPage))})`,
+);
 console.log(`page turn, paint: median ${ms(median(turnPaint))}; click to next frame: median ${ms(median(turnFrame))}`);
-console.log(`page turn at device pixel ratio 1: paint ${ms(turnOne.paint)}, click to frame ${ms(turnOne.frame)}; ` +
-    `at ratio 2: paint ${ms(turnTwo.paint)}, click to frame ${ms(turnTwo.frame)} ` +
-    `(${(turnTwo.frame / turnOne.frame).toFixed(2)}x)`);
-console.log(`first note after play, soundfont loaded: median ${ms(median(firstNote))} (max ${ms(Math.max(...firstNote))})`);
-console.log(`onset error over ${notes} notes: p50 ${ms(percentile(onsets, 0.5) * 1000)}, p99 ${ms(percentile(onsets, 0.99) * 1000)}, ` +
-    `max ${ms(Math.max(...onsets) * 1000)}; ${late} notes late`);
-console.log(`click to first sound (tap), choral_repeats at 20 Mbit/s and 40 ms: first play, clicked at the first paint ` +
-    `(${tapped.firstLoading} of ${runs} with the soundfont still coming): median ${ms(median(tapped.first))} ` +
-    `(max ${ms(Math.max(...tapped.first))}; goal 400 ms), ${(median(tapped.firstBytes) / 1024).toFixed(0)} KiB of soundfont; ` +
-    `second play: median ${ms(median(tapped.second))} (max ${ms(Math.max(...tapped.second))}; goal 30 ms)`);
-console.log(`the element's own figure minus the tap's: first play median ${ms(median(tapped.firstOwn))}, second play median ` +
-    `${ms(median(tapped.secondOwn))} (max |${ms(Math.max(...tapped.secondOwn.map(Math.abs)))}|; goal within 5 ms)`);
-console.log(`print of every page of large_benchmark at 300 dpi: ${printing.sheets} sheets (${printing.vector} SVG) ` +
-    `ready and handed to print() in ${ms(printing.ms)}; print-only part ${(printing.bytes / 1048576).toFixed(1)} MiB`);
+console.log(
+    `page turn at device pixel ratio 1: paint ${ms(turnOne.paint)}, click to frame ${ms(turnOne.frame)}; ` +
+        `at ratio 2: paint ${ms(turnTwo.paint)}, click to frame ${ms(turnTwo.frame)} ` +
+        `(${(turnTwo.frame / turnOne.frame).toFixed(2)}x)`,
+);
+console.log(
+    `first note after play, soundfont loaded: median ${ms(median(firstNote))} (max ${ms(Math.max(...firstNote))})`,
+);
+console.log(
+    `onset error over ${notes} notes: p50 ${ms(percentile(onsets, 0.5) * 1000)}, p99 ${ms(percentile(onsets, 0.99) * 1000)}, ` +
+        `max ${ms(Math.max(...onsets) * 1000)}; ${late} notes late`,
+);
+console.log(
+    `click to first sound (tap), choral_repeats at 20 Mbit/s and 40 ms: first play, clicked at the first paint ` +
+        `(${tapped.firstLoading} of ${runs} with the soundfont still coming): median ${ms(median(tapped.first))} ` +
+        `(max ${ms(Math.max(...tapped.first))}; goal 400 ms), ${(median(tapped.firstBytes) / 1024).toFixed(0)} KiB of soundfont; ` +
+        `second play: median ${ms(median(tapped.second))} (max ${ms(Math.max(...tapped.second))}; goal 30 ms)`,
+);
+console.log(
+    `the element's own figure minus the tap's: first play median ${ms(median(tapped.firstOwn))}, second play median ` +
+        `${ms(median(tapped.secondOwn))} (max |${ms(Math.max(...tapped.secondOwn.map(Math.abs)))}|; goal within 5 ms)`,
+);
+console.log(
+    `print of every page of large_benchmark at 300 dpi: ${printing.sheets} sheets (${printing.vector} SVG) ` +
+        `ready and handed to print() in ${ms(printing.ms)}; print-only part ${(printing.bytes / 1048576).toFixed(1)} MiB`,
+);

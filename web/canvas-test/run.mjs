@@ -93,11 +93,19 @@ try {
     context = await chromium.launchPersistentContext(userDataDir, {
         executablePath: chromiumPath,
         headless: true,
-        args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-            "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+        args: [
+            "--headless",
+            "--no-sandbox",
+            "--disable-gpu",
+            "--disable-quic",
+            "--no-first-run",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+        ],
         viewport: { width: 640, height: 400 },
     });
-    const page = context.pages()[0] || await context.newPage();
+    const page = context.pages()[0] || (await context.newPage());
     page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
     page.on("console", (message) => console.log(`page: ${message.text()}`));
     await page.goto(`http://127.0.0.1:${port}/`);
@@ -132,7 +140,7 @@ try {
         if (n < least) failures.push(`${what}: ${n} pixels of ink, fewer than ${least}`);
     }
 } catch (error) {
-    failures.push(String(error && error.stack || error));
+    failures.push(String((error && error.stack) || error));
 } finally {
     if (context) await context.close();
     server.close();

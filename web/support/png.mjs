@@ -5,7 +5,9 @@ import { inflateSync } from "node:zlib";
 // The RGBA pixels of a PNG as Chromium and Cairo write it: 8-bit RGB or RGBA, not interlaced.
 export function decodePng(png) {
     let offset = 8;
-    let width = 0, height = 0, channels = 0;
+    let width = 0,
+        height = 0,
+        channels = 0;
     const data = [];
     while (offset < png.length) {
         const length = png.readUInt32BE(offset);
@@ -38,7 +40,10 @@ export function decodePng(png) {
             else if (filter === 2) add = b;
             else if (filter === 3) add = (a + b) >> 1;
             else if (filter === 4) {
-                const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+                const p = a + b - c,
+                    pa = Math.abs(p - a),
+                    pb = Math.abs(p - b),
+                    pc = Math.abs(p - c);
                 add = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
             }
             line[i] = (line[i] + add) & 255;

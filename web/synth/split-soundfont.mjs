@@ -53,4 +53,6 @@ if (kits.length === 0) {
 const drums = bankOf(kits, "drums");
 writeFileSync(join(outDir, "drums.sf2"), drums);
 total += drums.length;
-console.log(`soundfont: ${ProgramCount} programs and ${kits.length} drum kits, ${(total / 1048576).toFixed(1)} MiB in all`);
+console.log(
+    `soundfont: ${ProgramCount} programs and ${kits.length} drum kits, ${(total / 1048576).toFixed(1)} MiB in all`,
+);

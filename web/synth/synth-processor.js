@@ -50,26 +50,31 @@ class NvSynthProcessor extends AudioWorkletProcessor {
 
     receive(data) {
         switch (data.type) {
-        case "bank":
-            this.addPart(data.part, data.buffer);
-            break;
-        case "midi":
-            for (const message of data.messages) this.schedule(message.bytes, message.at);
-            break;
-        case "silence":
-            // Everything still waiting is dropped and every voice ends now, without release.
-            this.queue.length = 0;
-            this.synth.stopAllChannels(true);
-            this.synth.reset();
-            this.resetChannels();
-            this.gate = { gain: 1, step: 1 / Math.max(1, StopFadeSeconds * sampleRate) };
-            break;
-        case "stats":
-            this.port.postMessage({ type: "stats", id: data.id, voices: this.synth.voiceCount, ...this.statsCopy() });
-            break;
-        case "clear-stats":
-            this.clearStats();
-            break;
+            case "bank":
+                this.addPart(data.part, data.buffer);
+                break;
+            case "midi":
+                for (const message of data.messages) this.schedule(message.bytes, message.at);
+                break;
+            case "silence":
+                // Everything still waiting is dropped and every voice ends now, without release.
+                this.queue.length = 0;
+                this.synth.stopAllChannels(true);
+                this.synth.reset();
+                this.resetChannels();
+                this.gate = { gain: 1, step: 1 / Math.max(1, StopFadeSeconds * sampleRate) };
+                break;
+            case "stats":
+                this.port.postMessage({
+                    type: "stats",
+                    id: data.id,
+                    voices: this.synth.voiceCount,
+                    ...this.statsCopy(),
+                });
+                break;
+            case "clear-stats":
+                this.clearStats();
+                break;
         }
     }
 
@@ -78,7 +83,7 @@ class NvSynthProcessor extends AudioWorkletProcessor {
         try {
             this.synth.soundBankManager.addSoundBank(SoundBankLoader.fromArrayBuffer(buffer), `part-${part}`);
         } catch (error) {
-            this.port.postMessage({ type: "part-error", part, message: String(error && error.message || error) });
+            this.port.postMessage({ type: "part-error", part, message: String((error && error.message) || error) });
             return;
         }
         this.synth.processorInitialized.then(() => {
@@ -91,39 +96,60 @@ class NvSynthProcessor extends AudioWorkletProcessor {
 
     // What each channel has been told since the last silence: its program and its controllers.
     resetChannels() {
-        this.channels = Array.from({ length: ChannelCount }, () => ({ program: 0, controllers: new Map(), bend: null }));
+        this.channels = Array.from({ length: ChannelCount }, () => ({
+            program: 0,
+            controllers: new Map(),
+            bend: null,
+        }));
     }
 
     follow(bytes) {
         const channel = this.channels[bytes[0] & 0x0f];
         switch (bytes[0] & 0xf0) {
-        case ProgramChange:
-            channel.program = bytes[1];
-            break;
-        case Controller:
-            channel.controllers.set(bytes[1], bytes[2]);
-            break;
-        case PitchBend:
-            channel.bend = bytes;
-            break;
+            case ProgramChange:
+                channel.program = bytes[1];
+                break;
+            case Controller:
+                channel.controllers.set(bytes[1], bytes[2]);
+                break;
+            case PitchBend:
+                channel.bend = bytes;
+                break;
         }
     }
 
     restoreChannels() {
         this.channels.forEach((channel, number) => {
-            for (const [controller, value] of channel.controllers) this.synth.processMessage([Controller | number, controller, value]);
+            for (const [controller, value] of channel.controllers)
+                this.synth.processMessage([Controller | number, controller, value]);
             this.synth.processMessage([ProgramChange | number, channel.program]);
             if (channel.bend) this.synth.processMessage(channel.bend);
         });
     }
 
     clearStats() {
-        this.stats = { messages: 0, noteOns: 0, missing: 0, late: 0, onsetErrors: [], peakSinceReset: 0, firstNoteTime: -1 };
+        this.stats = {
+            messages: 0,
+            noteOns: 0,
+            missing: 0,
+            late: 0,
+            onsetErrors: [],
+            peakSinceReset: 0,
+            firstNoteTime: -1,
+        };
     }
 
     statsCopy() {
         const { messages, noteOns, missing, late, onsetErrors, peakSinceReset, firstNoteTime } = this.stats;
-        return { messages, noteOns, missing, late, onsetErrors: onsetErrors.slice(), peak: peakSinceReset, firstNoteTime };
+        return {
+            messages,
+            noteOns,
+            missing,
+            late,
+            onsetErrors: onsetErrors.slice(),
+            peak: peakSinceReset,
+            firstNoteTime,
+        };
     }
 
     schedule(bytes, at) {

@@ -38,8 +38,12 @@ function readSlices(bundle) {
 async function emulateNetwork(page, context) {
     const session = await context.newCDPSession(page);
     await session.send("Network.enable");
-    await session.send("Network.emulateNetworkConditions",
-        { offline: false, latency: 40, downloadThroughput: 20e6 / 8, uploadThroughput: 20e6 / 8 });
+    await session.send("Network.emulateNetworkConditions", {
+        offline: false,
+        latency: 40,
+        downloadThroughput: 20e6 / 8,
+        uploadThroughput: 20e6 / 8,
+    });
 }
 
 // Records every text the page draws on a canvas with its font, and the face slices it fetches.
@@ -67,37 +71,57 @@ function fontFamily(font) {
     return found ? { family: (found[3] ?? found[4]).trim(), bold: !!found[2], italic: !!found[1] } : null;
 }
 
-export async function faceCases({ check, addViewers, waitShown, shownPixels, differingShare, assert, bundle, scores, nv }) {
+export async function faceCases({
+    check,
+    addViewers,
+    waitShown,
+    shownPixels,
+    differingShare,
+    assert,
+    bundle,
+    scores,
+    nv,
+}) {
     const { fallback, slices } = readSlices(bundle);
 
-    await check("the lead sheet fetches only slices of the faces it draws, holding characters it draws", async (page, context) => {
-        await emulateNetwork(page, context);
-        const fetched = await watch(page);
-        await addViewers(page, [{ p1: "scores/korean_lead_sheet.nvd" }]);
-        await waitShown(page);
-        const drawn = await page.evaluate(() => globalThis.drawnTexts);
-        assert(fetched.length > 0, "no face slice was fetched");
-        const byFamily = new Map();
-        for (const [font, text] of drawn) {
-            const face = fontFamily(font);
-            if (!face) continue;
-            const known = [...slices.values()].some((slice) => slice.names.includes(face.family));
-            const family = known ? face.family : fallback;
-            byFamily.set(family, (byFamily.get(family) ?? "") + text);
-        }
-        const allDrawn = [...byFamily.values()].join("");
-        for (const file of new Set(fetched)) {
-            const slice = slices.get(file);
-            assert(slice, `${file} is not a slice of the faces list`);
-            const used = slice.names.filter((name) => byFamily.has(name));
-            // The fallback face draws what another face lacks.
-            const texts = used.length ? used.map((name) => byFamily.get(name)).join("") : slice.names.includes(fallback) ? allDrawn : "";
-            assert(texts, `${file}: a face (${slice.names.join(", ")}) the page does not draw with`);
-            const held = [...texts].filter((ch) => slice.codes.has(ch.codePointAt(0)));
-            assert(held.length > 0, `${file}: no character drawn with ${slice.names[0]} lies in the slice ${slice.slice}`);
-        }
-        console.log(`korean_lead_sheet fetched ${fetched.length} face slices: ${fetched.join(", ")}`);
-    });
+    await check(
+        "the lead sheet fetches only slices of the faces it draws, holding characters it draws",
+        async (page, context) => {
+            await emulateNetwork(page, context);
+            const fetched = await watch(page);
+            await addViewers(page, [{ p1: "scores/korean_lead_sheet.nvd" }]);
+            await waitShown(page);
+            const drawn = await page.evaluate(() => globalThis.drawnTexts);
+            assert(fetched.length > 0, "no face slice was fetched");
+            const byFamily = new Map();
+            for (const [font, text] of drawn) {
+                const face = fontFamily(font);
+                if (!face) continue;
+                const known = [...slices.values()].some((slice) => slice.names.includes(face.family));
+                const family = known ? face.family : fallback;
+                byFamily.set(family, (byFamily.get(family) ?? "") + text);
+            }
+            const allDrawn = [...byFamily.values()].join("");
+            for (const file of new Set(fetched)) {
+                const slice = slices.get(file);
+                assert(slice, `${file} is not a slice of the faces list`);
+                const used = slice.names.filter((name) => byFamily.has(name));
+                // The fallback face draws what another face lacks.
+                const texts = used.length
+                    ? used.map((name) => byFamily.get(name)).join("")
+                    : slice.names.includes(fallback)
+                      ? allDrawn
+                      : "";
+                assert(texts, `${file}: a face (${slice.names.join(", ")}) the page does not draw with`);
+                const held = [...texts].filter((ch) => slice.codes.has(ch.codePointAt(0)));
+                assert(
+                    held.length > 0,
+                    `${file}: no character drawn with ${slice.names[0]} lies in the slice ${slice.slice}`,
+                );
+            }
+            console.log(`korean_lead_sheet fetched ${fetched.length} face slices: ${fetched.join(", ")}`);
+        },
+    );
 
     await check("the lead sheet's Korean texts are drawn once, with the bundle's faces", async (page, context) => {
         await emulateNetwork(page, context);
@@ -123,44 +147,59 @@ export async function faceCases({ check, addViewers, waitShown, shownPixels, dif
         assert(drawn.includes(RARE_SYLLABLE), `the page did not draw ${RARE_SYLLABLE}`);
         const holding = fetched.filter((file) => slices.get(file)?.codes.has(RARE_SYLLABLE.codePointAt(0)));
         assert(holding.length > 0, `no fetched slice holds ${RARE_SYLLABLE}: ${fetched.join(", ")}`);
-        assert(holding.every((file) => /\.hangul-rare-\d+\./.test(file)), `${RARE_SYLLABLE} came from ${holding.join(", ")}`);
+        assert(
+            holding.every((file) => /\.hangul-rare-\d+\./.test(file)),
+            `${RARE_SYLLABLE} came from ${holding.join(", ")}`,
+        );
     });
 
-    await check("a face slice that fails to load leaves the page drawn with the fallback face", async (page, context) => {
-        await emulateNetwork(page, context);
-        const refused = [];
-        await page.route(/\/fonts\/[^/]*\.hangul-0\d\.[0-9a-f]+\.woff2$/, (route) => {
-            refused.push(route.request().url());
-            return route.abort();
-        });
-        await addViewers(page, [{ p1: "scores/korean_lead_sheet.nvd" }]);
-        await waitShown(page);
-        const shown = await shownPixels(page);
-        let ink = 0;
-        for (let i = 0; i < shown.data.length; i += 4) if (shown.data[i] < 128) ink++;
-        assert(refused.length > 0, "no slice was refused");
-        assert(ink > 1000, `the page is blank (${ink} dark pixels)`);
-    });
+    await check(
+        "a face slice that fails to load leaves the page drawn with the fallback face",
+        async (page, context) => {
+            await emulateNetwork(page, context);
+            const refused = [];
+            await page.route(/\/fonts\/[^/]*\.hangul-0\d\.[0-9a-f]+\.woff2$/, (route) => {
+                refused.push(route.request().url());
+                return route.abort();
+            });
+            await addViewers(page, [{ p1: "scores/korean_lead_sheet.nvd" }]);
+            await waitShown(page);
+            const shown = await shownPixels(page);
+            let ink = 0;
+            for (let i = 0; i < shown.data.length; i += 4) if (shown.data[i] < 128) ink++;
+            assert(refused.length > 0, "no slice was refused");
+            assert(ink > 1000, `the page is blank (${ink} dark pixels)`);
+        },
+    );
 
-    await check("the page's preload links start the viewer's files, each fetched once and used", async (page, context) => {
-        await emulateNetwork(page, context);
-        const asked = [];
-        const warnings = [];
-        page.on("request", (request) => asked.push(new URL(request.url()).pathname));
-        page.on("console", (message) => {
-            if (/preload/i.test(message.text())) warnings.push(message.text());
-        });
-        await page.goto(`${page.url().split("?")[0]}?score=korean_lead_sheet.nvd`);
-        const links = await page.evaluate(() =>
-            [...document.querySelectorAll('link[rel="modulepreload"], link[rel="preload"]')].map((link) => new URL(link.href).pathname));
-        assert(links.some((path) => /\/nv-core\.[0-9a-f]+\.wasm$/.test(path)), `no preload of the WebAssembly: ${links.join(", ")}`);
-        await page.waitForFunction(() => document.querySelector("nv-viewer").paints > 0, null, { timeout: 30000 });
-        // The browser warns of a preload left unused a few seconds after the page's load.
-        await page.waitForTimeout(4000);
-        for (const path of links) {
-            const times = asked.filter((item) => item === path).length;
-            assert(times === 1, `${path} was fetched ${times} times`);
-        }
-        assert(warnings.length === 0, warnings.join("; "));
-    });
+    await check(
+        "the page's preload links start the viewer's files, each fetched once and used",
+        async (page, context) => {
+            await emulateNetwork(page, context);
+            const asked = [];
+            const warnings = [];
+            page.on("request", (request) => asked.push(new URL(request.url()).pathname));
+            page.on("console", (message) => {
+                if (/preload/i.test(message.text())) warnings.push(message.text());
+            });
+            await page.goto(`${page.url().split("?")[0]}?score=korean_lead_sheet.nvd`);
+            const links = await page.evaluate(() =>
+                [...document.querySelectorAll('link[rel="modulepreload"], link[rel="preload"]')].map(
+                    (link) => new URL(link.href).pathname,
+                ),
+            );
+            assert(
+                links.some((path) => /\/nv-core\.[0-9a-f]+\.wasm$/.test(path)),
+                `no preload of the WebAssembly: ${links.join(", ")}`,
+            );
+            await page.waitForFunction(() => document.querySelector("nv-viewer").paints > 0, null, { timeout: 30000 });
+            // The browser warns of a preload left unused a few seconds after the page's load.
+            await page.waitForTimeout(4000);
+            for (const path of links) {
+                const times = asked.filter((item) => item === path).length;
+                assert(times === 1, `${path} was fetched ${times} times`);
+            }
+            assert(warnings.length === 0, warnings.join("; "));
+        },
+    );
 }

@@ -19,7 +19,9 @@ async function startHostileServer() {
             // No length: blocks until the client has had enough.
             response.writeHead(200, headers);
             const send = () => {
-                while (!response.destroyed && response.write(block)) { /* until the socket is full */ }
+                while (!response.destroyed && response.write(block)) {
+                    /* until the socket is full */
+                }
                 if (!response.destroyed) response.once("drain", send);
             };
             send();
@@ -39,7 +41,9 @@ async function startHostileServer() {
 
 // Starts nv view on a score without a browser and answers it with the address it prints.
 async function startView(nv, bundle, score) {
-    const view = spawn(nv, ["view", score, "--no-browser", "--port", "0", "--bundle", bundle], { stdio: ["ignore", "pipe", "inherit"] });
+    const view = spawn(nv, ["view", score, "--no-browser", "--port", "0", "--bundle", bundle], {
+        stdio: ["ignore", "pipe", "inherit"],
+    });
     view.ended = new Promise((resolve) => view.on("exit", (code) => resolve(code)));
     view.address = await new Promise((resolve, reject) => {
         let text = "";
@@ -54,11 +58,32 @@ async function startView(nv, bundle, score) {
     return view;
 }
 
-export async function fetchLimitCases({ check, addViewers, message, closeMessage, waitRetryOffered, waitShown, assert, nv, bundle, examples }) {
+export async function fetchLimitCases({
+    check,
+    addViewers,
+    message,
+    closeMessage,
+    waitRetryOffered,
+    waitShown,
+    assert,
+    nv,
+    bundle,
+    examples,
+}) {
     const hostile = await startHostileServer();
     const cases = [
-        { what: "a declared length over max-bytes", path: "declared-large.nvd", maxBytes: "1000", expect: "is 5000 bytes, more than 1000" },
-        { what: "a body growing past max-bytes", path: "endless.nvd", maxBytes: "300000", expect: "more than 300000 bytes" },
+        {
+            what: "a declared length over max-bytes",
+            path: "declared-large.nvd",
+            maxBytes: "1000",
+            expect: "is 5000 bytes, more than 1000",
+        },
+        {
+            what: "a body growing past max-bytes",
+            path: "endless.nvd",
+            maxBytes: "300000",
+            expect: "more than 300000 bytes",
+        },
         { what: "a body growing past the default 64 MiB", path: "endless.nvd", expect: "more than 67108864 bytes" },
         { what: "a body that stops coming", path: "trickle.nvd", expect: "no data for 10 s" },
     ];

@@ -11,16 +11,24 @@ async function printedPart(page) {
     return page.evaluate(() => {
         const part = document.querySelector("[data-nv-print-sheets]");
         const sheets = [...(part?.children ?? [])];
-        return { calls: window.nvPrinted, ready: part?.dataset.nvPrintReady, kinds: sheets.map((sheet) => sheet.localName),
-            sizes: sheets.map((sheet) => sheet.getAttribute("viewBox")), pictures: part?.querySelectorAll("image").length ?? 0,
+        return {
+            calls: window.nvPrinted,
+            ready: part?.dataset.nvPrintReady,
+            kinds: sheets.map((sheet) => sheet.localName),
+            sizes: sheets.map((sheet) => sheet.getAttribute("viewBox")),
+            pictures: part?.querySelectorAll("image").length ?? 0,
             texts: part?.querySelectorAll("text").length ?? 0,
-            bytes: part ? new XMLSerializer().serializeToString(part).length : 0 };
+            bytes: part ? new XMLSerializer().serializeToString(part).length : 0,
+        };
     });
 }
 
 // The pictures pdfimages finds in a PDF (their soft masks not counted).
 function pdfPictures(pdf) {
-    return execFileSync("pdfimages", ["-list", pdf]).toString().split("\n").slice(2)
+    return execFileSync("pdfimages", ["-list", pdf])
+        .toString()
+        .split("\n")
+        .slice(2)
         .filter((line) => /^\s*\d+\s+\d+\s+image\b/.test(line)).length;
 }
 
@@ -30,7 +38,9 @@ export async function printCases({ check, assert, addViewers, waitShown, widget,
         await waitShown(page);
         await page.evaluate(() => {
             window.nvPrinted = 0;
-            window.print = () => { window.nvPrinted++; };
+            window.print = () => {
+                window.nvPrinted++;
+            };
         });
         const dialog = widget(page, "TFmNotePrint");
         await widget(page, "sbtn_print").click();
@@ -39,7 +49,10 @@ export async function printCases({ check, assert, addViewers, waitShown, widget,
     }
 
     await check("printed sheets are SVG drawings and page.pdf of them has vector pages", async (page) => {
-        for (const [score, pictures] of [["clefs_and_signs", false], ["page_decorations", true]]) {
+        for (const [score, pictures] of [
+            ["clefs_and_signs", false],
+            ["page_decorations", true],
+        ]) {
             await page.evaluate(() => document.querySelectorAll("nv-viewer").forEach((v) => v.remove()));
             const control = await openDialog(page, score);
             const count = Number((await widget(page, "st_page").textContent()).trim().split(" / ")[1]);
@@ -50,9 +63,14 @@ export async function printCases({ check, assert, addViewers, waitShown, widget,
             await closeMessage(page);
             const part = await printedPart(page);
             assert(part.calls === 1, `${score}: print() called ${part.calls} times`);
-            assert(part.ready === "true" && part.kinds.length === count && part.kinds.every((kind) => kind === "svg"),
-                `${score}: sheets ${part.kinds} for ${count} pages`);
-            assert(part.sizes.every((size) => size === "0 0 2480 3508"), `${score}: sheet sizes ${part.sizes}`);
+            assert(
+                part.ready === "true" && part.kinds.length === count && part.kinds.every((kind) => kind === "svg"),
+                `${score}: sheets ${part.kinds} for ${count} pages`,
+            );
+            assert(
+                part.sizes.every((size) => size === "0 0 2480 3508"),
+                `${score}: sheet sizes ${part.sizes}`,
+            );
             assert(part.texts > 0, `${score}: no text in the sheets`);
             assert(pictures === part.pictures > 0, `${score}: ${part.pictures} pictures in the sheets`);
             const pdf = join(scores, `${score}-vector.pdf`);
@@ -60,10 +78,23 @@ export async function printCases({ check, assert, addViewers, waitShown, widget,
             const found = pdfPictures(pdf);
             assert(found === part.pictures, `${score}: page.pdf holds ${found} pictures, the sheets ${part.pictures}`);
             if (out) {
-                execFileSync("pdftoppm", ["-r", "100", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, join(out, `${score}-vector-sheet-1`)]);
+                execFileSync("pdftoppm", [
+                    "-r",
+                    "100",
+                    "-f",
+                    "1",
+                    "-l",
+                    "1",
+                    "-png",
+                    "-singlefile",
+                    pdf,
+                    join(out, `${score}-vector-sheet-1`),
+                ]);
             }
-            console.log(`${score} printed as ${count} SVG sheets: print-only part ${(part.bytes / 1024).toFixed(0)} KiB, ` +
-                `${found} pictures in page.pdf`);
+            console.log(
+                `${score} printed as ${count} SVG sheets: print-only part ${(part.bytes / 1024).toFixed(0)} KiB, ` +
+                    `${found} pictures in page.pdf`,
+            );
         }
     });
 
@@ -79,8 +110,11 @@ export async function printCases({ check, assert, addViewers, waitShown, widget,
         await control("se_dpi").fill("3000");
         await control("BitBtn1").click();
         const refused = await message(page);
-        assert(refused.startsWith("이 DPI 에서는 용지가 브라우저가 그릴 수 있는 크기를 넘습니다") && refused.includes("24803 x 35079"),
-            `dpi: ${refused}`);
+        assert(
+            refused.startsWith("이 DPI 에서는 용지가 브라우저가 그릴 수 있는 크기를 넘습니다") &&
+                refused.includes("24803 x 35079"),
+            `dpi: ${refused}`,
+        );
         await closeMessage(page);
         const part = await printedPart(page);
         assert(part.calls === 0 && part.kinds.length === 0, `something was printed: ${JSON.stringify(part)}`);

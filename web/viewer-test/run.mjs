@@ -10,7 +10,16 @@
 // 1 when a check fails.
 
 import { execFileSync, spawn } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import {
+    copyFileSync,
+    existsSync,
+    mkdirSync,
+    mkdtempSync,
+    readFileSync,
+    readdirSync,
+    rmSync,
+    writeFileSync,
+} from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -38,7 +47,10 @@ const out = option("--out", "");
 const only = option("--only", "");
 if (out) mkdirSync(out, { recursive: true });
 if (!existsSync(chromiumPath)) skip(`no ${chromiumPath}`);
-if (!existsSync(join(bundle, "nv-viewer.js")) || !readdirSync(bundle).some((file) => /^nv-core\.[0-9a-f]+\.wasm$/.test(file))) {
+if (
+    !existsSync(join(bundle, "nv-viewer.js")) ||
+    !readdirSync(bundle).some((file) => /^nv-core\.[0-9a-f]+\.wasm$/.test(file))
+) {
     skip(`no bundle in ${bundle}`);
 }
 let chromium;
@@ -50,9 +62,12 @@ try {
 
 // The scores folder of this run: the examples, and room for files a test adds later.
 const scores = mkdtempSync(join(tmpdir(), "nv-viewer-test-"));
-for (const file of readdirSync(examples)) if (file.endsWith(".nvd")) copyFileSync(join(examples, file), join(scores, file));
+for (const file of readdirSync(examples))
+    if (file.endsWith(".nvd")) copyFileSync(join(examples, file), join(scores, file));
 
-const server = spawn(nv, ["serve", scores, "--port", "0", "--bundle", bundle], { stdio: ["ignore", "pipe", "inherit"] });
+const server = spawn(nv, ["serve", scores, "--port", "0", "--bundle", bundle], {
+    stdio: ["ignore", "pipe", "inherit"],
+});
 const origin = await new Promise((resolve, reject) => {
     let text = "";
     server.stdout.on("data", (chunk) => {
@@ -73,7 +88,10 @@ const closedPort = await new Promise((resolve) => {
     });
 });
 
-const browser = await chromium.launch({ executablePath: chromiumPath, args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required"] });
+const browser = await chromium.launch({
+    executablePath: chromiumPath,
+    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required"],
+});
 let failures = 0;
 const results = [];
 
@@ -124,12 +142,20 @@ async function text(page, name, index = 0) {
     return (await widget(page, name, index).textContent()).trim();
 }
 async function waitShown(page, index = 0) {
-    await page.waitForFunction((index) => {
-        const root = document.querySelectorAll("nv-viewer")[index]?.shadowRoot;
-        const view = root?.querySelector('[data-nv-page="NView"]');
-        return view && !view.hidden && document.querySelectorAll("nv-viewer")[index].paints > 0
-            && /^\d+ \/ \d+$/.test(root.querySelector('[data-nv="st_page"]').textContent);
-    }, index, { timeout: 20000 });
+    await page.waitForFunction(
+        (index) => {
+            const root = document.querySelectorAll("nv-viewer")[index]?.shadowRoot;
+            const view = root?.querySelector('[data-nv-page="NView"]');
+            return (
+                view &&
+                !view.hidden &&
+                document.querySelectorAll("nv-viewer")[index].paints > 0 &&
+                /^\d+ \/ \d+$/.test(root.querySelector('[data-nv="st_page"]').textContent)
+            );
+        },
+        index,
+        { timeout: 20000 },
+    );
     await page.waitForTimeout(100);
 }
 // The paint box: its size and how many of its pixels are not white.
@@ -175,7 +201,7 @@ async function waitRetryOffered(page, index = 0) {
 async function message(page, index = 0) {
     const dialog = widget(page, "message", index);
     await dialog.waitFor({ state: "visible", timeout: 20000 });
-    return (await dialog.locator("p").textContent());
+    return await dialog.locator("p").textContent();
 }
 async function closeMessage(page, index = 0) {
     await widget(page, "message", index).locator("button").click();
@@ -282,11 +308,17 @@ await check("the font dialog changes the chord font, and cancelling it changes n
     await dialog.locator('[data-nv="font-ok"]').click();
     const bigger = await settledPaintBox(page);
     if (out) await page.screenshot({ path: join(out, "font-changed.png") });
-    assert(bigger.sum !== before.sum && bigger.ink > before.ink, `chords not redrawn bigger: ${before.ink} -> ${bigger.ink} dark pixels`);
+    assert(
+        bigger.sum !== before.sum && bigger.ink > before.ink,
+        `chords not redrawn bigger: ${before.ink} -> ${bigger.ink} dark pixels`,
+    );
     // The dialog opens on the new font; cancelling leaves the page as it is.
     await widget(page, "SpeedButton2").click();
     await dialog.waitFor({ state: "visible", timeout: 5000 });
-    assert(Number(await dialog.locator('[data-nv="font-size"]').inputValue()) === size * 2, "the dialog forgot the size");
+    assert(
+        Number(await dialog.locator('[data-nv="font-size"]').inputValue()) === size * 2,
+        "the dialog forgot the size",
+    );
     assert(await dialog.locator('[data-nv="font-bold"]').isChecked(), "the dialog forgot the style");
     await dialog.locator('[data-nv="font-size"]').fill("6");
     await dialog.locator('[data-nv="font-cancel"]').click();
@@ -296,7 +328,10 @@ await check("the font dialog changes the chord font, and cancelling it changes n
 await check("a newer version shows the notice before the score", async (page) => {
     await addViewers(page, [{ p1: "scores/piano_brace.nvd", p3: "9.9 새 버전^^설치하세요" }]);
     const text = await message(page);
-    assert(text.includes("새 버전\n\n설치하세요") && text.includes("현재버전 : 1.36\n최신버전 : 9.9"), `notice: ${text}`);
+    assert(
+        text.includes("새 버전\n\n설치하세요") && text.includes("현재버전 : 1.36\n최신버전 : 9.9"),
+        `notice: ${text}`,
+    );
     await closeMessage(page);
     await waitShown(page);
 });
@@ -311,7 +346,7 @@ await check("help: a bad address is refused, a good one opens a window", async (
     await page.locator("nv-viewer").evaluate((v) => v.setAttribute("p2", "http://127.0.0.1:1/help.html"));
     await page.evaluate(() => {
         const open = window.open;
-        window.open = (...given) => (window.nvOpenFeatures = given[2], open.apply(window, given));
+        window.open = (...given) => ((window.nvOpenFeatures = given[2]), open.apply(window, given));
     });
     const popup = context.waitForEvent("page", { timeout: 5000 });
     await widget(page, "SpeedButton1").click();
@@ -346,7 +381,10 @@ await check("a file of another kind is refused", async (page) => {
     await page.route("**/scores/piano_brace.mid", (route) => route.fulfill({ body: bytes }));
     await addViewers(page, [{ p1: "scores/piano_brace.mid" }]);
     const text = await message(page);
-    assert(text === "파일을 읽어들일 수 없습니다\n\n비밀번호 오류이거나 LOAD 오류 입니다 ", `message: ${JSON.stringify(text)}`);
+    assert(
+        text === "파일을 읽어들일 수 없습니다\n\n비밀번호 오류이거나 LOAD 오류 입니다 ",
+        `message: ${JSON.stringify(text)}`,
+    );
     await closeMessage(page);
     await waitRetryOffered(page);
 });
@@ -360,10 +398,14 @@ await check("play sounds notes on the synthesizer and stop silences it at once",
     await addViewers(page, [{ p1: "scores/choral_repeats.nvd" }]);
     await waitShown(page);
     await widget(page, "SpeedButton5").click();
-    await page.waitForFunction(() => {
-        const root = document.querySelector("nv-viewer").shadowRoot;
-        return root.querySelector('[data-nv="SpeedButton5"]').getAttribute("aria-pressed") === "true";
-    }, null, { timeout: 20000 });
+    await page.waitForFunction(
+        () => {
+            const root = document.querySelector("nv-viewer").shadowRoot;
+            return root.querySelector('[data-nv="SpeedButton5"]').getAttribute("aria-pressed") === "true";
+        },
+        null,
+        { timeout: 20000 },
+    );
     await page.waitForTimeout(1500);
     const playing = await synthStats(page);
     assert(playing && playing.noteOns >= 4, `the synthesizer rendered ${playing?.noteOns} note-ons`);
@@ -390,21 +432,40 @@ await check("midi-output plays on a Web MIDI output with timestamps", async (pag
     const ons = await noteOns(page);
     assert(ons.length >= 4, `${ons.length} note-ons reached the output`);
     // Each note goes out stamped with the time it is due, not the time it was handed over.
-    assert(ons.every((m) => typeof m.time === "number" && m.time > 0), "a note was sent without its time");
-    assert(ons.every((m, i) => i === 0 || m.time >= ons[i - 1].time), "the notes' times go backwards");
-    assert(ons.some((m) => m.time > m.sentAt), `no note was scheduled ahead: ${JSON.stringify(ons.slice(0, 3))}`);
+    assert(
+        ons.every((m) => typeof m.time === "number" && m.time > 0),
+        "a note was sent without its time",
+    );
+    assert(
+        ons.every((m, i) => i === 0 || m.time >= ons[i - 1].time),
+        "the notes' times go backwards",
+    );
+    assert(
+        ons.some((m) => m.time > m.sentAt),
+        `no note was scheduled ahead: ${JSON.stringify(ons.slice(0, 3))}`,
+    );
     const stopAt = sent.findIndex((m) => m.cleared);
     assert(stopAt > 0, "stop did not clear the output");
-    assert(sent.slice(stopAt).some((m) => m.bytes && m.bytes[1] === 123), "no all-notes-off after stop");
+    assert(
+        sent.slice(stopAt).some((m) => m.bytes && m.bytes[1] === 123),
+        "no all-notes-off after stop",
+    );
     assert((await synthStats(page)) === null, "the built-in synthesizer was started too");
 });
 
 await check("two elements share p1 to p4", async (page) => {
-    await addViewers(page, [{ p1: "scores/piano_brace.nvd", p3: "1.0 first" }, { p1: "scores/choral_repeats.nvd", p4: "x" }]);
-    const values = await page.evaluate(() => [...document.querySelectorAll("nv-viewer")].map((v) => [v.p1, v.p3, v.p4]));
+    await addViewers(page, [
+        { p1: "scores/piano_brace.nvd", p3: "1.0 first" },
+        { p1: "scores/choral_repeats.nvd", p4: "x" },
+    ]);
+    const values = await page.evaluate(() =>
+        [...document.querySelectorAll("nv-viewer")].map((v) => [v.p1, v.p3, v.p4]),
+    );
     assert(JSON.stringify(values[0]) === JSON.stringify(values[1]), `values ${JSON.stringify(values)}`);
-    assert(values[0][0] === "scores/choral_repeats.nvd" && values[0][1] === "1.0 first" && values[0][2] === "x",
-        `values ${JSON.stringify(values)}`);
+    assert(
+        values[0][0] === "scores/choral_repeats.nvd" && values[0][1] === "1.0 first" && values[0][2] === "x",
+        `values ${JSON.stringify(values)}`,
+    );
     await waitShown(page, 0);
     await waitShown(page, 1);
 });
@@ -430,8 +491,10 @@ function differingShare(shown, score, extra = []) {
     const file = join(scores, `${score}-rendered.png`);
     execFileSync(nv, ["render", join(scores, `${score}.nvd`), "--dpi", String(dpi), ...extra, "-o", file]);
     const rendered = decodePng(readFileSync(file));
-    assert(rendered.width === shown.width && rendered.height === shown.height,
-        `nv render drew ${rendered.width}x${rendered.height}, the viewer ${shown.width}x${shown.height}`);
+    assert(
+        rendered.width === shown.width && rendered.height === shown.height,
+        `nv render drew ${rendered.width}x${rendered.height}, the viewer ${shown.width}x${shown.height}`,
+    );
     let differing = 0;
     for (let i = 0; i < shown.data.length; i += 4) {
         const delta = Math.max(...[0, 1, 2].map((k) => Math.abs(shown.data[i + k] - rendered.pixels[i + k])));
@@ -453,8 +516,10 @@ for (const score of ["choral_repeats", "korean_lead_sheet", "page_decorations"])
         const { share, dpi } = differingShare(shown, score);
         // The browser smooths its text and lines, Cairo draws figures without anti-aliasing: edges
         // differ, the notation may not.
-        console.log(`${score}: paint box against nv render at ${dpi} dpi (${shown.pictures} pictures): ` +
-            `${(share * 100).toFixed(2)} % of pixels differ by more than 64`);
+        console.log(
+            `${score}: paint box against nv render at ${dpi} dpi (${shown.pictures} pictures): ` +
+                `${(share * 100).toFixed(2)} % of pixels differ by more than 64`,
+        );
         assert(share < 0.05, `${(share * 100).toFixed(2)} % of pixels differ`);
     });
 }
@@ -474,8 +539,10 @@ await check("the transposition buttons draw what nv render --transpose draws", a
     if (out) await page.screenshot({ path: join(out, "transposed-up-2.png") });
     const transposed = differingShare(shown, "korean_lead_sheet", ["--transpose", "2"]).share;
     const untransposed = differingShare(shown, "korean_lead_sheet").share;
-    console.log(`korean_lead_sheet up 3, down 1: ${(transposed * 100).toFixed(2)} % of pixels differ from nv render ` +
-        `--transpose 2, ${(untransposed * 100).toFixed(2)} % from the score as written`);
+    console.log(
+        `korean_lead_sheet up 3, down 1: ${(transposed * 100).toFixed(2)} % of pixels differ from nv render ` +
+            `--transpose 2, ${(untransposed * 100).toFixed(2)} % from the score as written`,
+    );
     assert(transposed < 0.05 && transposed * 2 < untransposed, "the page is not the score two semitones up");
 });
 
@@ -503,14 +570,20 @@ async function recordMidi(page) {
         const output = {
             id: "out-0",
             name: "recording output",
-            send(bytes, time) { globalThis.sentToMidi.push({ bytes: Array.from(bytes), time, sentAt: performance.now() }); },
-            clear() { globalThis.sentToMidi.push({ cleared: true }); },
+            send(bytes, time) {
+                globalThis.sentToMidi.push({ bytes: Array.from(bytes), time, sentAt: performance.now() });
+            },
+            clear() {
+                globalThis.sentToMidi.push({ cleared: true });
+            },
         };
         navigator.requestMIDIAccess = async () => ({ outputs: new Map([["out-0", output]]), inputs: new Map() });
     });
 }
 async function noteOns(page) {
-    return (await page.evaluate(() => globalThis.sentToMidi)).filter((m) => m.bytes && (m.bytes[0] & 0xf0) === 0x90 && m.bytes[2] > 0);
+    return (await page.evaluate(() => globalThis.sentToMidi)).filter(
+        (m) => m.bytes && (m.bytes[0] & 0xf0) === 0x90 && m.bytes[2] > 0,
+    );
 }
 // Records every place the mark moves to (measure and page) and every page the counter shows.
 async function recordMarks(page) {
@@ -520,10 +593,14 @@ async function recordMarks(page) {
         const counter = root.querySelector('[data-nv="st_page"]');
         globalThis.nvMarks = [];
         globalThis.nvPages = [];
-        new MutationObserver(() => globalThis.nvMarks.push({ measure: Number(mark.dataset.measure), page: Number(mark.dataset.page) }))
-            .observe(mark, { attributes: true, attributeFilter: ["data-measure"] });
-        new MutationObserver(() => globalThis.nvPages.push(counter.textContent))
-            .observe(counter, { childList: true, characterData: true, subtree: true });
+        new MutationObserver(() =>
+            globalThis.nvMarks.push({ measure: Number(mark.dataset.measure), page: Number(mark.dataset.page) }),
+        ).observe(mark, { attributes: true, attributeFilter: ["data-measure"] });
+        new MutationObserver(() => globalThis.nvPages.push(counter.textContent)).observe(counter, {
+            childList: true,
+            characterData: true,
+            subtree: true,
+        });
     });
 }
 const runs = (list) => list.filter((value, i) => i === 0 || value !== list[i - 1]);
@@ -565,11 +642,16 @@ await check("playing follows D.S. al Coda across pages and the page turns by its
     await page.waitForTimeout(1200);
     if (out) await page.screenshot({ path: join(out, "following.png") });
     await waitStopped(page, 60);
-    const { marks, pages, lags } = await page.evaluate(() => ({ marks: globalThis.nvMarks, pages: globalThis.nvPages,
-        lags: document.querySelector("nv-viewer").playBar.lags }));
+    const { marks, pages, lags } = await page.evaluate(() => ({
+        marks: globalThis.nvMarks,
+        pages: globalThis.nvPages,
+        lags: document.querySelector("nv-viewer").playBar.lags,
+    }));
     const measures = runs(marks.map((m) => m.measure));
     const markPages = runs(marks.map((m) => m.page));
-    console.log(`choral_repeats on A6 at 200 %: marked measures ${measures.join(",")}; the mark's pages ${markPages.join(",")}`);
+    console.log(
+        `choral_repeats on A6 at 200 %: marked measures ${measures.join(",")}; the mark's pages ${markPages.join(",")}`,
+    );
     assert(JSON.stringify(markPages) === "[1,2,1,2]", `the mark went over pages ${markPages}`);
     const shown = runs(pages);
     if (shown[0] === "1 / 2") shown.shift();
@@ -577,8 +659,10 @@ await check("playing follows D.S. al Coda across pages and the page turns by its
     // D.S. al Coda: back to the start of the page, then on to the coda.
     assert(measures.indexOf(2, measures.indexOf(3)) > 0, `measures ${measures}`);
     const sorted = [...lags].sort((a, b) => a - b);
-    console.log(`the mark moved ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms (median) and at most ` +
-        `${sorted[sorted.length - 1].toFixed(1)} ms after its note was heard, over ${lags.length} moves`);
+    console.log(
+        `the mark moved ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms (median) and at most ` +
+            `${sorted[sorted.length - 1].toFixed(1)} ms after its note was heard, over ${lags.length} moves`,
+    );
 });
 
 // The paint box point of a measure: the first point of the first line that lies in it.
@@ -617,8 +701,10 @@ await check("a loop of measures 2 to 3 plays them again and again", async (page)
     // Every pass sends the same notes in the same order.
     const keys = (await noteOns(page)).map((m) => m.bytes[1]);
     const first = keys.indexOf(keys[0], 1);
-    assert(first > 0 && keys.slice(0, first).join() === keys.slice(first, 2 * first).join(),
-        `the passes differ: ${keys.join(",")}`);
+    assert(
+        first > 0 && keys.slice(0, first).join() === keys.slice(first, 2 * first).join(),
+        `the passes differ: ${keys.join(",")}`,
+    );
     await widget(page, "loop").click();
     assert((await widget(page, "loop").getAttribute("aria-pressed")) === "false", "the loop did not end");
 });
@@ -632,7 +718,8 @@ await check("a click on a measure plays from there", async (page) => {
     assert(third, "measure 3 is not on the page");
     await widget(page, "PaintBox_PrintPaper").click({ position: third });
     await waitPlaying(page);
-    for (let i = 0; i < 50 && (await page.evaluate(() => globalThis.nvMarks.length)) === 0; i++) await page.waitForTimeout(100);
+    for (let i = 0; i < 50 && (await page.evaluate(() => globalThis.nvMarks.length)) === 0; i++)
+        await page.waitForTimeout(100);
     await widget(page, "SpeedButton6").click();
     const measures = runs(await page.evaluate(() => globalThis.nvMarks.map((m) => m.measure)));
     assert(measures[0] === 3, `playing began at measure ${measures[0]} (${measures})`);
@@ -643,7 +730,9 @@ await check("solo sends one track's notes, and half speed doubles the time betwe
     await addViewers(page, [{ p1: "scores/choral_repeats.nvd", "midi-output": "0" }]);
     await waitShown(page);
     const onsetGap = async () => {
-        await page.evaluate(() => { globalThis.sentToMidi = []; });
+        await page.evaluate(() => {
+            globalThis.sentToMidi = [];
+        });
         await widget(page, "SpeedButton5").click();
         await page.waitForTimeout(4000);
         await widget(page, "SpeedButton6").click();
@@ -674,7 +763,10 @@ await check("the keyboard keys do what they say", async (page) => {
     await widget(page, "ScrollBox1").focus();
     const counter = async (expected, key) => {
         for (let i = 0; i < 30 && (await text(page, "st_page")) !== expected; i++) await page.waitForTimeout(50);
-        assert((await text(page, "st_page")) === expected, `${key}: counter ${await text(page, "st_page")}, not ${expected}`);
+        assert(
+            (await text(page, "st_page")) === expected,
+            `${key}: counter ${await text(page, "st_page")}, not ${expected}`,
+        );
     };
     await page.keyboard.press("ArrowRight");
     await counter(`2 / ${count}`, "→");
@@ -721,8 +813,10 @@ await check("every control has an accessible name", async (page) => {
     const unnamed = buttons.filter((line) => !/- button "[^"]+ \([a-z][^"]*\)"/.test(line));
     assert(unnamed.length === 0, `buttons without a Korean and English name: ${unnamed.join("; ")}`);
     assert(/- button "조옮김 ▲ \(transpose up\)"/.test(snapshot), "the transposition button is not named by its row");
-    assert(/- img "악보 korean_lead_sheet\.nvd, 1 \/ 1 쪽 \(score korean_lead_sheet\.nvd, page 1 of 1\)"/.test(snapshot),
-        `the paint box is not named:\n${snapshot}`);
+    assert(
+        /- img "악보 korean_lead_sheet\.nvd, 1 \/ 1 쪽 \(score korean_lead_sheet\.nvd, page 1 of 1\)"/.test(snapshot),
+        `the paint box is not named:\n${snapshot}`,
+    );
     assert(/- status: 1 \/ 1/.test(snapshot), "the page counter is not a status");
     assert(/- combobox "용지 \(paper\)"/.test(snapshot), "the paper list is not named");
 });
@@ -745,7 +839,9 @@ await check("the print dialog prints every page as one sheet", async (page) => {
     // it would print are taken with page.pdf, which prints the document the same way.
     await page.evaluate(() => {
         window.nvPrinted = 0;
-        window.print = () => { window.nvPrinted++; };
+        window.print = () => {
+            window.nvPrinted++;
+        };
     });
     const dialog = widget(page, "TFmNotePrint");
     await widget(page, "sbtn_print").click();
@@ -756,15 +852,20 @@ await check("the print dialog prints every page as one sheet", async (page) => {
     await widget(page, "sbtn_print").click();
     await dialog.waitFor({ state: "visible" });
     const control = (name) => dialog.locator(`[data-nv="${name}"]`);
-    assert((await control("st_name").textContent()) === "브라우저 인쇄", `printer ${await control("st_name").textContent()}`);
+    assert(
+        (await control("st_name").textContent()) === "브라우저 인쇄",
+        `printer ${await control("st_name").textContent()}`,
+    );
     const papers = await widget(page, "cb_PrintPaper").evaluate((select) => select.options[select.selectedIndex].text);
     assert((await control("st_size").textContent()) === papers, `paper ${await control("st_size").textContent()}`);
     assert((await control("se_dpi").inputValue()) === "300", `dpi ${await control("se_dpi").inputValue()}`);
     assert((await control("st_count").inputValue()) === "1", "copies");
     assert((await control("se_penwidth").inputValue()) === "2", "pen width");
     assert(await control("rg_Ori").locator("input >> nth=0").isDisabled(), "the orientation can be changed");
-    assert((await control("BitBtn1").textContent()) === "인  쇄" && (await control("BitBtn2").textContent()) === "취  소",
-        "button captions");
+    assert(
+        (await control("BitBtn1").textContent()) === "인  쇄" && (await control("BitBtn2").textContent()) === "취  소",
+        "button captions",
+    );
     assert((await control("Memo1").textContent()).startsWith("프린터를 바꾸고 싶으면"), "advice");
     assert(await control("Panel1").isHidden(), "the range is shown for all pages");
     await control("rg_printRange").locator("input >> nth=2").check();
@@ -776,7 +877,10 @@ await check("the print dialog prints every page as one sheet", async (page) => {
     // The values the progress bar takes while the pages are drawn.
     await control("ProgressBar1").evaluate((bar) => {
         window.nvProgress = [];
-        new MutationObserver(() => window.nvProgress.push(bar.value)).observe(bar, { attributes: true, attributeFilter: ["value"] });
+        new MutationObserver(() => window.nvProgress.push(bar.value)).observe(bar, {
+            attributes: true,
+            attributeFilter: ["value"],
+        });
     });
     const started = Date.now();
     await control("BitBtn1").click();
@@ -785,15 +889,26 @@ await check("the print dialog prints every page as one sheet", async (page) => {
     const printed = await page.evaluate(() => {
         const part = document.querySelector("[data-nv-print-sheets]");
         const sheets = [...(part?.children ?? [])];
-        return { calls: window.nvPrinted, progress: window.nvProgress, ready: part?.dataset.nvPrintReady,
-            sizes: sheets.map((sheet) => sheet.getAttribute("viewBox")?.split(" ").slice(2).join("x")
-                ?? `${sheet.naturalWidth}x${sheet.naturalHeight}`) };
+        return {
+            calls: window.nvPrinted,
+            progress: window.nvProgress,
+            ready: part?.dataset.nvPrintReady,
+            sizes: sheets.map(
+                (sheet) =>
+                    sheet.getAttribute("viewBox")?.split(" ").slice(2).join("x") ??
+                    `${sheet.naturalWidth}x${sheet.naturalHeight}`,
+            ),
+        };
     });
     assert(printed.calls === 1, `print() called ${printed.calls} times`);
     assert(printed.ready === "true" && printed.sizes.length === count, `sheets ${JSON.stringify(printed)}`);
     // A4 across at 300 dots per inch.
-    assert(printed.sizes.every((size) => size === "3508x2480"), `sheet sizes ${printed.sizes}`);
-    for (let i = 1; i <= count; i++) assert(printed.progress.includes(i), `progress ${JSON.stringify(printed.progress)}`);
+    assert(
+        printed.sizes.every((size) => size === "3508x2480"),
+        `sheet sizes ${printed.sizes}`,
+    );
+    for (let i = 1; i <= count; i++)
+        assert(printed.progress.includes(i), `progress ${JSON.stringify(printed.progress)}`);
     const pdf = join(scores, "printed.pdf");
     await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
     const info = execFileSync("pdfinfo", [pdf]).toString();
@@ -803,18 +918,42 @@ await check("the print dialog prints every page as one sheet", async (page) => {
     assert(Math.abs(Number(size[1]) - 841.9) < 1.5 && Math.abs(Number(size[2]) - 595.3) < 1.5, `sheet ${size[0]}`);
     // The second sheet against nv render of page 2 at the job's resolution, at which the job laid
     // the score out.
-    execFileSync("pdftoppm", ["-r", "300", "-f", "2", "-l", "2", "-png", "-singlefile", pdf, join(scores, "printed-2")]);
+    execFileSync("pdftoppm", [
+        "-r",
+        "300",
+        "-f",
+        "2",
+        "-l",
+        "2",
+        "-png",
+        "-singlefile",
+        pdf,
+        join(scores, "printed-2"),
+    ]);
     const sheet = decodePng(readFileSync(join(scores, "printed-2.png")));
     const rendered = join(scores, "rendered-2.png");
-    execFileSync(nv, ["render", join(scores, "clefs_and_signs.nvd"), "--page", "2", "--landscape", "--dpi", "300", "--pen", "2", "-o",
-        rendered]);
+    execFileSync(nv, [
+        "render",
+        join(scores, "clefs_and_signs.nvd"),
+        "--page",
+        "2",
+        "--landscape",
+        "--dpi",
+        "300",
+        "--pen",
+        "2",
+        "-o",
+        rendered,
+    ]);
     const expected = decodePng(readFileSync(rendered));
     if (out) {
         copyFileSync(join(scores, "printed-2.png"), join(out, "printed-sheet-2.png"));
         copyFileSync(rendered, join(out, "rendered-page-2.png"));
     }
-    assert(Math.abs(sheet.width - expected.width) <= 2 && Math.abs(sheet.height - expected.height) <= 2,
-        `sheet ${sheet.width}x${sheet.height}, nv render ${expected.width}x${expected.height}`);
+    assert(
+        Math.abs(sheet.width - expected.width) <= 2 && Math.abs(sheet.height - expected.height) <= 2,
+        `sheet ${sheet.width}x${sheet.height}, nv render ${expected.width}x${expected.height}`,
+    );
     // The browser smooths its lines where Cairo sets whole pixels, and the sheet's picture is
     // resampled into the PDF and out of it again: an edge pixel of the sheet that is grey lies
     // between the black and white of nv render's pixels near it. Besides the share of pixels that
@@ -823,20 +962,21 @@ await check("the print dialog prints every page as one sheet", async (page) => {
     const close = (a, b) => [0, 1, 2].every((k) => Math.abs(sheet.pixels[a + k] - expected.pixels[b + k]) <= 64);
     const width = Math.min(sheet.width, expected.width);
     const height = Math.min(sheet.height, expected.height);
-    const withinNeighbours = (x, y, a) => [0, 1, 2].every((k) => {
-        let low = 255;
-        let high = 0;
-        for (let dy = -2; dy <= 2; dy++) {
-            for (let dx = -2; dx <= 2; dx++) {
-                const ex = Math.min(width - 1, Math.max(0, x + dx));
-                const ey = Math.min(height - 1, Math.max(0, y + dy));
-                const value = expected.pixels[(ey * expected.width + ex) * 4 + k];
-                low = Math.min(low, value);
-                high = Math.max(high, value);
+    const withinNeighbours = (x, y, a) =>
+        [0, 1, 2].every((k) => {
+            let low = 255;
+            let high = 0;
+            for (let dy = -2; dy <= 2; dy++) {
+                for (let dx = -2; dx <= 2; dx++) {
+                    const ex = Math.min(width - 1, Math.max(0, x + dx));
+                    const ey = Math.min(height - 1, Math.max(0, y + dy));
+                    const value = expected.pixels[(ey * expected.width + ex) * 4 + k];
+                    low = Math.min(low, value);
+                    high = Math.max(high, value);
+                }
             }
-        }
-        return sheet.pixels[a + k] >= low - 64 && sheet.pixels[a + k] <= high + 64;
-    });
+            return sheet.pixels[a + k] >= low - 64 && sheet.pixels[a + k] <= high + 64;
+        });
     let differing = 0;
     let unmatched = 0;
     for (let y = 0; y < height; y++) {
@@ -849,22 +989,43 @@ await check("the print dialog prints every page as one sheet", async (page) => {
     }
     const share = differing / (expected.width * expected.height);
     const unmatchedShare = unmatched / (expected.width * expected.height);
-    console.log(`clefs_and_signs printed in the browser: ${count} sheets at 300 dpi in ${printMs} ms; sheet 2 against ` +
-        `nv render at 300 dpi, pen 2: ${(share * 100).toFixed(2)} % of pixels differ by more than 64, ` +
-        `${(unmatchedShare * 100).toFixed(2)} % lie outside their neighbours' range`);
-    assert(unmatchedShare < 0.01, `${(unmatchedShare * 100).toFixed(2)} % of pixels lie outside their neighbours' range`);
+    console.log(
+        `clefs_and_signs printed in the browser: ${count} sheets at 300 dpi in ${printMs} ms; sheet 2 against ` +
+            `nv render at 300 dpi, pen 2: ${(share * 100).toFixed(2)} % of pixels differ by more than 64, ` +
+            `${(unmatchedShare * 100).toFixed(2)} % lie outside their neighbours' range`,
+    );
+    assert(
+        unmatchedShare < 0.01,
+        `${(unmatchedShare * 100).toFixed(2)} % of pixels lie outside their neighbours' range`,
+    );
     await closeMessage(page);
     await dialog.waitFor({ state: "hidden" });
     const after = await settledPaintBox(page);
-    assert(after.width === before.width && after.height === before.height,
-        `the view is ${after.width}x${after.height} after printing, ${before.width}x${before.height} before`);
+    assert(
+        after.width === before.width && after.height === before.height,
+        `the view is ${after.width}x${after.height} after printing, ${before.width}x${before.height} before`,
+    );
 });
 
 await (await import("./sound-cases.mjs")).soundCases({ check, addViewers, waitShown, widget, assert, nv, scores });
-await (await import("./screen.mjs")).default({ check, assert, addViewers, waitShown, widget, text, nv, scores, bundle, out });
+await (
+    await import("./screen.mjs")
+).default({ check, assert, addViewers, waitShown, widget, text, nv, scores, bundle, out });
 await (await import("./page-limits.mjs")).pageLimitCases({ check, assert, addViewers, waitShown, nv, scores, out });
 await printCases({ check, assert, addViewers, waitShown, widget, message, closeMessage, scores, nv, out });
-await fetchLimitCases({ check, addViewers, message, closeMessage, waitRetryOffered, waitShown, assert, browser, nv, bundle, examples });
+await fetchLimitCases({
+    check,
+    addViewers,
+    message,
+    closeMessage,
+    waitRetryOffered,
+    waitShown,
+    assert,
+    browser,
+    nv,
+    bundle,
+    examples,
+});
 
 await browser.close();
 server.kill();

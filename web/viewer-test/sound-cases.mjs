@@ -44,15 +44,25 @@ export function installTap(source) {
     const sound = customElements.get("nv-viewer").sound;
     globalThis.nvTap = (async () => {
         while (!sound.node) await new Promise((resolve) => setTimeout(resolve, 1));
-        await sound.context.audioWorklet.addModule(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
-        const tap = new AudioWorkletNode(sound.context, "nv-tap", { numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1] });
-        const first = new Promise((resolve) => { tap.port.onmessage = (event) => resolve(event.data.heard); });
+        await sound.context.audioWorklet.addModule(
+            URL.createObjectURL(new Blob([source], { type: "text/javascript" })),
+        );
+        const tap = new AudioWorkletNode(sound.context, "nv-tap", {
+            numberOfInputs: 1,
+            numberOfOutputs: 1,
+            outputChannelCount: [1],
+        });
+        const first = new Promise((resolve) => {
+            tap.port.onmessage = (event) => resolve(event.data.heard);
+        });
         sound.node.connect(tap);
         tap.connect(sound.context.destination);
         return {
             first,
             arm() {
-                const heard = new Promise((resolve) => { tap.port.onmessage = (event) => resolve(event.data.heard); });
+                const heard = new Promise((resolve) => {
+                    tap.port.onmessage = (event) => resolve(event.data.heard);
+                });
                 tap.port.postMessage("arm");
                 return heard;
             },
@@ -73,14 +83,27 @@ export async function soundCases({ check, addViewers, waitShown, widget, assert,
         page.on("request", (request) => {
             const path = new URL(request.url()).pathname;
             // Bundle files carry their content hash (NAME.HASH.EXT); the cases name them plainly.
-            if (path.includes("/soundfont/")) list.push(path.split("/").pop().replace(/\.[0-9a-f]{8,}(?=\.[a-z0-9]+$)/, ""));
+            if (path.includes("/soundfont/"))
+                list.push(
+                    path
+                        .split("/")
+                        .pop()
+                        .replace(/\.[0-9a-f]{8,}(?=\.[a-z0-9]+$)/, ""),
+                );
         });
         return list;
     };
     const stats = (page) => page.evaluate(() => customElements.get("nv-viewer").sound.stats());
     const playing = async (page) => {
-        await page.waitForFunction(() => document.querySelector("nv-viewer").shadowRoot
-            .querySelector('[data-nv="SpeedButton5"]').getAttribute("aria-pressed") === "true", null, { timeout: 20000 });
+        await page.waitForFunction(
+            () =>
+                document
+                    .querySelector("nv-viewer")
+                    .shadowRoot.querySelector('[data-nv="SpeedButton5"]')
+                    .getAttribute("aria-pressed") === "true",
+            null,
+            { timeout: 20000 },
+        );
     };
 
     await check("the sound of a score with two programs fetches exactly those two parts", async (page) => {
@@ -89,60 +112,90 @@ export async function soundCases({ check, addViewers, waitShown, widget, assert,
         await waitShown(page);
         // Fetched and handed to the synthesizer when the page is idle after the first paint,
         // before any click.
-        await page.waitForFunction(() => {
-            const parts = [...customElements.get("nv-viewer").sound.parts.values()];
-            return parts.length === 2 && parts.every((part) => part.state === "ready");
-        }, null, { timeout: 10000 });
+        await page.waitForFunction(
+            () => {
+                const parts = [...customElements.get("nv-viewer").sound.parts.values()];
+                return parts.length === 2 && parts.every((part) => part.state === "ready");
+            },
+            null,
+            { timeout: 10000 },
+        );
         await widget(page, "SpeedButton5").click();
         await playing(page);
         await page.waitForTimeout(800);
         const rendered = await stats(page);
-        assert(rendered.noteOns >= 2 && rendered.missing === 0, `${rendered.noteOns} notes played, ${rendered.missing} left out`);
+        assert(
+            rendered.noteOns >= 2 && rendered.missing === 0,
+            `${rendered.noteOns} notes played, ${rendered.missing} left out`,
+        );
         await widget(page, "SpeedButton6").click();
-        assert(JSON.stringify([...requested].sort()) === JSON.stringify(["program-000.sf2", "program-040.sf2"]),
-            `the soundfont requests were ${JSON.stringify(requested)}`);
+        assert(
+            JSON.stringify([...requested].sort()) === JSON.stringify(["program-000.sf2", "program-040.sf2"]),
+            `the soundfont requests were ${JSON.stringify(requested)}`,
+        );
     });
 
-    await check("a part of the soundfont that fails: the others play, one notice, a retry on the next play", async (page) => {
-        const requested = soundRequests(page);
-        let failing = true;
-        await page.route(/\/soundfont\/program-040(\.[0-9a-f]+)?\.sf2$/, (route) => (failing
-            ? route.fulfill({ status: 503, body: "busy" }) : route.continue()));
-        await addViewers(page, [{ p1: "scores/two_programs.nvd" }]);
-        await waitShown(page);
-        await widget(page, "SpeedButton5").click();
-        await playing(page);
-        const status = widget(page, "sound-status");
-        await status.waitFor({ state: "visible", timeout: 10000 });
-        const notice = await status.textContent();
-        assert(/program-040\.sf2: HTTP 503/.test(notice) && !notice.includes("program-000"), `the notice reads "${notice}"`);
-        assert(!/불러오는 중/.test(notice), "the strip still says loading");
-        assert((await widget(page, "SpeedButton5").getAttribute("aria-busy")) === null, "the play button stays busy");
-        await page.waitForTimeout(800);
-        const first = await stats(page);
-        assert(first.noteOns >= 2 && first.missing >= 2, `${first.noteOns} notes played, ${first.missing} left out`);
-        assert((await page.locator("dialog[open]").count()) === 0, "a dialog opened as well");
-        await widget(page, "SpeedButton6").click();
-        await page.waitForTimeout(300);
+    await check(
+        "a part of the soundfont that fails: the others play, one notice, a retry on the next play",
+        async (page) => {
+            const requested = soundRequests(page);
+            let failing = true;
+            await page.route(/\/soundfont\/program-040(\.[0-9a-f]+)?\.sf2$/, (route) =>
+                failing ? route.fulfill({ status: 503, body: "busy" }) : route.continue(),
+            );
+            await addViewers(page, [{ p1: "scores/two_programs.nvd" }]);
+            await waitShown(page);
+            await widget(page, "SpeedButton5").click();
+            await playing(page);
+            const status = widget(page, "sound-status");
+            await status.waitFor({ state: "visible", timeout: 10000 });
+            const notice = await status.textContent();
+            assert(
+                /program-040\.sf2: HTTP 503/.test(notice) && !notice.includes("program-000"),
+                `the notice reads "${notice}"`,
+            );
+            assert(!/불러오는 중/.test(notice), "the strip still says loading");
+            assert(
+                (await widget(page, "SpeedButton5").getAttribute("aria-busy")) === null,
+                "the play button stays busy",
+            );
+            await page.waitForTimeout(800);
+            const first = await stats(page);
+            assert(
+                first.noteOns >= 2 && first.missing >= 2,
+                `${first.noteOns} notes played, ${first.missing} left out`,
+            );
+            assert((await page.locator("dialog[open]").count()) === 0, "a dialog opened as well");
+            await widget(page, "SpeedButton6").click();
+            await page.waitForTimeout(300);
 
-        const count = (name) => requested.filter((file) => file === name).length;
-        const failedRequests = count("program-040.sf2");
-        failing = false;
-        await page.evaluate(() => customElements.get("nv-viewer").sound.clearStats());
-        await widget(page, "SpeedButton5").click();
-        await playing(page);
-        // The play started with the part that was there; the other joins when it arrives.
-        await page.waitForFunction(() => customElements.get("nv-viewer").sound.parts.get(40).state === "ready", null,
-            { timeout: 10000 });
-        await page.evaluate(() => customElements.get("nv-viewer").sound.clearStats());
-        await page.waitForTimeout(700);
-        const second = await stats(page);
-        assert(second.noteOns >= 2 && second.missing === 0, `on the retry ${second.noteOns} notes played, ${second.missing} left out`);
-        assert(await status.isHidden(), `the notice still reads "${await status.textContent()}"`);
-        await widget(page, "SpeedButton6").click();
-        assert(count("program-040.sf2") === failedRequests + 1 && count("program-000.sf2") === 1,
-            `the soundfont requests were ${JSON.stringify(requested)}`);
-    });
+            const count = (name) => requested.filter((file) => file === name).length;
+            const failedRequests = count("program-040.sf2");
+            failing = false;
+            await page.evaluate(() => customElements.get("nv-viewer").sound.clearStats());
+            await widget(page, "SpeedButton5").click();
+            await playing(page);
+            // The play started with the part that was there; the other joins when it arrives.
+            await page.waitForFunction(
+                () => customElements.get("nv-viewer").sound.parts.get(40).state === "ready",
+                null,
+                { timeout: 10000 },
+            );
+            await page.evaluate(() => customElements.get("nv-viewer").sound.clearStats());
+            await page.waitForTimeout(700);
+            const second = await stats(page);
+            assert(
+                second.noteOns >= 2 && second.missing === 0,
+                `on the retry ${second.noteOns} notes played, ${second.missing} left out`,
+            );
+            assert(await status.isHidden(), `the notice still reads "${await status.textContent()}"`);
+            await widget(page, "SpeedButton6").click();
+            assert(
+                count("program-040.sf2") === failedRequests + 1 && count("program-000.sf2") === 1,
+                `the soundfont requests were ${JSON.stringify(requested)}`,
+            );
+        },
+    );
 
     await check("a second play's first note sounds within 5 ms of its scheduled audio time", async (page) => {
         await addViewers(page, [{ p1: "scores/choral_repeats.nvd" }]);
@@ -178,7 +231,9 @@ export async function soundCases({ check, addViewers, waitShown, widget, assert,
         });
         await widget(page, "SpeedButton6").click();
         const errorMs = (landed.heard - landed.scheduled) * 1000;
-        console.log(`second play: the first note sounded ${errorMs.toFixed(2)} ms after its scheduled audio time (tap)`);
+        console.log(
+            `second play: the first note sounded ${errorMs.toFixed(2)} ms after its scheduled audio time (tap)`,
+        );
         assert(Math.abs(errorMs) <= 5, `the first note sounded ${errorMs.toFixed(1)} ms from its scheduled audio time`);
     });
 }

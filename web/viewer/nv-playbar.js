@@ -72,7 +72,11 @@ export class PlayBar {
             tempo.setAttribute("aria-valuetext", `${taken}%`);
         });
         label.append(tempo);
-        const loop = this.button("loop", "반복", "loop: Shift and click two measures, or drag over them; click to stop looping");
+        const loop = this.button(
+            "loop",
+            "반복",
+            "loop: Shift and click two measures, or drag over them; click to stop looping",
+        );
         loop.setAttribute("aria-pressed", "false");
         loop.addEventListener("click", () => this.clearLoop());
         const tracks = this.button("tracks", "트랙", "tracks: mute and solo");
@@ -85,8 +89,15 @@ export class PlayBar {
         list.setAttribute("aria-label", "트랙 (tracks)");
         list.hidden = true;
         bar.append(follow, label, shown, loop, tracks, list);
-        Object.assign(this, { bar, followButton: follow, tempo, tempoShown: shown, loopButton: loop, tracksButton: tracks,
-            trackList: list });
+        Object.assign(this, {
+            bar,
+            followButton: follow,
+            tempo,
+            tempoShown: shown,
+            loopButton: loop,
+            tracksButton: tracks,
+            trackList: list,
+        });
         return bar;
     }
 
@@ -234,9 +245,15 @@ export class PlayBar {
         for (let track = 0; track < count; track++) {
             const name = document.createElement("span");
             // A name of several lines shows on one; a track without a name shows its number.
-            const stored = this.core.UTF8ToString(this.core._nv_track_name(this.id, track)).replace(/\s*\r?\n\s*/g, " ");
+            const stored = this.core
+                .UTF8ToString(this.core._nv_track_name(this.id, track))
+                .replace(/\s*\r?\n\s*/g, " ");
             name.textContent = stored.trim() || `트랙 ${track + 1} (track ${track + 1})`;
-            list.append(name, this.trackBox(track, "mute", "음소거", "mute", 1), this.trackBox(track, "solo", "솔로", "solo", 2));
+            list.append(
+                name,
+                this.trackBox(track, "mute", "음소거", "mute", 1),
+                this.trackBox(track, "solo", "솔로", "solo", 2),
+            );
         }
         this.refreshTracks();
         const button = this.tracksButton;

@@ -184,12 +184,28 @@ export class SheetContext {
     }
 
     stroke(path) {
-        this.ops.push({ op: "stroke", d: path.d, stroke: this.strokeStyle, width: this.lineWidth, cap: this.lineCap,
-            join: this.lineJoin, dash: this.dash.join(" ") });
+        this.ops.push({
+            op: "stroke",
+            d: path.d,
+            stroke: this.strokeStyle,
+            width: this.lineWidth,
+            cap: this.lineCap,
+            join: this.lineJoin,
+            dash: this.dash.join(" "),
+        });
     }
 
     drawImage(source, x, y, width, height) {
-        this.ops.push({ op: "image", source, x, y, width, height, alpha: this.globalAlpha, smooth: this.imageSmoothingEnabled });
+        this.ops.push({
+            op: "image",
+            source,
+            x,
+            y,
+            width,
+            height,
+            alpha: this.globalAlpha,
+            smooth: this.imageSmoothingEnabled,
+        });
     }
 }
 
@@ -217,7 +233,10 @@ function escape(text) {
 function hex(colour) {
     const parts = /^rgb\((\d+),\s*(\d+),\s*(\d+)\)$/.exec(colour);
     if (!parts) return colour;
-    const value = parts.slice(1).map((part) => Number(part).toString(16).padStart(2, "0")).join("");
+    const value = parts
+        .slice(1)
+        .map((part) => Number(part).toString(16).padStart(2, "0"))
+        .join("");
     return value === "000000" ? "#000" : value === "ffffff" ? "#fff" : `#${value}`;
 }
 
@@ -259,7 +278,8 @@ class Run {
     markup() {
         let out = `<g fill="${hex(this.colour)}">`;
         if (this.rects) out += `<path d="${this.rects}"/>`;
-        for (const fill of this.fills) out += `<path${fill.rule === "evenodd" ? ' fill-rule="evenodd"' : ""} d="${fill.d}"/>`;
+        for (const fill of this.fills)
+            out += `<path${fill.rule === "evenodd" ? ' fill-rule="evenodd"' : ""} d="${fill.d}"/>`;
         for (const { op, d } of this.strokes.values()) {
             let attributes = ` fill="none" stroke="${hex(this.colour)}" stroke-width="${num(op.width)}"`;
             if (op.cap !== "butt") attributes += ` stroke-linecap="${op.cap}"`;
@@ -269,7 +289,8 @@ class Run {
         }
         for (const [font, texts] of this.texts) {
             out += `<g style="font:${escape(font)}">`;
-            if (texts.glyphs) out += `<text x="${texts.x.join(" ")}" y="${texts.y.join(" ")}">${escape(texts.glyphs)}</text>`;
+            if (texts.glyphs)
+                out += `<text x="${texts.x.join(" ")}" y="${texts.y.join(" ")}">${escape(texts.glyphs)}</text>`;
             out += `${texts.whole}</g>`;
         }
         return `${out}</g>`;
@@ -283,7 +304,8 @@ function colourOf(op) {
 // The sheet as the markup of an <svg> of widthMm x heightMm whose user units are the sheet's
 // pixels: one string, which the page parses once, rather than an element made per drawing call.
 export function sheetToSvg(context, widthMm, heightMm) {
-    let out = `<svg xmlns="http://www.w3.org/2000/svg" width="${widthMm}mm" height="${heightMm}mm" ` +
+    let out =
+        `<svg xmlns="http://www.w3.org/2000/svg" width="${widthMm}mm" height="${heightMm}mm" ` +
         `viewBox="0 0 ${context.width} ${context.height}">`;
     let run = null;
     for (const op of context.ops) {
@@ -293,7 +315,8 @@ export function sheetToSvg(context, widthMm, heightMm) {
             run = null;
         }
         if (op.op === "image") {
-            let attributes = ` href="${pictureUrl(op.source)}" x="${num(op.x)}" y="${num(op.y)}" width="${num(op.width)}"` +
+            let attributes =
+                ` href="${pictureUrl(op.source)}" x="${num(op.x)}" y="${num(op.y)}" width="${num(op.width)}"` +
                 ` height="${num(op.height)}" preserveAspectRatio="none"`;
             if (op.alpha !== 1) attributes += ` opacity="${num(op.alpha)}"`;
             if (!op.smooth) attributes += ' style="image-rendering:pixelated"';
@@ -302,25 +325,25 @@ export function sheetToSvg(context, widthMm, heightMm) {
         }
         run ??= new Run(colour);
         switch (op.op) {
-        case "rect": {
-            // Clockwise whatever the signs of the sizes, so that rectangles joined in one path
-            // add up rather than cut holes in each other.
-            const x = Math.min(op.x, op.x + op.width);
-            const y = Math.min(op.y, op.y + op.height);
-            const width = Math.abs(op.width);
-            const height = Math.abs(op.height);
-            run.rects += `M${nums(x, y)}h${num(width)}v${num(height)}h${num(-width)}z`;
-            break;
-        }
-        case "fill":
-            run.fills.push(op);
-            break;
-        case "stroke":
-            run.stroke(op);
-            break;
-        case "text":
-            run.text(op);
-            break;
+            case "rect": {
+                // Clockwise whatever the signs of the sizes, so that rectangles joined in one path
+                // add up rather than cut holes in each other.
+                const x = Math.min(op.x, op.x + op.width);
+                const y = Math.min(op.y, op.y + op.height);
+                const width = Math.abs(op.width);
+                const height = Math.abs(op.height);
+                run.rects += `M${nums(x, y)}h${num(width)}v${num(height)}h${num(-width)}z`;
+                break;
+            }
+            case "fill":
+                run.fills.push(op);
+                break;
+            case "stroke":
+                run.stroke(op);
+                break;
+            case "text":
+                run.text(op);
+                break;
         }
     }
     if (run) out += run.markup();
@@ -337,34 +360,36 @@ export function sheetToPicture(context) {
     c.fillRect(0, 0, canvas.width, canvas.height);
     for (const op of context.ops) {
         switch (op.op) {
-        case "rect":
-            c.fillStyle = op.fill;
-            c.fillRect(op.x, op.y, op.width, op.height);
-            break;
-        case "fill":
-            c.fillStyle = op.fill;
-            c.fill(new Path2D(op.d), op.rule);
-            break;
-        case "stroke":
-            Object.assign(c, { strokeStyle: op.stroke, lineWidth: op.width, lineCap: op.cap, lineJoin: op.join });
-            c.setLineDash(op.dash ? op.dash.split(" ").map(Number) : []);
-            c.stroke(new Path2D(op.d));
-            break;
-        case "text":
-            Object.assign(c, { font: op.font, fillStyle: op.fill, textBaseline: "alphabetic" });
-            c.fillText(op.text, op.x, op.y);
-            break;
-        case "image":
-            c.globalAlpha = op.alpha;
-            c.imageSmoothingEnabled = op.smooth;
-            c.drawImage(op.source, op.x, op.y, op.width, op.height);
-            c.globalAlpha = 1;
-            break;
+            case "rect":
+                c.fillStyle = op.fill;
+                c.fillRect(op.x, op.y, op.width, op.height);
+                break;
+            case "fill":
+                c.fillStyle = op.fill;
+                c.fill(new Path2D(op.d), op.rule);
+                break;
+            case "stroke":
+                Object.assign(c, { strokeStyle: op.stroke, lineWidth: op.width, lineCap: op.cap, lineJoin: op.join });
+                c.setLineDash(op.dash ? op.dash.split(" ").map(Number) : []);
+                c.stroke(new Path2D(op.d));
+                break;
+            case "text":
+                Object.assign(c, { font: op.font, fillStyle: op.fill, textBaseline: "alphabetic" });
+                c.fillText(op.text, op.x, op.y);
+                break;
+            case "image":
+                c.globalAlpha = op.alpha;
+                c.imageSmoothingEnabled = op.smooth;
+                c.drawImage(op.source, op.x, op.y, op.width, op.height);
+                c.globalAlpha = 1;
+                break;
         }
     }
-    return new Promise((resolve) => canvas.toBlob((blob) => {
-        canvas.width = 0;
-        canvas.height = 0;
-        resolve(blob);
-    }, "image/png"));
+    return new Promise((resolve) =>
+        canvas.toBlob((blob) => {
+            canvas.width = 0;
+            canvas.height = 0;
+            resolve(blob);
+        }, "image/png"),
+    );
 }

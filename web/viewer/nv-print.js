@@ -115,12 +115,23 @@ export class PrintDialog {
         dialog.append(title, body);
         this.controls.set("FmNotePrint", body);
         // The labels that name the control beside them.
-        const labelled = { Label1: "st_name", Label2: "st_size", Label3: "se_dpi", Label4: "st_count", Label5: "se_penwidth" };
+        const labelled = {
+            Label1: "st_name",
+            Label2: "st_size",
+            Label3: "se_dpi",
+            Label4: "st_count",
+            Label5: "se_penwidth",
+        };
         for (const w of form.widgets) {
             if (w.name === "FmNotePrint") continue;
             const element = this.make(w);
             element.dataset.nv = w.name;
-            Object.assign(element.style, { left: `${w.left}px`, top: `${w.top}px`, width: `${w.width}px`, height: `${w.height}px` });
+            Object.assign(element.style, {
+                left: `${w.left}px`,
+                top: `${w.top}px`,
+                width: `${w.width}px`,
+                height: `${w.height}px`,
+            });
             (this.controls.get(w.parent) ?? body).append(element);
             this.controls.set(w.name, element);
         }
@@ -144,76 +155,80 @@ export class PrintDialog {
     make(w) {
         const name = w.name;
         switch (w.kind) {
-        case "panel": {
-            const panel = document.createElement("div");
-            panel.className = "print-panel";
-            return panel;
-        }
-        case "label":
-            return document.createElement("span");
-        case "statictext": {
-            const text = document.createElement("div");
-            text.className = "sunken";
-            return text;
-        }
-        case "memo": {
-            const memo = document.createElement("div");
-            memo.setAttribute("role", "note");
-            return memo;
-        }
-        case "spinedit": {
-            const input = document.createElement("input");
-            input.type = "number";
-            input.step = "1";
-            input.addEventListener("input", () => {
-                const value = Number.parseInt(input.value, 10);
-                if (Number.isInteger(value)) {
-                    this.call(name, (pointer) => this.core._nv_print_value(this.id, pointer, value));
-                }
-            });
-            return input;
-        }
-        case "edit": {
-            const input = document.createElement("input");
-            input.type = "text";
-            input.addEventListener("input", () => {
-                this.call(name, (pointer) => this.viewer.withString(input.value,
-                    (text) => this.core._nv_print_text(this.id, pointer, text)));
-            });
-            return input;
-        }
-        case "radiogroup": {
-            const group = document.createElement("fieldset");
-            group.setAttribute("role", "radiogroup");
-            const legend = document.createElement("legend");
-            group.append(legend);
-            w.items.forEach((item, index) => {
-                const label = document.createElement("label");
+            case "panel": {
+                const panel = document.createElement("div");
+                panel.className = "print-panel";
+                return panel;
+            }
+            case "label":
+                return document.createElement("span");
+            case "statictext": {
+                const text = document.createElement("div");
+                text.className = "sunken";
+                return text;
+            }
+            case "memo": {
+                const memo = document.createElement("div");
+                memo.setAttribute("role", "note");
+                return memo;
+            }
+            case "spinedit": {
                 const input = document.createElement("input");
-                input.type = "radio";
-                input.name = `${name}-${this.id}`;
-                input.value = String(index);
-                input.addEventListener("change", () => {
-                    if (input.checked) this.call(name, (pointer) => this.core._nv_print_select(this.id, pointer, index));
+                input.type = "number";
+                input.step = "1";
+                input.addEventListener("input", () => {
+                    const value = Number.parseInt(input.value, 10);
+                    if (Number.isInteger(value)) {
+                        this.call(name, (pointer) => this.core._nv_print_value(this.id, pointer, value));
+                    }
                 });
-                label.append(input, " " + item);
-                group.append(label);
-            });
-            return group;
-        }
-        case "bitbutton": {
-            const button = document.createElement("button");
-            button.type = "button";
-            button.addEventListener("click", () => this.call(name, (pointer) => this.core._nv_print_click(this.id, pointer)));
-            return button;
-        }
-        case "progressbar": {
-            const bar = document.createElement("progress");
-            bar.setAttribute("aria-label", "인쇄 진행 (pages printed)");
-            return bar;
-        }
-        default:
-            return document.createElement("div");
+                return input;
+            }
+            case "edit": {
+                const input = document.createElement("input");
+                input.type = "text";
+                input.addEventListener("input", () => {
+                    this.call(name, (pointer) =>
+                        this.viewer.withString(input.value, (text) => this.core._nv_print_text(this.id, pointer, text)),
+                    );
+                });
+                return input;
+            }
+            case "radiogroup": {
+                const group = document.createElement("fieldset");
+                group.setAttribute("role", "radiogroup");
+                const legend = document.createElement("legend");
+                group.append(legend);
+                w.items.forEach((item, index) => {
+                    const label = document.createElement("label");
+                    const input = document.createElement("input");
+                    input.type = "radio";
+                    input.name = `${name}-${this.id}`;
+                    input.value = String(index);
+                    input.addEventListener("change", () => {
+                        if (input.checked)
+                            this.call(name, (pointer) => this.core._nv_print_select(this.id, pointer, index));
+                    });
+                    label.append(input, " " + item);
+                    group.append(label);
+                });
+                return group;
+            }
+            case "bitbutton": {
+                const button = document.createElement("button");
+                button.type = "button";
+                button.addEventListener("click", () =>
+                    this.call(name, (pointer) => this.core._nv_print_click(this.id, pointer)),
+                );
+                return button;
+            }
+            case "progressbar": {
+                const bar = document.createElement("progress");
+                bar.setAttribute("aria-label", "인쇄 진행 (pages printed)");
+                return bar;
+            }
+            default:
+                return document.createElement("div");
         }
     }
 
@@ -227,38 +242,40 @@ export class PrintDialog {
             element.hidden = !w.visible;
             if (w.background >= 0) element.style.background = colorOf(w.background);
             switch (w.kind) {
-            case "label":
-            case "statictext":
-                element.textContent = w.caption;
-                break;
-            case "memo":
-                element.textContent = w.items.join("\n");
-                break;
-            case "spinedit":
-                element.min = String(w.minValue);
-                element.max = String(w.maxValue);
-                if (element.value !== String(w.value)) element.value = String(w.value);
-                element.disabled = !w.enabled || form.busy;
-                break;
-            case "edit":
-                if (element.value !== w.caption) element.value = w.caption;
-                element.placeholder = w.hint;
-                element.title = w.hint;
-                element.disabled = !w.enabled || form.busy;
-                break;
-            case "radiogroup":
-                element.querySelector("legend").textContent = w.caption;
-                element.disabled = !w.enabled || form.busy;
-                element.querySelectorAll("input").forEach((input, index) => { input.checked = index === w.itemIndex; });
-                break;
-            case "bitbutton":
-                element.textContent = w.caption;
-                element.disabled = !w.enabled || form.busy;
-                break;
-            case "progressbar":
-                element.max = Math.max(1, w.maxValue);
-                element.value = w.value;
-                break;
+                case "label":
+                case "statictext":
+                    element.textContent = w.caption;
+                    break;
+                case "memo":
+                    element.textContent = w.items.join("\n");
+                    break;
+                case "spinedit":
+                    element.min = String(w.minValue);
+                    element.max = String(w.maxValue);
+                    if (element.value !== String(w.value)) element.value = String(w.value);
+                    element.disabled = !w.enabled || form.busy;
+                    break;
+                case "edit":
+                    if (element.value !== w.caption) element.value = w.caption;
+                    element.placeholder = w.hint;
+                    element.title = w.hint;
+                    element.disabled = !w.enabled || form.busy;
+                    break;
+                case "radiogroup":
+                    element.querySelector("legend").textContent = w.caption;
+                    element.disabled = !w.enabled || form.busy;
+                    element.querySelectorAll("input").forEach((input, index) => {
+                        input.checked = index === w.itemIndex;
+                    });
+                    break;
+                case "bitbutton":
+                    element.textContent = w.caption;
+                    element.disabled = !w.enabled || form.busy;
+                    break;
+                case "progressbar":
+                    element.max = Math.max(1, w.maxValue);
+                    element.value = w.value;
+                    break;
             }
         }
     }
@@ -300,13 +317,15 @@ export class PrintDialog {
             record.pictures.push(Promise.resolve(sheetToSvg(context, record.widthMm, record.heightMm)));
         } catch (error) {
             console.error("nv-viewer: a sheet is printed as a picture", error);
-            record.pictures.push(sheetToPicture(context).then((blob) => {
-                if (!blob) return null;
-                const image = document.createElement("img");
-                image.alt = "";
-                image.src = URL.createObjectURL(blob);
-                return image;
-            }));
+            record.pictures.push(
+                sheetToPicture(context).then((blob) => {
+                    if (!blob) return null;
+                    const image = document.createElement("img");
+                    image.alt = "";
+                    image.src = URL.createObjectURL(blob);
+                    return image;
+                }),
+            );
         }
     }
 
@@ -317,9 +336,11 @@ export class PrintDialog {
         this.takeSheet(record);
         if (!send) return;
         const previous = this.printing ?? Promise.resolve();
-        this.printing = previous.then(() => this.send(record)).catch((error) => {
-            console.error("nv-viewer: the pages could not be printed", error);
-        });
+        this.printing = previous
+            .then(() => this.send(record))
+            .catch((error) => {
+                console.error("nv-viewer: the pages could not be printed", error);
+            });
         const printing = this.printing;
         printing.then(() => {
             if (this.printing === printing) this.printing = null;
@@ -354,9 +375,13 @@ export class PrintDialog {
         part.dataset.nvPrintReady = "true";
         // The part goes once the browser printed it; a browser whose print() returns at once
         // reports that with afterprint.
-        window.addEventListener("afterprint", () => {
-            if (printedPart?.part === part) removePrintedPart();
-        }, { once: true });
+        window.addEventListener(
+            "afterprint",
+            () => {
+                if (printedPart?.part === part) removePrintedPart();
+            },
+            { once: true },
+        );
         window.print();
     }
 }

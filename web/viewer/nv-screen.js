@@ -144,7 +144,8 @@ export class Screen {
         const cssHeight = `${height / ratio}px`;
         if (canvas.style.width !== cssWidth) canvas.style.width = cssWidth;
         if (canvas.style.height !== cssHeight) canvas.style.height = cssHeight;
-        for (const [fit, button] of this.fitButtons) button.setAttribute("aria-pressed", form.fit === fit ? "true" : "false");
+        for (const [fit, button] of this.fitButtons)
+            button.setAttribute("aria-pressed", form.fit === fit ? "true" : "false");
         if (canvas.width === width && canvas.height === height) return false;
         canvas.width = width;
         canvas.height = height;
@@ -159,14 +160,16 @@ export class Screen {
             this.notice = document.createElement("p");
             this.notice.dataset.nv = "page-too-large";
             this.notice.setAttribute("role", "alert");
-            this.notice.style.cssText = "margin: 8px 0; padding: 8px; background: #fff; border: 1px solid #c8c8c8; max-width: 600px;";
+            this.notice.style.cssText =
+                "margin: 8px 0; padding: 8px; background: #fff; border: 1px solid #c8c8c8; max-width: 600px;";
             canvas.before(this.notice);
         }
         this.notice.hidden = !this.refused;
         // The element's style makes canvases blocks, which would outweigh the hidden attribute.
         canvas.style.display = this.refused ? "none" : "";
         if (this.refused) {
-            this.notice.textContent = `쪽이 너무 커서 그릴 수 없습니다. 축소 하세요 ! (the page would be ${width} × ${height} pixels, ` +
+            this.notice.textContent =
+                `쪽이 너무 커서 그릴 수 없습니다. 축소 하세요 ! (the page would be ${width} × ${height} pixels, ` +
                 `more than a browser canvas holds: ${MAX_CANVAS_SIDE} a side, ${MAX_CANVAS_AREA} in all; zoom out with −)`;
         }
     }

@@ -93,7 +93,9 @@ export class PageSound {
                 if (!response.ok) throw new Error(`${ProcessorFile}: HTTP ${response.status}`);
                 return response.blob();
             });
-            this.processorScript.catch(() => { this.processorScript = null; });
+            this.processorScript.catch(() => {
+                this.processorScript = null;
+            });
         }
     }
 
@@ -115,7 +117,12 @@ export class PageSound {
                 entry.state = "fetched";
                 this.addPart(part);
             })
-            .catch((error) => this.partSettled(part, abort.signal.aborted ? `no answer within ${PartTimeoutMs / 1000} s` : error.message))
+            .catch((error) =>
+                this.partSettled(
+                    part,
+                    abort.signal.aborted ? `no answer within ${PartTimeoutMs / 1000} s` : error.message,
+                ),
+            )
             .finally(() => clearTimeout(timer));
     }
 
@@ -155,16 +162,23 @@ export class PageSound {
             if (!entry || entry.state === "failed") this.fetchPart(part);
             else this.addPart(part);
         }
-        const settled = parts.map((part) => new Promise((resolve) => {
-            const entry = this.parts.get(part);
-            if (entry.state === "ready" || entry.state === "failed") resolve();
-            else entry.waiters.push(resolve);
-        }));
-        const all = Promise.all(settled).then(() => parts.map((part) => this.parts.get(part).error).filter((error) => error));
+        const settled = parts.map(
+            (part) =>
+                new Promise((resolve) => {
+                    const entry = this.parts.get(part);
+                    if (entry.state === "ready" || entry.state === "failed") resolve();
+                    else entry.waiters.push(resolve);
+                }),
+        );
+        const all = Promise.all(settled).then(() =>
+            parts.map((part) => this.parts.get(part).error).filter((error) => error),
+        );
         if (parts.length > 0) {
-            const first = parts.map((part, index) => settled[index].then(() => {
-                if (this.parts.get(part).state !== "ready") throw new Error(this.parts.get(part).error);
-            }));
+            const first = parts.map((part, index) =>
+                settled[index].then(() => {
+                    if (this.parts.get(part).state !== "ready") throw new Error(this.parts.get(part).error);
+                }),
+            );
             try {
                 await Promise.any(first);
             } catch {
@@ -185,7 +199,10 @@ export class PageSound {
                 } finally {
                     URL.revokeObjectURL(address);
                 }
-                const node = new AudioWorkletNode(this.context, "nv-synth", { numberOfInputs: 0, outputChannelCount: [2] });
+                const node = new AudioWorkletNode(this.context, "nv-synth", {
+                    numberOfInputs: 0,
+                    outputChannelCount: [2],
+                });
                 node.connect(this.context.destination);
                 node.port.onmessage = (event) => {
                     const data = event.data;
@@ -197,7 +214,9 @@ export class PageSound {
                 for (const part of this.parts.keys()) this.addPart(part);
             })();
             // A failed start may be tried again on the next play.
-            this.synthReady.catch(() => { this.synthReady = null; });
+            this.synthReady.catch(() => {
+                this.synthReady = null;
+            });
         }
         return this.synthReady;
     }
@@ -205,9 +224,13 @@ export class PageSound {
     prepareMidi() {
         if (!this.midiReady) {
             this.midiReady = navigator.requestMIDIAccess
-                ? navigator.requestMIDIAccess().then((access) => { this.midiAccess = access; })
+                ? navigator.requestMIDIAccess().then((access) => {
+                      this.midiAccess = access;
+                  })
                 : Promise.reject(new Error("this browser has no Web MIDI"));
-            this.midiReady.catch(() => { this.midiReady = null; });
+            this.midiReady.catch(() => {
+                this.midiReady = null;
+            });
         }
         return this.midiReady;
     }

@@ -32,7 +32,10 @@ function loadCore() {
         const streaming = fetch(wasm, { credentials: "same-origin" });
         corePromise = (async () => {
             const [{ default: createNvCore }] = await Promise.all([
-                import(bundled("nv-core.js", base).href), loadMusicFont(), loadFaceList()]);
+                import(bundled("nv-core.js", base).href),
+                loadMusicFont(),
+                loadFaceList(),
+            ]);
             return createNvCore({
                 viewerPage,
                 locateFile: (file) => bundled(file, base).href,
@@ -134,7 +137,10 @@ class FaceNeed {
 }
 
 function cssRange(range) {
-    return range.split(",").map((part) => `U+${part}`).join(", ");
+    return range
+        .split(",")
+        .map((part) => `U+${part}`)
+        .join(", ");
 }
 
 // The face's characters as sorted runs [first, last], from the ranges of its slices.
@@ -181,8 +187,10 @@ function registerFace(files) {
 function faceWanted(family, bold, italic) {
     if (!faceList) return null;
     const name = faceFiles.has(faceKey(family, false, false)) ? family : faceList.fallback;
-    const files = faceFiles.get(faceKey(name, bold, italic)) || faceFiles.get(faceKey(name, bold, false))
-        || faceFiles.get(faceKey(name, false, false));
+    const files =
+        faceFiles.get(faceKey(name, bold, italic)) ||
+        faceFiles.get(faceKey(name, bold, false)) ||
+        faceFiles.get(faceKey(name, false, false));
     if (!files) return null;
     registerFace(files);
     const key = faceKey(name, bold, italic);
@@ -196,7 +204,9 @@ function faceWanted(family, bold, italic) {
 
 function withinTime(promise) {
     let timer = 0;
-    const late = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error("no answer in time")), FACE_WAIT_MS); });
+    const late = new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Error("no answer in time")), FACE_WAIT_MS);
+    });
     return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
@@ -326,10 +336,12 @@ class NvViewer extends HTMLElement {
     connectedCallback() {
         if (this.connecting) return;
         this.fetchEarly();
-        this.connecting = loadCore().then((core) => this.start(core)).catch((error) => {
-            console.error("nv-viewer: the viewer could not start", error);
-            this.shadowRoot.textContent = "The viewer could not start: " + error;
-        });
+        this.connecting = loadCore()
+            .then((core) => this.start(core))
+            .catch((error) => {
+                console.error("nv-viewer: the viewer could not start", error);
+                this.shadowRoot.textContent = "The viewer could not start: " + error;
+            });
     }
 
     disconnectedCallback() {
@@ -356,7 +368,10 @@ class NvViewer extends HTMLElement {
     fetchEarly() {
         const score = this.getAttribute("p1");
         if (!score || !/\.nvd$/i.test(score) || this.early?.address === score) return;
-        const reply = fetch(new URL(score, document.baseURI)).then((response) => ({ response }), (failure) => ({ failure }));
+        const reply = fetch(new URL(score, document.baseURI)).then(
+            (response) => ({ response }),
+            (failure) => ({ failure }),
+        );
         this.early = { address: score, reply };
     }
 
@@ -372,14 +387,30 @@ class NvViewer extends HTMLElement {
         return this.core.UTF8ToString(this.core._nv_get_param(this.id_, which));
     }
 
-    get p1() { return this.getParam("p1"); }
-    set p1(value) { this.setAttribute("p1", value); }
-    get p2() { return this.getParam("p2"); }
-    set p2(value) { this.setAttribute("p2", value); }
-    get p3() { return this.getParam("p3"); }
-    set p3(value) { this.setAttribute("p3", value); }
-    get p4() { return this.getParam("p4"); }
-    set p4(value) { this.setAttribute("p4", value); }
+    get p1() {
+        return this.getParam("p1");
+    }
+    set p1(value) {
+        this.setAttribute("p1", value);
+    }
+    get p2() {
+        return this.getParam("p2");
+    }
+    set p2(value) {
+        this.setAttribute("p2", value);
+    }
+    get p3() {
+        return this.getParam("p3");
+    }
+    set p3(value) {
+        this.setAttribute("p3", value);
+    }
+    get p4() {
+        return this.getParam("p4");
+    }
+    set p4(value) {
+        this.setAttribute("p4", value);
+    }
 
     withString(text, use) {
         const core = this.core;
@@ -469,11 +500,15 @@ class NvViewer extends HTMLElement {
         scroll.tabIndex = 0;
         scroll.addEventListener("focus", () => this.core._nv_scroll_focus(this.id_, 1));
         scroll.addEventListener("blur", () => this.core._nv_scroll_focus(this.id_, 0));
-        scroll.addEventListener("wheel", (event) => {
-            // A notch toward the reader scrolls down by 30 pixels.
-            event.preventDefault();
-            this.core._nv_wheel(this.id_, event.deltaY > 0 ? -120 : 120);
-        }, { passive: false });
+        scroll.addEventListener(
+            "wheel",
+            (event) => {
+                // A notch toward the reader scrolls down by 30 pixels.
+                event.preventDefault();
+                this.core._nv_wheel(this.id_, event.deltaY > 0 ? -120 : 120);
+            },
+            { passive: false },
+        );
         const canvas = document.createElement("canvas");
         canvas.dataset.nv = "PaintBox_PrintPaper";
         canvas.setAttribute("role", "img");
@@ -487,8 +522,9 @@ class NvViewer extends HTMLElement {
         this.canvas = canvas;
         this.scroll = scroll;
         this.widgets.set("PaintBox_PrintPaper", canvas);
-        new ResizeObserver(() => this.core && this.id_ && this.core._nv_viewport(this.id_, scroll.clientWidth,
-            scroll.clientHeight)).observe(scroll);
+        new ResizeObserver(
+            () => this.core && this.id_ && this.core._nv_viewport(this.id_, scroll.clientWidth, scroll.clientHeight),
+        ).observe(scroll);
 
         const strip = this.div("strip");
         strip.dataset.nv = "Panel3";
@@ -551,7 +587,9 @@ class NvViewer extends HTMLElement {
         link.setAttribute("role", "link");
         link.tabIndex = 0;
         link.addEventListener("click", () => this.click(name));
-        link.addEventListener("keydown", (event) => { if (event.key === "Enter") this.click(name); });
+        link.addEventListener("keydown", (event) => {
+            if (event.key === "Enter") this.click(name);
+        });
         link.addEventListener("mouseenter", () => this.core._nv_link_hover(this.id_, 1));
         link.addEventListener("mouseleave", () => this.core._nv_link_hover(this.id_, 0));
         this.widgets.set(name, link);
@@ -594,32 +632,32 @@ class NvViewer extends HTMLElement {
         if (this.viewPage.hidden) return;
         const press = (name) => this.pressShown(name);
         switch (event.key) {
-        case "ArrowLeft":
-            press("BitBtn6");
-            break;
-        case "ArrowRight":
-            press("BitBtn7");
-            break;
-        case "Home":
-            this.core._nv_goto_page(this.id_, 1);
-            break;
-        case "End":
-            this.core._nv_goto_page(this.id_, 1 << 30);
-            break;
-        case "+":
-        case "=":
-            press("SpeedButton7");
-            break;
-        case "-":
-            press("SpeedButton8");
-            break;
-        case " ":
-            // A focused button takes Space for itself.
-            if (target instanceof HTMLElement && target.tagName === "BUTTON") return;
-            press(this.ticker || this.starting ? "SpeedButton6" : "SpeedButton5");
-            break;
-        default:
-            return;
+            case "ArrowLeft":
+                press("BitBtn6");
+                break;
+            case "ArrowRight":
+                press("BitBtn7");
+                break;
+            case "Home":
+                this.core._nv_goto_page(this.id_, 1);
+                break;
+            case "End":
+                this.core._nv_goto_page(this.id_, 1 << 30);
+                break;
+            case "+":
+            case "=":
+                press("SpeedButton7");
+                break;
+            case "-":
+                press("SpeedButton8");
+                break;
+            case " ":
+                // A focused button takes Space for itself.
+                if (target instanceof HTMLElement && target.tagName === "BUTTON") return;
+                press(this.ticker || this.starting ? "SpeedButton6" : "SpeedButton5");
+                break;
+            default:
+                return;
         }
         event.preventDefault();
     }
@@ -680,7 +718,8 @@ class NvViewer extends HTMLElement {
         if (port < 0) sound.wake();
         const status = this.soundStatus;
         const loading = setTimeout(() => {
-            status.textContent = port < 0 ? "음원을 불러오는 중… (loading the sound)" : "MIDI 출력을 여는 중… (opening MIDI)";
+            status.textContent =
+                port < 0 ? "음원을 불러오는 중… (loading the sound)" : "MIDI 출력을 여는 중… (opening MIDI)";
             status.hidden = false;
             button.setAttribute("aria-busy", "true");
         }, 50);
@@ -818,7 +857,9 @@ class NvViewer extends HTMLElement {
                         element.append(label);
                     });
                 }
-                element.querySelectorAll("input").forEach((input, index) => { input.checked = index === w.itemIndex; });
+                element.querySelectorAll("input").forEach((input, index) => {
+                    input.checked = index === w.itemIndex;
+                });
             } else if (w.kind === "paintbox") {
                 element.style.cursor = w.cursor;
                 if (this.screen.sizePaintBox(element, form, w)) this.invalidate();
@@ -914,22 +955,24 @@ class NvViewer extends HTMLElement {
             }
         }
         if (wanted.length === 0) return;
-        const decoding = Promise.all(wanted.map(async ({ index, bytes }) => {
-            try {
-                const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/jpeg" }));
-                const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-                const context = canvas.getContext("2d");
-                context.drawImage(bitmap, 0, 0);
-                const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-                if (this.id_ !== id) return;
-                const pointer = core._malloc(pixels.length);
-                core.HEAPU8.set(pixels, pointer);
-                core._nv_picture_set(id, index, bitmap.width, bitmap.height, pointer);
-                core._free(pointer);
-            } catch (error) {
-                console.warn(`nv-viewer: picture ${index} could not be decoded`, error);
-            }
-        })).then(() => {
+        const decoding = Promise.all(
+            wanted.map(async ({ index, bytes }) => {
+                try {
+                    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/jpeg" }));
+                    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+                    const context = canvas.getContext("2d");
+                    context.drawImage(bitmap, 0, 0);
+                    const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+                    if (this.id_ !== id) return;
+                    const pointer = core._malloc(pixels.length);
+                    core.HEAPU8.set(pixels, pointer);
+                    core._nv_picture_set(id, index, bitmap.width, bitmap.height, pointer);
+                    core._free(pointer);
+                } catch (error) {
+                    console.warn(`nv-viewer: picture ${index} could not be decoded`, error);
+                }
+            }),
+        ).then(() => {
             if (this.preparing === decoding) this.preparing = null;
             if (this.id_ === id) this.core._nv_redraw(id);
         });
@@ -1006,7 +1049,10 @@ class NvViewer extends HTMLElement {
             sample.style.fontSize = `${Math.min(Number(field("size").value) || 10, 48)}pt`;
             sample.style.fontWeight = field("bold").checked ? "700" : "400";
             sample.style.fontStyle = field("italic").checked ? "italic" : "normal";
-            sample.style.textDecoration = [field("underline").checked ? "underline" : "", field("strikeout").checked ? "line-through" : ""].join(" ").trim() || "none";
+            sample.style.textDecoration =
+                [field("underline").checked ? "underline" : "", field("strikeout").checked ? "line-through" : ""]
+                    .join(" ")
+                    .trim() || "none";
             sample.style.color = field("color").value;
         };
         dialog.addEventListener("input", showSample);
@@ -1020,12 +1066,16 @@ class NvViewer extends HTMLElement {
         const dialog = this.fontDialogElement;
         const field = (name) => dialog.querySelector(`[data-nv="font-${name}"]`);
         const select = field("face");
-        select.replaceChildren(...[...new Set([face, ...faceNames])].filter((name) => name !== "").map((name) => {
-            const option = document.createElement("option");
-            option.value = name;
-            option.textContent = name;
-            return option;
-        }));
+        select.replaceChildren(
+            ...[...new Set([face, ...faceNames])]
+                .filter((name) => name !== "")
+                .map((name) => {
+                    const option = document.createElement("option");
+                    option.value = name;
+                    option.textContent = name;
+                    return option;
+                }),
+        );
         select.value = face;
         field("size").value = String(size);
         field("bold").checked = (style & 1) !== 0;
@@ -1049,11 +1099,18 @@ class NvViewer extends HTMLElement {
         const field = (name) => dialog.querySelector(`[data-nv="font-${name}"]`);
         const confirmed = dialog.returnValue === "ok";
         const rgb = field("color").value.match(/^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i);
-        const color = rgb ? Number.parseInt(rgb[1], 16) | (Number.parseInt(rgb[2], 16) << 8) | (Number.parseInt(rgb[3], 16) << 16) : 0;
-        const style = (field("bold").checked ? 1 : 0) | (field("italic").checked ? 2 : 0)
-            | (field("underline").checked ? 4 : 0) | (field("strikeout").checked ? 8 : 0);
+        const color = rgb
+            ? Number.parseInt(rgb[1], 16) | (Number.parseInt(rgb[2], 16) << 8) | (Number.parseInt(rgb[3], 16) << 16)
+            : 0;
+        const style =
+            (field("bold").checked ? 1 : 0) |
+            (field("italic").checked ? 2 : 0) |
+            (field("underline").checked ? 4 : 0) |
+            (field("strikeout").checked ? 8 : 0);
         const size = Math.round(Number(field("size").value)) || 0;
-        this.withString(field("face").value, (face) => this.core._nv_font_done(this.id_, token, confirmed ? 1 : 0, face, size, color, style));
+        this.withString(field("face").value, (face) =>
+            this.core._nv_font_done(this.id_, token, confirmed ? 1 : 0, face, size, color, style),
+        );
     }
 
     // ---- The print dialog and the browser's printing (nv-print.js) ----
@@ -1128,7 +1185,9 @@ class NvViewer extends HTMLElement {
     async fetchBody(address, timeout, maxBytes, early) {
         const abort = new AbortController();
         // A stop also ends a wait on a reply that this fetch did not start (the early one).
-        const stopped = new Promise((_, reject) => abort.signal.addEventListener("abort", () => reject(new Error("aborted"))));
+        const stopped = new Promise((_, reject) =>
+            abort.signal.addEventListener("abort", () => reject(new Error("aborted"))),
+        );
         stopped.catch(() => {});
         let why = "";
         const stop = (reason) => {

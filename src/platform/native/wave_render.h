@@ -22,7 +22,8 @@ bool RenderPerformanceBlocks(playback::TMidiEventList const& list, std::int32_t 
 
 // The frames RenderPerformanceBlocks makes of the whole performance and its tail, found without
 // rendering any of it.
-std::int64_t PerformanceFrames(playback::TMidiEventList const& list, std::int32_t sample_rate, double tail_seconds = 2.0);
+std::int64_t PerformanceFrames(
+    playback::TMidiEventList const& list, std::int32_t sample_rate, double tail_seconds = 2.0);
 
 // A 16-bit stereo WAV file written as its samples come; Finish puts the sizes into the header.
 // Raises EError when the file cannot be written.
