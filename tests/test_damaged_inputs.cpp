@@ -11,31 +11,53 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 using namespace nv;
 
 TEST(DamagedInputs, FailCleanlyOrGoThroughTheViewersSteps)
 {
+    // Each stream, and whether it loads: one that loads must, or the steps after loading go
+    // untested; one that fails must fail with a message that names where.
+    struct Case {
+        char const* name;
+        bool loads;
+    };
+    Case const cases[] = {
+        { "huge-measure-count.sec", true },
+        { "huge-resolution.sec", true },
+        { "pages-far-apart.sec", true },
+        // The reader refuses it on a stored size beyond its data before the measure numbering runs.
+        { "measure-number-overflow.sec", false },
+    };
     std::filesystem::path const folder = std::filesystem::path(NV_SOURCE_DIR) / "tests" / "data" / "damaged";
-    int files = 0;
+    std::size_t files = 0;
     for (auto const& entry : std::filesystem::directory_iterator(folder)) {
+        ++files;
+        auto const name = entry.path().filename().string();
+        auto const found
+            = std::find_if(std::begin(cases), std::end(cases), [&](Case const& c) { return name == c.name; });
+        ASSERT_NE(found, std::end(cases)) << name << " has no expected outcome here";
         std::ifstream file(entry.path(), std::ios::binary);
         Bytes const bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ++files;
         TNoteData document;
         try {
             ReadSections(document, bytes, platform::LibjpegImageDecoder {});
-        } catch (NvError const&) {
+        } catch (NvError const& error) {
+            EXPECT_FALSE(found->loads) << name << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find("offset"), std::string::npos) << name << ": " << error.what();
             continue;
         }
+        EXPECT_TRUE(found->loads) << name << " loads";
         ScoreSession session;
         CopyFrom(session.View(), document);
         AnalyseDocument(session.View());
         session.ApplyPaper(session.View().Pages.paperName);
-        EXPECT_LE(session.DrawingCopy().Pages.lines.Count(), 10000) << entry.path();
+        EXPECT_LE(session.DrawingCopy().Pages.lines.Count(), 10000) << name;
     }
-    EXPECT_GE(files, 2);
+    EXPECT_EQ(files, std::size(cases));
 }

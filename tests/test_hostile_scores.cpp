@@ -4,6 +4,8 @@
 // message (exit status 1, never a signal or an allocation failure). The bounds are generous so
 // that a loaded machine does not fail them; what the commands really take is measured in bench/.
 
+#include "support/run_nv.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -47,7 +49,7 @@ struct Outcome {
 // space up front, its address space) and measures what it took.
 Outcome RunLimited(std::vector<std::string> const& arguments, fs::path const& log)
 {
-    std::vector<std::string> argv { std::string(NV_BINARY_DIR) + "/nv" };
+    std::vector<std::string> argv { nv::test::nv_program() };
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     pid_t const child = fork();
     if (child == 0) {

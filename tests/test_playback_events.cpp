@@ -11,6 +11,7 @@
 #include "playback/midi_generation.h"
 #include "playback/performance.h"
 #include "support/any_kind.h"
+#include "support/run_nv.h"
 #include "support/score_builder.h"
 
 #include <gtest/gtest.h>
@@ -439,13 +440,6 @@ TEST(MidiFile, HasATempoTrackAndOneTrackPerScoreTrack)
     EXPECT_EQ(file[12] * 256 + file[13], 960);
 }
 
-int run_nv(std::string const& arguments)
-{
-    std::string const command = std::string(NV_BINARY_DIR) + "/nv " + arguments;
-    int const status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string read_text(std::filesystem::path const& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -467,7 +461,7 @@ TEST(NvCommand, EventsPrintsTheListAndRefusesEndlessLoops)
     SaveScoreFile(endless.document(), (dir / "endless.nvd").string());
     std::string const d = dir.string() + "/";
 
-    ASSERT_EQ(run_nv("events " + d + "good.nvd --json >" + d + "good.json"), 0);
+    ASSERT_EQ(test::run_nv("events " + d + "good.nvd --json >" + d + "good.json"), 0);
     std::string const json = read_text(dir / "good.json");
     EXPECT_EQ(json.rfind("[\n{\"time\":0,\"kind\":103,\"status\":176,\"b2\":7,\"b3\":90,\"track\":0,\"index\":-1,"
                          "\"kan\":-1,\"text\":\"\",\"report\":true},\n",
@@ -475,10 +469,10 @@ TEST(NvCommand, EventsPrintsTheListAndRefusesEndlessLoops)
         0u)
         << json;
 
-    EXPECT_EQ(run_nv("events " + d + "endless.nvd --json >/dev/null 2>" + d + "endless.err"), 1);
+    EXPECT_EQ(test::run_nv("events " + d + "endless.nvd --json >/dev/null 2>" + d + "endless.err"), 1);
     EXPECT_NE(read_text(dir / "endless.err").find(EndlessLoopMessage), std::string::npos);
 
-    ASSERT_EQ(run_nv("midi " + d + "good.nvd -o " + d + "good.mid"), 0);
+    ASSERT_EQ(test::run_nv("midi " + d + "good.nvd -o " + d + "good.mid"), 0);
     EXPECT_EQ(read_text(dir / "good.mid").substr(0, 4), "MThd");
 
     // A performance longer than the limit is refused before a sample is made, and leaves no file.

@@ -7,6 +7,7 @@
 #include "fileio/score_file.h"
 #include "score_info.h"
 #include "score_json.h"
+#include "support/run_nv.h"
 #include "support/score_builder.h"
 
 #include <gtest/gtest.h>
@@ -243,13 +244,6 @@ TEST(ScoreInfo, CountsMeasuresAndSummarises)
 // ---------------------------------------------------------------------------------------------
 // The nv command.
 
-int run_nv(std::string const& arguments)
-{
-    std::string const command = std::string(NV_BINARY_DIR) + "/nv " + arguments;
-    int const status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string read_text(std::filesystem::path const& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -296,7 +290,7 @@ TEST(NvCommand, ExitStatuses)
     };
     for (auto const& c : cases) {
         bool const redirected = c.arguments.find('>') != std::string::npos;
-        EXPECT_EQ(run_nv(c.arguments + (redirected ? " 2>/dev/null" : quiet)), c.status) << c.arguments;
+        EXPECT_EQ(test::run_nv(c.arguments + (redirected ? " 2>/dev/null" : quiet)), c.status) << c.arguments;
     }
 
     // Through the command: dump, encode and dump again give the same JSON but for the name.

@@ -8,6 +8,7 @@
 #include "document/note_work.h"
 #include "layout/analysis.h"
 #include "layout/event_width.h"
+#include "support/run_nv.h"
 #include "support/score_builder.h"
 
 #include <gtest/gtest.h>
@@ -566,13 +567,6 @@ TEST(TransposeButtons, KeySignaturesAreMeasuredAgain)
 
 // ---- nv transpose ----
 
-int run_nv(std::string const& arguments)
-{
-    std::string const command = std::string(NV_BINARY_DIR) + "/nv " + arguments;
-    int const status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 nlohmann::json read_json(std::filesystem::path const& path)
 {
     std::ifstream file(path);
@@ -604,10 +598,10 @@ TEST(NvTranspose, UpTwoThenDownTwoRestoresThePitchesOfTheExamples)
     for (char const* name : { "piano_brace", "korean_lead_sheet", "clefs_and_signs" }) {
         std::string const score = std::string(NV_BINARY_DIR) + "/examples/" + name + ".nvd";
         ASSERT_TRUE(std::filesystem::exists(score)) << score;
-        ASSERT_EQ(run_nv("dump " + score + " --json --analyse > " + d + "original.json"), 0);
-        ASSERT_EQ(run_nv("transpose " + score + " 2 --json > " + d + "up.json"), 0);
-        ASSERT_EQ(run_nv("encode " + d + "up.json -o " + d + "up.nvd"), 0);
-        ASSERT_EQ(run_nv("transpose " + d + "up.nvd -2 --dpi 144 --json > " + d + "back.json"), 0);
+        ASSERT_EQ(test::run_nv("dump " + score + " --json --analyse > " + d + "original.json"), 0);
+        ASSERT_EQ(test::run_nv("transpose " + score + " 2 --json > " + d + "up.json"), 0);
+        ASSERT_EQ(test::run_nv("encode " + d + "up.json -o " + d + "up.nvd"), 0);
+        ASSERT_EQ(test::run_nv("transpose " + d + "up.nvd -2 --dpi 144 --json > " + d + "back.json"), 0);
         auto const original = json_pitches(read_json(dir / "original.json"));
         auto const up = json_pitches(read_json(dir / "up.json"));
         auto const back = read_json(dir / "back.json");
@@ -617,10 +611,10 @@ TEST(NvTranspose, UpTwoThenDownTwoRestoresThePitchesOfTheExamples)
     }
     test::write_file(dir / "score.txt", Bytes { 1, 2, 3 });
     std::string const quiet = " >/dev/null 2>&1";
-    EXPECT_EQ(run_nv("transpose " + d + "score.txt 1 --json" + quiet), 2);
-    EXPECT_EQ(run_nv("transpose " + d + "missing.nvd 1 --json" + quiet), 1);
-    EXPECT_EQ(run_nv("transpose " + d + "up.nvd one --json" + quiet), 2);
-    EXPECT_EQ(run_nv("transpose " + d + "up.nvd 1" + quiet), 2);
+    EXPECT_EQ(test::run_nv("transpose " + d + "score.txt 1 --json" + quiet), 2);
+    EXPECT_EQ(test::run_nv("transpose " + d + "missing.nvd 1 --json" + quiet), 1);
+    EXPECT_EQ(test::run_nv("transpose " + d + "up.nvd one --json" + quiet), 2);
+    EXPECT_EQ(test::run_nv("transpose " + d + "up.nvd 1" + quiet), 2);
 }
 
 } // namespace

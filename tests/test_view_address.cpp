@@ -1,6 +1,7 @@
 // nv view takes the file address a desktop hands over for a double-clicked score
 // (file:///path, percent-encoded), as the installer's desktop entry runs `nv view %u`.
 
+#include "support/run_nv.h"
 #include "support/score_builder.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,6 @@
 
 namespace nv {
 namespace {
-
-// Runs nv with arguments that hold no characters a shell treats specially; answers its output.
-std::string RunNvOutput(std::string const& arguments)
-{
-    std::string const command = std::string(NV_BINARY_DIR) + "/nv " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {};
-    std::string out;
-    std::array<char, 256> buffer {};
-    while (fgets(buffer.data(), buffer.size(), pipe))
-        out += buffer.data();
-    pclose(pipe);
-    return out;
-}
 
 TEST(NvView, TakesAFileAddressAsADesktopHandsItOver)
 {
@@ -45,7 +31,8 @@ TEST(NvView, TakesAFileAddressAsADesktopHandsItOver)
         { "file://" + (dir / "my%20other.nvd").string(), false },
     };
     for (auto const& each : cases) {
-        std::string const out = RunNvOutput("view " + each.address + bundle);
+        int status = 0;
+        std::string const out = test::run_nv_output("view " + each.address + bundle, status);
         EXPECT_EQ(out.rfind("Viewing " + each.address + " at http://127.0.0.1:", 0) == 0, each.served)
             << each.address << "\n"
             << out;

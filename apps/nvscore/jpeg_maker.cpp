@@ -1,8 +1,6 @@
 #include "score_builder.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <jpeglib.h>
+#include "platform/native/jpeg_libjpeg.h"
 
 namespace nv::score {
 
@@ -10,38 +8,19 @@ namespace nv::score {
 // picture is stretched, cropped or blended, and the seed tints each picture differently.
 Bytes MakeJpeg(int width, int height, int seed)
 {
-    jpeg_compress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        int const y = static_cast<int>(info.next_scanline);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             bool const frame = x < 2 || y < 2 || x >= width - 2 || y >= height - 2;
-            auto* pixel = &row[static_cast<std::size_t>(x) * 3];
+            auto* pixel
+                = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x))
+                    * 3];
             pixel[0] = frame ? 20 : static_cast<unsigned char>(255 * x / width);
             pixel[1] = frame ? 20 : static_cast<unsigned char>((seed * 70 + 255 * y / height) % 256);
             pixel[2] = frame ? 60 : static_cast<unsigned char>(255 - 255 * x / width);
         }
-        JSAMPROW rows[1] = { row.data() };
-        jpeg_write_scanlines(&info, rows, 1);
     }
-    jpeg_finish_compress(&info);
-    Bytes jpeg(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return jpeg;
+    return platform::EncodeRgbJpeg(width, height, rgb, 85);
 }
 
 } // namespace nv::score

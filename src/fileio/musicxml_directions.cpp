@@ -44,58 +44,151 @@ void Exporter::WriteStops(TrackPlan const& plan, std::int32_t index)
     }
 }
 
+void Exporter::WriteDirection(
+    char const* placement, std::function<void()> const& content, std::vector<XmlAttribute> const& sound)
+{
+    m_xml.Open("direction",
+        placement ? std::vector<XmlAttribute> { { "placement", placement } } : std::vector<XmlAttribute> {});
+    m_xml.Open("direction-type");
+    content();
+    m_xml.Close();
+    if (!sound.empty())
+        m_xml.Element("sound", {}, sound);
+    m_xml.Close();
+}
+
+void Exporter::WriteWords(std::string const& text, char const* placement, std::vector<XmlAttribute> const& sound)
+{
+    if (text.empty())
+        return;
+    WriteDirection(
+        placement, [&] { m_xml.Element("words", text); }, sound);
+}
+
+// A segno, coda, jump or Fine is printed above the top part that has it. The parts below keep its
+// sound, which the player follows; MusicXML has no unprinted segno, coda or words, so there the
+// sound stands alone.
+void Exporter::WriteNavigation(
+    EventKind kind, std::function<void()> const& content, std::vector<XmlAttribute> const& sound)
+{
+    if (PrintsScoreMark(kind))
+        WriteDirection("above", content, sound);
+    else
+        m_xml.Element("sound", {}, sound);
+}
+
+bool Exporter::WriteNavigationEvent(EventKind kind)
+{
+    auto mark = [&](char const* element, std::vector<XmlAttribute> const& sound) {
+        WriteNavigation(
+            kind, [&] { m_xml.Element(element); }, sound);
+        return true;
+    };
+    auto jump = [&](char const* text, std::vector<XmlAttribute> const& sound) {
+        WriteNavigation(
+            kind, [&] { m_xml.Element("words", text); }, sound);
+        return true;
+    };
+    switch (kind) {
+    case EventKind::Segno:
+        return mark("segno", { { "segno", "segno" } });
+    case EventKind::SecondSegno:
+        return mark("segno", { { "segno", "segno2" } });
+    case EventKind::Coda:
+        // The first coda mark is where the music jumps from, the second where it lands.
+        if (!m_codaSeen) {
+            m_codaSeen = true;
+            return jump("To Coda", { { "tocoda", "coda" } });
+        }
+        return mark("coda", { { "coda", "coda" } });
+    case EventKind::DaCapo:
+        return jump("D.C.", { { "dacapo", "yes" } });
+    case EventKind::DalSegno:
+        return jump("D.S.", { { "dalsegno", "segno" } });
+    case EventKind::DalSegnoSegno:
+        return jump("D.S.S.", { { "dalsegno", "segno2" } });
+    case EventKind::Fine:
+        return jump("Fine", { { "fine", "yes" } });
+    case EventKind::DaCapoAlCoda:
+        return jump("D.C. al Coda", { { "dacapo", "yes" } });
+    case EventKind::DaCapoAlFine:
+        return jump("D.C. al Fine", { { "dacapo", "yes" } });
+    case EventKind::DalSegnoAlCoda:
+        return jump("D.S. al Coda", { { "dalsegno", "segno" } });
+    case EventKind::DalSegnoAlFine:
+        return jump("D.S. al Fine", { { "dalsegno", "segno" } });
+    default:
+        return false;
+    }
+}
+
+void Exporter::WriteTempoMark(TNoteEvent const& event)
+{
+    TempoPayload const tempo { event.payload() };
+    std::int32_t const bpm = tempo.BeatsPerMinute();
+    if (bpm <= 0)
+        return;
+    std::int32_t const ticks = UnitTicks(tempo.Unit());
+    bool const dotted = ticks == 2880 || ticks == 1440 || ticks == 720 || ticks == 360;
+    std::int32_t const plain = dotted ? ticks * 2 / 3 : ticks;
+    char const* unit = plain == 3840 ? "whole"
+        : plain == 1920              ? "half"
+        : plain == 960               ? "quarter"
+        : plain == 480               ? "eighth"
+                                     : "16th";
+    std::string const text
+        = Utf8(payload_buffer_text(event.payload(), TempoPayload::TextAt, TempoPayload::TextCapacity));
+    // The sound's tempo counts quarter notes per minute.
+    double const quarters = bpm * static_cast<double>(ticks) / 960.0;
+    // Printed above the top part that has it; below, the metronome stays unprinted (its words,
+    // which cannot be, are left out) with the sound.
+    bool const printed = PrintsScoreMark(event.Kind);
+    WriteDirection("above",
+        [&] {
+            if (printed && !text.empty()) {
+                m_xml.Element("words", text);
+                m_xml.Close();
+                m_xml.Open("direction-type");
+            }
+            if (printed)
+                m_xml.Open("metronome");
+            else
+                m_xml.Open("metronome", { { "print-object", "no" } });
+            m_xml.Element("beat-unit", unit);
+            if (dotted)
+                m_xml.Element("beat-unit-dot");
+            m_xml.Element("per-minute", bpm);
+            m_xml.Close();
+        },
+        { { "tempo", DecimalText(std::round(quarters * 100.0) / 100.0) } });
+}
+
 void Exporter::WriteDirectionEvent(TrackPlan const& plan, std::int32_t index)
 {
-    auto const& track = *plan.track;
-    auto const& event = *track.Event(index);
+    auto const& event = *plan.track->Event(index);
     EventKind const kind = event.Kind;
     auto const byte = KindByte(kind);
 
-    // One direction: its placement, what goes in its direction type, and its sound.
-    auto direction = [&](char const* placement, auto&& content, std::vector<XmlAttribute> const& sound = {}) {
-        m_xml.Open("direction",
-            placement ? std::vector<XmlAttribute> { { "placement", placement } } : std::vector<XmlAttribute> {});
-        m_xml.Open("direction-type");
-        content();
-        m_xml.Close();
-        if (!sound.empty())
-            m_xml.Element("sound", {}, sound);
-        m_xml.Close();
-    };
-    auto words = [&](std::string const& text, char const* placement, std::vector<XmlAttribute> const& sound = {}) {
-        if (text.empty())
-            return;
-        direction(
-            placement, [&] { m_xml.Element("words", text); }, sound);
-    };
-    // A segno, coda, jump or Fine is printed above the top part that has it. The parts below keep
-    // its sound, which the player follows; MusicXML has no unprinted segno, coda or words, so
-    // there the sound stands alone.
-    auto navigation = [&](auto&& content, std::vector<XmlAttribute> const& sound) {
-        if (PrintsScoreMark(kind))
-            direction("above", content, sound);
-        else
-            m_xml.Element("sound", {}, sound);
-    };
-
     if (IsDynamicWordKind(kind)) {
-        direction("below", [&] {
+        WriteDirection("below", [&] {
             m_xml.Open("dynamics");
             m_xml.Element(DynamicNames[byte - KindByte(EventKind::DynamicFff)]);
             m_xml.Close();
         });
         return;
     }
+    if (WriteNavigationEvent(kind))
+        return;
     switch (kind) {
     case EventKind::CrescWord:
-        return words("cresc.", "below");
+        return WriteWords("cresc.", "below");
     case EventKind::DecrescWord:
-        return words("decresc.", "below");
+        return WriteWords("decresc.", "below");
     case EventKind::DimWord:
-        return words("dim.", "below");
+        return WriteWords("dim.", "below");
     case EventKind::RfzWord:
     case EventKind::SfzWord:
-        direction("below", [&] {
+        WriteDirection("below", [&] {
             m_xml.Open("dynamics");
             m_xml.Element(kind == EventKind::RfzWord ? "rfz" : "sfz");
             m_xml.Close();
@@ -103,81 +196,16 @@ void Exporter::WriteDirectionEvent(TrackPlan const& plan, std::int32_t index)
         return;
     case EventKind::CrescendoHairpin:
     case EventKind::DecrescendoHairpin:
-        direction("below", [&] {
+        WriteDirection("below", [&] {
             m_xml.Element(
                 "wedge", {}, { { "type", kind == EventKind::CrescendoHairpin ? "crescendo" : "diminuendo" } });
         });
         return;
-    case EventKind::Segno:
-        return navigation([&] { m_xml.Element("segno"); }, { { "segno", "segno" } });
-    case EventKind::SecondSegno:
-        return navigation([&] { m_xml.Element("segno"); }, { { "segno", "segno2" } });
-    case EventKind::Coda:
-        // The first coda mark is where the music jumps from, the second where it lands.
-        if (!m_codaSeen) {
-            m_codaSeen = true;
-            return navigation([&] { m_xml.Element("words", "To Coda"); }, { { "tocoda", "coda" } });
-        }
-        return navigation([&] { m_xml.Element("coda"); }, { { "coda", "coda" } });
-    case EventKind::DaCapo:
-        return navigation([&] { m_xml.Element("words", "D.C."); }, { { "dacapo", "yes" } });
-    case EventKind::DalSegno:
-        return navigation([&] { m_xml.Element("words", "D.S."); }, { { "dalsegno", "segno" } });
-    case EventKind::DalSegnoSegno:
-        return navigation([&] { m_xml.Element("words", "D.S.S."); }, { { "dalsegno", "segno2" } });
-    case EventKind::Fine:
-        return navigation([&] { m_xml.Element("words", "Fine"); }, { { "fine", "yes" } });
-    case EventKind::DaCapoAlCoda:
-        return navigation([&] { m_xml.Element("words", "D.C. al Coda"); }, { { "dacapo", "yes" } });
-    case EventKind::DaCapoAlFine:
-        return navigation([&] { m_xml.Element("words", "D.C. al Fine"); }, { { "dacapo", "yes" } });
-    case EventKind::DalSegnoAlCoda:
-        return navigation([&] { m_xml.Element("words", "D.S. al Coda"); }, { { "dalsegno", "segno" } });
-    case EventKind::DalSegnoAlFine:
-        return navigation([&] { m_xml.Element("words", "D.S. al Fine"); }, { { "dalsegno", "segno" } });
-    case EventKind::TempoMark: {
-        TempoPayload const tempo { event.payload() };
-        std::int32_t const bpm = tempo.BeatsPerMinute();
-        if (bpm <= 0)
-            return;
-        std::int32_t const ticks = UnitTicks(tempo.Unit());
-        bool const dotted = ticks == 2880 || ticks == 1440 || ticks == 720 || ticks == 360;
-        std::int32_t const plain = dotted ? ticks * 2 / 3 : ticks;
-        char const* unit = plain == 3840 ? "whole"
-            : plain == 1920              ? "half"
-            : plain == 960               ? "quarter"
-            : plain == 480               ? "eighth"
-                                         : "16th";
-        std::string const text
-            = Utf8(payload_buffer_text(event.payload(), TempoPayload::TextAt, TempoPayload::TextCapacity));
-        // The sound's tempo counts quarter notes per minute.
-        double const quarters = bpm * static_cast<double>(ticks) / 960.0;
-        // Printed above the top part that has it; below, the metronome stays unprinted (its
-        // words, which cannot be, are left out) with the sound.
-        bool const printed = PrintsScoreMark(kind);
-        direction("above",
-            [&] {
-                if (printed && !text.empty()) {
-                    m_xml.Element("words", text);
-                    m_xml.Close();
-                    m_xml.Open("direction-type");
-                }
-                if (printed)
-                    m_xml.Open("metronome");
-                else
-                    m_xml.Open("metronome", { { "print-object", "no" } });
-                m_xml.Element("beat-unit", unit);
-                if (dotted)
-                    m_xml.Element("beat-unit-dot");
-                m_xml.Element("per-minute", bpm);
-                m_xml.Close();
-            },
-            { { "tempo", DecimalText(std::round(quarters * 100.0) / 100.0) } });
-        return;
-    }
+    case EventKind::TempoMark:
+        return WriteTempoMark(event);
     case EventKind::PedalDown:
     case EventKind::PedalUp:
-        direction("below", [&] {
+        WriteDirection("below", [&] {
             m_xml.Element(
                 "pedal", {}, { { "type", kind == EventKind::PedalDown ? "start" : "stop" }, { "line", "no" } });
         });
@@ -186,10 +214,10 @@ void Exporter::WriteDirectionEvent(TrackPlan const& plan, std::int32_t index)
         std::uint8_t const style = OctaveLinePayload { event.payload() }.Style();
         if (style > 1) {
             // Doubling an octave has no octave shift of its own: it is written as words.
-            return words(style == 2 ? "coll' 8va" : "coll' 8va bassa", style == 2 ? "above" : "below");
+            return WriteWords(style == 2 ? "coll' 8va" : "coll' 8va bassa", style == 2 ? "above" : "below");
         }
         // An 8va line shows notes an octave below where they sound: the shift is down.
-        direction(style == 0 ? "above" : "below", [&] {
+        WriteDirection(style == 0 ? "above" : "below", [&] {
             m_xml.Element("octave-shift", {}, { { "type", style == 0 ? "down" : "up" }, { "size", "8" } });
         });
         return;
@@ -201,7 +229,7 @@ void Exporter::WriteDirectionEvent(TrackPlan const& plan, std::int32_t index)
     case EventKind::TextSign114: {
         auto const layout = TextPayload::LayoutOf(kind);
         std::string const text = Utf8(payload_buffer_text(event.payload(), layout.textAt, TextPayload::TextCapacity));
-        return words(text, "above");
+        return WriteWords(text, "above");
     }
     case EventKind::ProgramChange: {
         std::int32_t const program = ProgramChangePayload { event.payload() }.Program();
@@ -216,9 +244,9 @@ void Exporter::WriteDirectionEvent(TrackPlan const& plan, std::int32_t index)
         break;
     }
     if (KindInRange(kind, EventKind::FirstExpressionText, EventKind::LastExpressionText))
-        return words(ExpressionWords[byte - KindByte(EventKind::FirstExpressionText)], "above");
+        return WriteWords(ExpressionWords[byte - KindByte(EventKind::FirstExpressionText)], "above");
     if (KindInRange(kind, EventKind::FirstTempoWord, EventKind::LastTempoWord))
-        return words(TempoWords[byte - KindByte(EventKind::FirstTempoWord)], "above");
+        return WriteWords(TempoWords[byte - KindByte(EventKind::FirstTempoWord)], "above");
 }
 
 bool Exporter::PrintsScoreMark(EventKind kind)

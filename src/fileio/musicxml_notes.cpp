@@ -115,138 +115,129 @@ std::int32_t Exporter::VoiceDuration(
     return std::max(SoundingDuration(voice, measure_length), 1);
 }
 
-void Exporter::PlanExtras(TrackPlan& plan)
+namespace {
+
+using EventIndex = std::unordered_map<std::int32_t, std::int32_t>;
+
+// A tied note ties into the next chord that has a note on its staff step, across barlines: the
+// ties into this chord end here before the chord's own ties start.
+void PlanTies(TrackPlan& plan, std::int32_t index, TNoteWork const& work, std::array<bool, 256>& tied)
 {
-    auto const& track = *plan.track;
-    std::unordered_map<std::int32_t, std::int32_t> event_index;
-    std::unordered_map<std::int32_t, std::int32_t> voice_event;
-    event_index.reserve(static_cast<std::size_t>(track.EventCount()));
-    TNoteWork work;
-    std::int32_t length = track.DefaultMeasureLength;
-    // A tied note ties into the next chord that has a note on its staff step, across barlines.
-    std::array<bool, 256> tied {};
-    for (std::int32_t i = 0; i < track.EventCount(); ++i) {
-        auto const& event = *track.Event(i);
-        length = MeasureLengthAfter(event, length);
-        event_index.emplace(event.EventId, i);
-        if (IsChordKind(event.Kind)) {
-            work.Decode(event.payload());
-            if (event.Kind == EventKind::Chord) {
-                // The ties into this chord end here before the chord's own ties start.
-                std::array<std::uint8_t, VoiceCount * MaxNotesPerVoice> starts {};
-                std::size_t start_count = 0;
-                for (int v = 0; v < VoiceCount; ++v) {
-                    auto const& voice = work.Voice(v);
-                    if (!voice.Present || voice.Sounding == 0)
-                        continue;
-                    for (auto const& note : voice.notes()) {
-                        if (tied[note.StaffStep])
-                            plan.tieStops.insert(std::int64_t { i } * 256 + note.StaffStep);
-                        if (note.Tie != 0)
-                            starts[start_count++] = note.StaffStep;
-                    }
-                }
-                for (int v = 0; v < VoiceCount; ++v) {
-                    if (work.Voice(v).Present && work.Voice(v).Sounding != 0) {
-                        for (auto const& note : work.Voice(v).notes())
-                            tied[note.StaffStep] = false;
-                    }
-                }
-                for (std::size_t s = 0; s < start_count; ++s)
-                    tied[starts[s]] = true;
-            }
-            for (int v = 0; v < VoiceCount; ++v) {
-                auto const& voice = work.Voice(v);
-                if (!voice.Present)
-                    continue;
-                voice_event.emplace(voice.VoiceId, i);
-                if (track.Percussion == 1 && voice.Sounding != 0) {
-                    for (auto const& note : voice.notes()) {
-                        std::int32_t const key = note.SoundingKey + 12;
-                        plan.drums.emplace(key, plan.id + "-I" + std::to_string(key));
-                    }
-                }
-            }
+    std::array<std::uint8_t, VoiceCount * MaxNotesPerVoice> starts {};
+    std::size_t start_count = 0;
+    for (int v = 0; v < VoiceCount; ++v) {
+        auto const& voice = work.Voice(v);
+        if (!voice.Present || voice.Sounding == 0)
             continue;
-        }
-        switch (event.Kind) {
-        case EventKind::RolledChord: {
-            std::int32_t const next = NextSoundingChord(track, i, Graces::Excluded);
-            if (next >= 0) {
-                plan.extras[next].arpeggio = true;
-                plan.extras[next].arpeggioDown = RolledChordPayload { event.payload() }.Arrow() == 1;
-            }
-            break;
-        }
-        case EventKind::TwoChordTremolo: {
-            std::int32_t const before = PreviousSoundingChord(track, i, Graces::Excluded);
-            std::int32_t const after = NextSoundingChord(track, i, Graces::Excluded);
-            if (before < 0 || after < 0)
-                break;
-            // The two chords alternate through the first chord's time: each is written as half of it.
-            std::int32_t const whole = EventDuration(track, before, length);
-            std::int32_t const first_half = whole - whole / 2;
-            auto& first = plan.extras[before];
-            first.twoChordTremolo = std::max<std::int32_t>(TwoChordTremoloPayload { event.payload() }.Strokes(), 1);
-            first.durationOverride = first_half;
-            auto& second = plan.extras[after];
-            second.twoChordStop = true;
-            second.twoChordTremolo = first.twoChordTremolo;
-            second.startOverride = track.Event(before)->StartTime + first_half;
-            second.durationOverride = std::max(whole / 2, 1);
-            break;
-        }
-        case EventKind::BreathMark:
-        case EventKind::Fermata: {
-            std::int32_t const before = PreviousSoundingChord(track, i, Graces::Excluded);
-            if (before < 0)
-                break;
-            if (event.Kind == EventKind::BreathMark) {
-                plan.extras[before].breath = true;
-            } else {
-                plan.extras[before].fermata = true;
-                plan.extras[before].fermataBelow = !BreathFermataPayload { event.payload() }.Above();
-            }
-            break;
-        }
-        case EventKind::OctaveLine: {
-            OctaveLinePayload const line { event.payload() };
-            std::int32_t const last = NthNextSoundingChord(track, i, line.ChordCount());
-            std::int32_t const shift = line.Style() == 0 ? 1 : line.Style() == 1 ? -1 : 0;
-            if (last < 0)
-                break;
-            for (std::int32_t j = i + 1; j <= last; ++j) {
-                if (IsChordKind(track.Event(j)->Kind) && shift != 0)
-                    plan.extras[j].octaveShift = shift;
-            }
-            plan.stops[last + 1].push_back(SpanStop::OctaveShift);
-            break;
-        }
-        case EventKind::CrescendoHairpin:
-        case EventKind::DecrescendoHairpin: {
-            std::int32_t const span = HairpinPayload { event.payload() }.Span();
-            std::int32_t end = span > 0 ? i + span : NextSoundingChord(track, i, Graces::Excluded) + 1;
-            end = std::clamp(end, i + 1, track.EventCount());
-            plan.stops[end].push_back(SpanStop::Wedge);
-            break;
-        }
-        default:
-            break;
+        for (auto const& note : voice.notes()) {
+            if (tied[note.StaffStep])
+                plan.tieStops.insert(std::int64_t { index } * 256 + note.StaffStep);
+            if (note.Tie != 0)
+                starts[start_count++] = note.StaffStep;
         }
     }
+    for (int v = 0; v < VoiceCount; ++v) {
+        if (work.Voice(v).Present && work.Voice(v).Sounding != 0) {
+            for (auto const& note : work.Voice(v).notes())
+                tied[note.StaffStep] = false;
+        }
+    }
+    for (std::size_t s = 0; s < start_count; ++s)
+        tied[starts[s]] = true;
+}
 
-    auto on_event = [&](std::int32_t id) -> ChordExtras* {
-        auto found = event_index.find(id);
-        if (found == event_index.end() || !IsChordKind(track.Event(found->second)->Kind))
-            return nullptr;
-        return &plan.extras[found->second];
-    };
-    auto on_voice = [&](std::int32_t id) -> ChordExtras* {
-        auto found = voice_event.find(id);
-        return found == voice_event.end() ? nullptr : &plan.extras[found->second];
-    };
+// The chord each voice slot belongs to, and the percussion sounds a drum track uses.
+void PlanVoices(TrackPlan& plan, std::int32_t index, TNoteWork const& work, EventIndex& voice_event)
+{
+    for (int v = 0; v < VoiceCount; ++v) {
+        auto const& voice = work.Voice(v);
+        if (!voice.Present)
+            continue;
+        voice_event.emplace(voice.VoiceId, index);
+        if (plan.track->Percussion == 1 && voice.Sounding != 0) {
+            for (auto const& note : voice.notes()) {
+                std::int32_t const key = note.SoundingKey + 12;
+                plan.drums.emplace(key, plan.id + "-I" + std::to_string(key));
+            }
+        }
+    }
+}
 
-    // Slurs take the lowest number that no open slur holds, as MusicXML numbers overlapping slurs.
+// What a sign between the chords adds to the chords around it, or the span it ends.
+void PlanSignEvent(TrackPlan& plan, std::int32_t i, std::int32_t length)
+{
+    auto const& track = *plan.track;
+    auto const& event = *track.Event(i);
+    switch (event.Kind) {
+    case EventKind::RolledChord: {
+        std::int32_t const next = NextSoundingChord(track, i, Graces::Excluded);
+        if (next >= 0) {
+            plan.extras[next].arpeggio = true;
+            plan.extras[next].arpeggioDown = RolledChordPayload { event.payload() }.Arrow() == 1;
+        }
+        break;
+    }
+    case EventKind::TwoChordTremolo: {
+        std::int32_t const before = PreviousSoundingChord(track, i, Graces::Excluded);
+        std::int32_t const after = NextSoundingChord(track, i, Graces::Excluded);
+        if (before < 0 || after < 0)
+            break;
+        // The two chords alternate through the first chord's time: each is written as half of it.
+        std::int32_t const whole = EventDuration(track, before, length);
+        std::int32_t const first_half = whole - whole / 2;
+        auto& first = plan.extras[before];
+        first.twoChordTremolo = std::max<std::int32_t>(TwoChordTremoloPayload { event.payload() }.Strokes(), 1);
+        first.durationOverride = first_half;
+        auto& second = plan.extras[after];
+        second.twoChordStop = true;
+        second.twoChordTremolo = first.twoChordTremolo;
+        second.startOverride = track.Event(before)->StartTime + first_half;
+        second.durationOverride = std::max(whole / 2, 1);
+        break;
+    }
+    case EventKind::BreathMark:
+    case EventKind::Fermata: {
+        std::int32_t const before = PreviousSoundingChord(track, i, Graces::Excluded);
+        if (before < 0)
+            break;
+        if (event.Kind == EventKind::BreathMark) {
+            plan.extras[before].breath = true;
+        } else {
+            plan.extras[before].fermata = true;
+            plan.extras[before].fermataBelow = !BreathFermataPayload { event.payload() }.Above();
+        }
+        break;
+    }
+    case EventKind::OctaveLine: {
+        OctaveLinePayload const line { event.payload() };
+        std::int32_t const last = NthNextSoundingChord(track, i, line.ChordCount());
+        std::int32_t const shift = line.Style() == 0 ? 1 : line.Style() == 1 ? -1 : 0;
+        if (last < 0)
+            break;
+        for (std::int32_t j = i + 1; j <= last; ++j) {
+            if (IsChordKind(track.Event(j)->Kind) && shift != 0)
+                plan.extras[j].octaveShift = shift;
+        }
+        plan.stops[last + 1].push_back(SpanStop::OctaveShift);
+        break;
+    }
+    case EventKind::CrescendoHairpin:
+    case EventKind::DecrescendoHairpin: {
+        std::int32_t const span = HairpinPayload { event.payload() }.Span();
+        std::int32_t end = span > 0 ? i + span : NextSoundingChord(track, i, Graces::Excluded) + 1;
+        end = std::clamp(end, i + 1, track.EventCount());
+        plan.stops[end].push_back(SpanStop::Wedge);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Slurs take the lowest number that no open slur holds, as MusicXML numbers overlapping slurs.
+void PlanSlurs(TrackPlan& plan, EventIndex const& event_index)
+{
+    auto const& track = *plan.track;
     struct Slur {
         std::int32_t start;
         std::int32_t end;
@@ -272,19 +263,12 @@ void Exporter::PlanExtras(TrackPlan& plan)
         plan.extras[slur.start].slurStarts.push_back(number);
         plan.extras[slur.end].slurStops.push_back(number);
     }
+}
 
-    for (auto const& fermata : track.Fermatas) {
-        if (auto* extras = on_event(fermata.EventId)) {
-            extras->fermata = true;
-            extras->fermataBelow = fermata.int24 != 1;
-        }
-    }
-    for (auto const& dynamic : track.Dynamics)
-        plan.dynamicMarks[dynamic.EventId].emplace_back(dynamic.Text, dynamic.Velocity);
-    for (auto const& breath : track.Breaths) {
-        if (auto* extras = on_event(breath.EventId))
-            extras->breath = true;
-    }
+// A trill on a chord, and the wavy line that runs to the last chord of its span.
+void PlanTrills(TrackPlan& plan, EventIndex const& event_index)
+{
+    auto const& track = *plan.track;
     for (auto const& trill : track.Trills) {
         auto found = event_index.find(trill.StartEventId);
         if (found == event_index.end() || !IsChordKind(track.Event(found->second)->Kind))
@@ -301,6 +285,37 @@ void Exporter::PlanExtras(TrackPlan& plan)
             }
         }
     }
+}
+
+// The annotations a track keeps beside its events: fermatas, breaths, dynamics, ornaments, note
+// marks, chord symbols and lyrics, each on the chord (or voice slot) it names.
+void PlanAnnotations(TrackPlan& plan, EventIndex const& event_index, EventIndex const& voice_event)
+{
+    auto const& track = *plan.track;
+    auto on_event = [&](std::int32_t id) -> ChordExtras* {
+        auto found = event_index.find(id);
+        if (found == event_index.end() || !IsChordKind(track.Event(found->second)->Kind))
+            return nullptr;
+        return &plan.extras[found->second];
+    };
+    auto on_voice = [&](std::int32_t id) -> ChordExtras* {
+        auto found = voice_event.find(id);
+        return found == voice_event.end() ? nullptr : &plan.extras[found->second];
+    };
+
+    for (auto const& fermata : track.Fermatas) {
+        if (auto* extras = on_event(fermata.EventId)) {
+            extras->fermata = true;
+            extras->fermataBelow = fermata.int24 != 1;
+        }
+    }
+    for (auto const& dynamic : track.Dynamics)
+        plan.dynamicMarks[dynamic.EventId].emplace_back(dynamic.Text, dynamic.Velocity);
+    for (auto const& breath : track.Breaths) {
+        if (auto* extras = on_event(breath.EventId))
+            extras->breath = true;
+    }
+    PlanTrills(plan, event_index);
     for (auto const& mordent : track.Mordents) {
         if (auto* extras = on_voice(mordent.VoiceId)) {
             // An auxiliary note above is the inverted mordent (no stroke), one below the mordent.
@@ -332,6 +347,248 @@ void Exporter::PlanExtras(TrackPlan& plan)
     }
 }
 
+// Lyrics go with the first voice slot that sounds, and so do the marks that belong to the whole
+// chord (slurs, ornaments, articulations, fermatas): each is written once.
+struct ChordLeads {
+    int lyricVoice { -1 };
+    int leadVoice { -1 };
+};
+
+ChordLeads FindChordLeads(TNoteWork const& work)
+{
+    ChordLeads leads;
+    for (int u = 0; u < VoiceCount && leads.lyricVoice < 0; ++u) {
+        auto const& other = work.Voice(u);
+        if (other.Present && leads.leadVoice < 0)
+            leads.leadVoice = u;
+        if (other.Present && other.Sounding != 0 && other.NoteCount > 0)
+            leads.lyricVoice = u;
+    }
+    if (leads.lyricVoice >= 0)
+        leads.leadVoice = leads.lyricVoice;
+    return leads;
+}
+
+// Where a voice's tuplet bracket opens and closes, and the proportion its notes are written with
+// (none when normal is 0).
+struct TupletMarks {
+    bool start { false };
+    bool stop { false };
+    std::int32_t actual { 0 };
+    std::int32_t normal { 0 };
+};
+
+// Tuplet brackets open on the first chord of a group and close on the one marked last; `open`
+// carries the voice slot's open bracket from chord to chord.
+TupletMarks FollowTuplet(TVoice const& voice, bool grace, bool& open)
+{
+    TupletMarks marks;
+    if (!grace && voice.TupletPosition != 0 && voice.TupletKind >= 2 && voice.TupletKind <= 12) {
+        marks.normal = TupletNormalNotes(voice.TupletKind, voice.TupletBase, marks.actual);
+        marks.start = !open;
+        marks.stop = voice.TupletPosition == 3;
+        open = !marks.stop;
+    } else if (!grace) {
+        open = false;
+    }
+    return marks;
+}
+
+// The written pitch of a note (unpitched on a drum track); returns the drum's instrument id.
+std::string WritePitch(
+    XmlWriter& xml, TrackPlan const& plan, TNote const& note, std::int32_t clef_offset, std::int32_t octave_shift)
+{
+    std::int32_t const f = note.StaffStep + clef_offset;
+    std::int32_t octave = FloorDiv(f, 7);
+    std::int32_t const degree = f - octave * 7;
+    if (plan.track->Percussion == 1) {
+        xml.Open("unpitched");
+        xml.Element("display-step", StepNames[static_cast<std::size_t>(degree)]);
+        xml.Element("display-octave", std::clamp(octave, 0, 9));
+        xml.Close();
+        if (auto drum = plan.drums.find(note.SoundingKey + 12); drum != plan.drums.end())
+            return drum->second;
+        return {};
+    }
+    std::int32_t const base = 12 * octave + ScaleSemitones[static_cast<std::size_t>(degree)];
+    std::int32_t alter = note.SoundingKey - base;
+    std::size_t step = static_cast<std::size_t>(degree);
+    if (alter < -2 || alter > 2) {
+        // A key the written step cannot reach: spelled from the key itself.
+        std::int32_t const key = note.SoundingKey;
+        static constexpr std::array<std::int32_t, 12> Letters = { 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 };
+        step = static_cast<std::size_t>(Letters[static_cast<std::size_t>(key % 12)]);
+        octave = key / 12;
+        alter = key % 12 - ScaleSemitones[step];
+    }
+    octave += octave_shift;
+    xml.Open("pitch");
+    xml.Element("step", StepNames[step]);
+    if (alter != 0)
+        xml.Element("alter", alter);
+    xml.Element("octave", std::clamp(octave, 0, 9));
+    xml.Close();
+    return {};
+}
+
+// A beam continued or ended without a begin starts where it is found; `open` carries the voice
+// slot's open beam from chord to chord.
+void WriteBeam(XmlWriter& xml, TVoice const& voice, bool& open)
+{
+    char const* beam = voice.BeamState == 2 ? "begin" : voice.BeamState == 3 ? "continue" : "end";
+    if (!open && voice.BeamState != 2)
+        beam = voice.BeamState == 3 ? "begin" : nullptr;
+    if (beam) {
+        xml.Element("beam", beam, { { "number", "1" } });
+        open = voice.BeamState != 1;
+    }
+}
+
+// What the notations of one written note hold: ties, slurs, tuplets, ornaments, articulations,
+// fermatas and arpeggios.
+struct NoteNotations {
+    TVoice const& voice;
+    TNote const* note;
+    ChordExtras const& extras;
+    TupletMarks tuplet;
+    bool first { false };
+    bool lead { false };
+    bool tieStop { false };
+    bool chordOrnaments { false };
+    bool ornaments { false };
+    bool articulations { false };
+    bool fretted { false };
+
+    NoteNotations(TVoice const& voice_, TNote const* note_, ChordExtras const& extras_, TupletMarks tuplet_,
+        bool first_, bool lead_, bool tie_stop)
+        : voice(voice_)
+        , note(note_)
+        , extras(extras_)
+        , tuplet(tuplet_)
+        , first(first_)
+        , lead(lead_)
+        , tieStop(tie_stop)
+    {
+        chordOrnaments = lead
+            && (extras.trill || extras.wavyStart || extras.wavyStop || extras.mordent || extras.invertedMordent
+                || extras.turn || extras.invertedTurn || extras.twoChordTremolo > 0);
+        ornaments = chordOrnaments || (first && voice.TremoloStrokes > 0);
+        articulations = lead && (!extras.articulations.empty() || extras.breath);
+        // A fret number sits on its string's line: the top line is the first string, two staff steps
+        // apart each, and the line of step 40 is the top one.
+        fretted = note && note->HeadKind >= FretHeadBase;
+    }
+
+    bool Any() const
+    {
+        return fretted || (note && (note->Tie != 0 || tieStop)) || (first && (tuplet.start || tuplet.stop))
+            || (lead && (!extras.slurStarts.empty() || !extras.slurStops.empty() || extras.fermata)) || ornaments
+            || articulations || (note && extras.arpeggio);
+    }
+};
+
+void WriteOrnaments(XmlWriter& xml, NoteNotations const& marks)
+{
+    auto const& extras = marks.extras;
+    bool const chord = marks.chordOrnaments;
+    xml.Open("ornaments");
+    if (chord && extras.trill)
+        xml.Element("trill-mark");
+    if (chord && extras.turn)
+        xml.Element("turn");
+    if (chord && extras.invertedTurn)
+        xml.Element("inverted-turn");
+    if (chord && extras.mordent)
+        xml.Element("mordent");
+    if (chord && extras.invertedMordent)
+        xml.Element("inverted-mordent");
+    if (chord && extras.wavyStart)
+        xml.Element("wavy-line", {}, { { "type", "start" } });
+    if (chord && extras.wavyStop)
+        xml.Element("wavy-line", {}, { { "type", "stop" } });
+    if (chord && extras.twoChordTremolo > 0)
+        xml.Element("tremolo", std::to_string(std::min(extras.twoChordTremolo, 8)),
+            { { "type", extras.twoChordStop ? "stop" : "start" } });
+    else if (marks.voice.TremoloStrokes > 0)
+        xml.Element("tremolo", std::to_string(std::min<int>(marks.voice.TremoloStrokes, 8)), { { "type", "single" } });
+    xml.Close();
+}
+
+void WriteNotations(XmlWriter& xml, NoteNotations const& marks)
+{
+    auto const& extras = marks.extras;
+    TNote const* note = marks.note;
+    xml.Open("notations");
+    if (marks.tieStop)
+        xml.Element("tied", {}, { { "type", "stop" } });
+    if (note && note->Tie != 0)
+        xml.Element("tied", {}, { { "type", "start" } });
+    if (marks.lead) {
+        for (std::int32_t number : extras.slurStops)
+            xml.Element("slur", {}, { { "type", "stop" }, { "number", std::to_string(number) } });
+        for (std::int32_t number : extras.slurStarts)
+            xml.Element("slur", {}, { { "type", "start" }, { "number", std::to_string(number) } });
+    }
+    if (marks.first) {
+        if (marks.tuplet.start)
+            xml.Element("tuplet", {},
+                { { "type", "start" }, { "bracket", "yes" },
+                    { "placement", marks.voice.TupletSide == 1 ? "above" : "below" } });
+        if (marks.tuplet.stop)
+            xml.Element("tuplet", {}, { { "type", "stop" } });
+    }
+    if (marks.ornaments)
+        WriteOrnaments(xml, marks);
+    if (marks.articulations) {
+        xml.Open("articulations");
+        for (auto const& name : extras.articulations)
+            xml.Element(name);
+        if (extras.breath)
+            xml.Element("breath-mark");
+        xml.Close();
+    }
+    if (marks.fretted) {
+        xml.Open("technical");
+        xml.Element("string", std::max(1, (TopStringStep - note->StaffStep) / 2 + 1));
+        xml.Element("fret", note->HeadKind - FretHeadBase);
+        xml.Close();
+    }
+    if (marks.lead && extras.fermata)
+        xml.Element("fermata", {}, { { "type", extras.fermataBelow ? "inverted" : "upright" } });
+    if (note && extras.arpeggio)
+        xml.Element("arpeggiate", {},
+            extras.arpeggioDown ? std::vector<XmlAttribute> { { "direction", "down" } } : std::vector<XmlAttribute> {});
+    xml.Close();
+}
+
+} // namespace
+
+void Exporter::PlanExtras(TrackPlan& plan)
+{
+    auto const& track = *plan.track;
+    EventIndex event_index;
+    EventIndex voice_event;
+    event_index.reserve(static_cast<std::size_t>(track.EventCount()));
+    TNoteWork work;
+    std::int32_t length = track.DefaultMeasureLength;
+    std::array<bool, 256> tied {};
+    for (std::int32_t i = 0; i < track.EventCount(); ++i) {
+        auto const& event = *track.Event(i);
+        length = MeasureLengthAfter(event, length);
+        event_index.emplace(event.EventId, i);
+        if (IsChordKind(event.Kind)) {
+            work.Decode(event.payload());
+            if (event.Kind == EventKind::Chord)
+                PlanTies(plan, i, work, tied);
+            PlanVoices(plan, i, work, voice_event);
+        } else {
+            PlanSignEvent(plan, i, length);
+        }
+    }
+    PlanSlurs(plan, event_index);
+    PlanAnnotations(plan, event_index, voice_event);
+}
+
 void Exporter::WriteVoice(TrackPlan const& plan, std::int32_t index, TNoteWork const& work, int v,
     std::int32_t measure_length, std::int32_t duration)
 {
@@ -344,34 +601,8 @@ void Exporter::WriteVoice(TrackPlan const& plan, std::int32_t index, TNoteWork c
     auto const found = plan.extras.find(index);
     ChordExtras const& extras = found == plan.extras.end() ? none : found->second;
     bool const whole_rest = rest && voice.Duration == 3840 && voice.TupletPosition == 0 && voice.Dots == 0;
-
-    // Lyrics go with the first voice slot that sounds, and so do the marks that belong to the
-    // whole chord (slurs, ornaments, articulations, fermatas): each is written once.
-    int lyric_voice = -1;
-    int lead_voice = -1;
-    for (int u = 0; u < VoiceCount && lyric_voice < 0; ++u) {
-        auto const& other = work.Voice(u);
-        if (other.Present && lead_voice < 0)
-            lead_voice = u;
-        if (other.Present && other.Sounding != 0 && other.NoteCount > 0)
-            lyric_voice = u;
-    }
-    if (lyric_voice >= 0)
-        lead_voice = lyric_voice;
-
-    // Tuplet brackets open on the first chord of a group and close on the one marked last.
-    bool tuplet_start = false;
-    bool tuplet_stop = false;
-    std::int32_t actual = 0;
-    std::int32_t normal = 0;
-    if (!grace && voice.TupletPosition != 0 && voice.TupletKind >= 2 && voice.TupletKind <= 12) {
-        normal = TupletNormalNotes(voice.TupletKind, voice.TupletBase, actual);
-        tuplet_start = !m_tupletOpen[static_cast<std::size_t>(v)];
-        tuplet_stop = voice.TupletPosition == 3;
-        m_tupletOpen[static_cast<std::size_t>(v)] = !tuplet_stop;
-    } else if (!grace) {
-        m_tupletOpen[static_cast<std::size_t>(v)] = false;
-    }
+    ChordLeads const leads = FindChordLeads(work);
+    TupletMarks const tuplet = FollowTuplet(voice, grace, m_tupletOpen[static_cast<std::size_t>(v)]);
     char const* const type = TypeName(voice.Duration);
     bool const beamable = voice.Duration < 960 && !rest;
 
@@ -391,36 +622,7 @@ void Exporter::WriteVoice(TrackPlan const& plan, std::int32_t index, TNoteWork c
             m_xml.Element("rest", {},
                 whole_rest ? std::vector<XmlAttribute> { { "measure", "yes" } } : std::vector<XmlAttribute> {});
         } else {
-            std::int32_t const f = note->StaffStep + m_clefOffset;
-            std::int32_t octave = FloorDiv(f, 7);
-            std::int32_t const degree = f - octave * 7;
-            if (track.Percussion == 1) {
-                m_xml.Open("unpitched");
-                m_xml.Element("display-step", StepNames[static_cast<std::size_t>(degree)]);
-                m_xml.Element("display-octave", std::clamp(octave, 0, 9));
-                m_xml.Close();
-                if (auto drum = plan.drums.find(note->SoundingKey + 12); drum != plan.drums.end())
-                    instrument = drum->second;
-            } else {
-                std::int32_t const base = 12 * octave + ScaleSemitones[static_cast<std::size_t>(degree)];
-                std::int32_t alter = note->SoundingKey - base;
-                std::size_t step = static_cast<std::size_t>(degree);
-                if (alter < -2 || alter > 2) {
-                    // A key the written step cannot reach: spelled from the key itself.
-                    std::int32_t const key = note->SoundingKey;
-                    static constexpr std::array<std::int32_t, 12> Letters = { 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 };
-                    step = static_cast<std::size_t>(Letters[static_cast<std::size_t>(key % 12)]);
-                    octave = key / 12;
-                    alter = key % 12 - ScaleSemitones[step];
-                }
-                octave += extras.octaveShift;
-                m_xml.Open("pitch");
-                m_xml.Element("step", StepNames[step]);
-                if (alter != 0)
-                    m_xml.Element("alter", alter);
-                m_xml.Element("octave", std::clamp(octave, 0, 9));
-                m_xml.Close();
-            }
+            instrument = WritePitch(m_xml, plan, *note, m_clefOffset, extras.octaveShift);
         }
         if (!grace)
             m_xml.Element("duration", duration);
@@ -441,10 +643,10 @@ void Exporter::WriteVoice(TrackPlan const& plan, std::int32_t index, TNoteWork c
             if (char const* accidental = AccidentalName(note->Accidental))
                 m_xml.Element("accidental", accidental);
         }
-        if (normal > 0 || extras.twoChordTremolo > 0) {
+        if (tuplet.normal > 0 || extras.twoChordTremolo > 0) {
             m_xml.Open("time-modification");
-            m_xml.Element("actual-notes", normal > 0 ? actual : 2);
-            m_xml.Element("normal-notes", normal > 0 ? normal : 1);
+            m_xml.Element("actual-notes", tuplet.normal > 0 ? tuplet.actual : 2);
+            m_xml.Element("normal-notes", tuplet.normal > 0 ? tuplet.normal : 1);
             m_xml.Close();
         }
         if (!rest && voice.Duration < 3840) {
@@ -453,100 +655,14 @@ void Exporter::WriteVoice(TrackPlan const& plan, std::int32_t index, TNoteWork c
         }
         if (note && track.Percussion == 1 && note->HeadKind == 1)
             m_xml.Element("notehead", "x");
-        if (n == 0 && beamable && voice.BeamState != 0) {
-            char const* beam = voice.BeamState == 2 ? "begin" : voice.BeamState == 3 ? "continue" : "end";
-            auto& open = m_beamOpen[static_cast<std::size_t>(v)];
-            // A beam continued or ended without a begin starts where it is found.
-            if (!open && voice.BeamState != 2)
-                beam = voice.BeamState == 3 ? "begin" : nullptr;
-            if (beam) {
-                m_xml.Element("beam", beam, { { "number", "1" } });
-                open = voice.BeamState != 1;
-            }
-        }
+        if (n == 0 && beamable && voice.BeamState != 0)
+            WriteBeam(m_xml, voice, m_beamOpen[static_cast<std::size_t>(v)]);
 
-        // Notations: ties, slurs, tuplets, ornaments, articulations, fermatas and arpeggios.
         bool const first = n == 0;
-        bool const lead = first && v == lead_voice;
-        bool const chord_ornaments = lead
-            && (extras.trill || extras.wavyStart || extras.wavyStop || extras.mordent || extras.invertedMordent
-                || extras.turn || extras.invertedTurn || extras.twoChordTremolo > 0);
-        bool const ornaments = chord_ornaments || (first && voice.TremoloStrokes > 0);
-        bool const articulations = lead && (!extras.articulations.empty() || extras.breath);
-        // A fret number sits on its string's line: the top line is the first string, two staff steps
-        // apart each, and the line of step 40 is the top one.
-        bool const fretted = note && note->HeadKind >= FretHeadBase;
-        bool const notations = fretted || (note && (note->Tie != 0 || tie_stop))
-            || (first && (tuplet_start || tuplet_stop))
-            || (lead && (!extras.slurStarts.empty() || !extras.slurStops.empty() || extras.fermata)) || ornaments
-            || articulations || (note && extras.arpeggio);
-        if (notations) {
-            m_xml.Open("notations");
-            if (tie_stop)
-                m_xml.Element("tied", {}, { { "type", "stop" } });
-            if (note && note->Tie != 0)
-                m_xml.Element("tied", {}, { { "type", "start" } });
-            if (lead) {
-                for (std::int32_t number : extras.slurStops)
-                    m_xml.Element("slur", {}, { { "type", "stop" }, { "number", std::to_string(number) } });
-                for (std::int32_t number : extras.slurStarts)
-                    m_xml.Element("slur", {}, { { "type", "start" }, { "number", std::to_string(number) } });
-            }
-            if (first) {
-                if (tuplet_start)
-                    m_xml.Element("tuplet", {},
-                        { { "type", "start" }, { "bracket", "yes" },
-                            { "placement", voice.TupletSide == 1 ? "above" : "below" } });
-                if (tuplet_stop)
-                    m_xml.Element("tuplet", {}, { { "type", "stop" } });
-            }
-            if (ornaments) {
-                m_xml.Open("ornaments");
-                if (chord_ornaments && extras.trill)
-                    m_xml.Element("trill-mark");
-                if (chord_ornaments && extras.turn)
-                    m_xml.Element("turn");
-                if (chord_ornaments && extras.invertedTurn)
-                    m_xml.Element("inverted-turn");
-                if (chord_ornaments && extras.mordent)
-                    m_xml.Element("mordent");
-                if (chord_ornaments && extras.invertedMordent)
-                    m_xml.Element("inverted-mordent");
-                if (chord_ornaments && extras.wavyStart)
-                    m_xml.Element("wavy-line", {}, { { "type", "start" } });
-                if (chord_ornaments && extras.wavyStop)
-                    m_xml.Element("wavy-line", {}, { { "type", "stop" } });
-                if (chord_ornaments && extras.twoChordTremolo > 0)
-                    m_xml.Element("tremolo", std::to_string(std::min(extras.twoChordTremolo, 8)),
-                        { { "type", extras.twoChordStop ? "stop" : "start" } });
-                else if (voice.TremoloStrokes > 0)
-                    m_xml.Element(
-                        "tremolo", std::to_string(std::min<int>(voice.TremoloStrokes, 8)), { { "type", "single" } });
-                m_xml.Close();
-            }
-            if (articulations) {
-                m_xml.Open("articulations");
-                for (auto const& name : extras.articulations)
-                    m_xml.Element(name);
-                if (extras.breath)
-                    m_xml.Element("breath-mark");
-                m_xml.Close();
-            }
-            if (fretted) {
-                m_xml.Open("technical");
-                m_xml.Element("string", std::max(1, (TopStringStep - note->StaffStep) / 2 + 1));
-                m_xml.Element("fret", note->HeadKind - FretHeadBase);
-                m_xml.Close();
-            }
-            if (lead && extras.fermata)
-                m_xml.Element("fermata", {}, { { "type", extras.fermataBelow ? "inverted" : "upright" } });
-            if (note && extras.arpeggio)
-                m_xml.Element("arpeggiate", {},
-                    extras.arpeggioDown ? std::vector<XmlAttribute> { { "direction", "down" } }
-                                        : std::vector<XmlAttribute> {});
-            m_xml.Close();
-        }
-        if (first && v == lyric_voice && !grace)
+        NoteNotations const marks { voice, note, extras, tuplet, first, first && v == leads.leadVoice, tie_stop };
+        if (marks.Any())
+            WriteNotations(m_xml, marks);
+        if (first && v == leads.lyricVoice && !grace)
             WriteLyrics(plan, event.EventId);
         m_xml.Close();
     }

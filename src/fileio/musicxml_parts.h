@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -133,6 +134,14 @@ private:
 
     // musicxml_directions.cpp: the signs between the chords, and barlines.
     void WriteDirectionEvent(TrackPlan const& plan, std::int32_t index);
+    // One direction: its placement, what goes in its direction type, and its sound.
+    void WriteDirection(
+        char const* placement, std::function<void()> const& content, std::vector<XmlAttribute> const& sound = {});
+    void WriteWords(std::string const& text, char const* placement, std::vector<XmlAttribute> const& sound = {});
+    void WriteNavigation(EventKind kind, std::function<void()> const& content, std::vector<XmlAttribute> const& sound);
+    // Segno, coda, the jumps and Fine; false for any other kind.
+    bool WriteNavigationEvent(EventKind kind);
+    void WriteTempoMark(TNoteEvent const& event);
     void WriteStops(TrackPlan const& plan, std::int32_t index);
     void WriteDynamicMark(std::string const& text, std::int32_t velocity);
     // Whether a mark for the whole score is printed here: not where a part above printed it.

@@ -309,17 +309,9 @@ void TMidiGenerator::TwoChordTremolo(std::int32_t a, std::int32_t sign, std::int
     }
 }
 
-std::int32_t TMidiGenerator::Chord(std::int32_t index, std::int32_t offset)
+std::int32_t TMidiGenerator::TwoChordTremoloPartner(std::int32_t index, std::int32_t& sign) const
 {
-    auto const& event = *m_track->Event(index);
-    std::int32_t next = index + 1;
-    if (m_octave_last >= 0 && index > m_octave_last)
-        m_octave_last = -1;
-
-    // A two-chord tremolo: a tremolo sign after the chord, before any other chord or barline,
-    // and a chord after the sign.
-    std::int32_t partner = -1;
-    std::int32_t sign = -1;
+    sign = -1;
     for (std::int32_t j = index + 1; j < m_track->EventCount(); ++j) {
         EventKind const kind = m_track->Event(j)->Kind;
         if (kind == EventKind::Chord || IsBarlineKind(kind))
@@ -331,155 +323,151 @@ std::int32_t TMidiGenerator::Chord(std::int32_t index, std::int32_t offset)
     }
     if (sign >= 0) {
         for (std::int32_t j = sign + 1; j < m_track->EventCount(); ++j) {
-            if (m_track->Event(j)->Kind == EventKind::Chord) {
-                partner = j;
-                break;
-            }
+            if (m_track->Event(j)->Kind == EventKind::Chord)
+                return j;
         }
     }
+    return -1;
+}
 
-    TNoteWork work;
-    work.Decode(event.payload());
-    std::int32_t const t = m_track->PlayTranspose & 0xff;
-    std::int64_t const start = performance_time(event, offset);
-    Source const source { index, event.Kan };
-    std::uint8_t const note_style = first_present_grace_style(work);
-    std::int64_t const debt = m_grace_debt;
-
-    for (int v = 0; v < VoiceCount; ++v) {
-        if (partner >= 0) {
-            TwoChordTremolo(index, sign, partner, v, offset);
-            next = partner + 1;
-            continue;
+bool TMidiGenerator::PlayTremolo(ChordNote const& n)
+{
+    TVoice const& voice = n.voice;
+    if (m_track->Tremolos.IndexOfOwner(n.event.EventId) >= 0) {
+        for (std::int64_t o = 0; o < voice.Duration; o += OrnamentNote)
+            AddNote(n.source, n.start + o, n.start + o + OrnamentNote, n.key, voice.Velocity);
+        return true;
+    }
+    if (voice.TremoloStrokes >= 1 && voice.TremoloStrokes <= 4) {
+        std::int64_t const c = tremolo_note_length(voice);
+        std::int64_t const d = voice.Duration;
+        std::int64_t const end = n.start + d + (voice.Dots >= 1 ? d / 2 : 0) + (voice.Dots >= 2 ? d / 4 : 0);
+        if (c > 0) {
+            for (std::int64_t on = n.start; on < end; on += c)
+                AddNote(n.source, on, on + c, n.key, voice.Velocity);
         }
-        TVoice const& voice = work.Voice(v);
-        if (!voice_sounds(voice) || voice.NoteCount == 0)
-            continue;
-        for (auto const& note : voice.notes()) {
-            std::uint8_t const step = note.StaffStep;
-            std::uint8_t const key = key_plus(note.SoundingKey, t);
-            if (m_track->Tremolos.IndexOfOwner(event.EventId) >= 0) {
-                for (std::int64_t o = 0; o < voice.Duration; o += OrnamentNote)
-                    AddNote(source, start + o, start + o + OrnamentNote, key, voice.Velocity);
-                continue;
-            }
-            if (voice.TremoloStrokes >= 1 && voice.TremoloStrokes <= 4) {
-                std::int64_t const c = tremolo_note_length(voice);
-                std::int64_t const d = voice.Duration;
-                std::int64_t const end = start + d + (voice.Dots >= 1 ? d / 2 : 0) + (voice.Dots >= 2 ? d / 4 : 0);
-                if (c > 0) {
-                    for (std::int64_t on = start; on < end; on += c)
-                        AddNote(source, on, on + c, key, voice.Velocity);
-                }
-                continue;
-            }
-            std::int32_t const tied = m_state.Ties.Find(index, step, voice.VoiceId);
-            if (tied >= 0) {
-                m_state.Ties.Delete(tied);
-                continue;
-            }
-            if (ContinuesTie(index, v, step))
-                continue;
+        return true;
+    }
+    return false;
+}
 
-            bool plain = true;
-            std::int32_t const trill = m_track->Trills.IndexOfOwner(event.EventId);
-            if (trill >= 0) {
-                plain = false;
-                std::int64_t length = voice.Duration;
-                if (note.Tie != 0)
-                    length = TieSpan(index, step, -1, length);
-                std::uint8_t const upper = key_plus(note.SoundingKey, m_track->Trills.Item(trill).Interval + t);
-                int n = 0;
-                for (std::int64_t o = 0; o < length; o += TrillNote, ++n) {
-                    AddNote(source, start + o, start + o + TrillNote, n % 2 == 0 ? key : upper, voice.Velocity,
-                        n == 0 ? Report::Listener : Report::Silent);
-                }
-            }
-            std::int32_t const mordent = m_track->Mordents.IndexOfOwner(voice.VoiceId);
-            if (mordent >= 0) {
-                plain = false;
-                std::uint8_t const other = key_plus(note.SoundingKey, m_track->Mordents.Item(mordent).Interval + t);
-                AddNote(source, start, start + OrnamentNote, key, voice.Velocity);
-                AddNote(source, start + OrnamentNote, start + 2 * OrnamentNote, other, voice.Velocity);
-                AddNote(source, start + 2 * OrnamentNote, start + voice.Duration, key, voice.Velocity);
-            }
-            std::int32_t const turn = m_track->Turns.IndexOfOwner(voice.VoiceId);
-            if (turn >= 0) {
-                auto const& object = m_track->Turns.Item(turn);
-                std::array<std::uint8_t, 5> keys { key, key, key, key, key };
-                if (object.TurnKind <= 3) {
-                    keys[1] = key_plus(note.SoundingKey, object.UpperInterval + t);
-                    keys[3] = key_plus(note.SoundingKey, object.LowerInterval + t);
-                } else if (object.TurnKind <= 7) {
-                    keys[1] = key_plus(note.SoundingKey, object.LowerInterval + t);
-                    keys[3] = key_plus(note.SoundingKey, object.UpperInterval + t);
-                }
-                std::int64_t const r = voice.Duration;
-                if (object.TurnStyle == 0) {
-                    std::int64_t o = 0;
-                    int n = 0;
-                    for (; n < 4 && r - o > OrnamentNote; ++n, o += OrnamentNote)
-                        AddNote(source, start + o, start + o + OrnamentNote, keys[n], voice.Velocity);
-                    if (n == 4 && r - o > 0)
-                        AddNote(source, start + o, start + r, keys[4], voice.Velocity);
-                } else if (object.TurnStyle == 1) {
-                    std::int64_t const first = r / OrnamentNote > 4 ? r - 4 * OrnamentNote : 0;
-                    AddNote(source, start, start + first, keys[0], voice.Velocity);
-                    for (int n = 1; n < 5; ++n) {
-                        std::int64_t const on = start + first + (n - 1) * OrnamentNote;
-                        AddNote(source, on, on + OrnamentNote, keys[n], voice.Velocity);
-                    }
-                }
-            }
-            if (!plain)
-                continue;
-
-            std::int64_t length = written_length(voice);
-            if (event.Kind == EventKind::Chord) {
-                length -= debt;
-            } else if (event.Kind == EventKind::Grace) {
-                if (note_style == 1 || note_style == 3)
-                    length /= 4;
-            } else if (note_style == 4 || note_style == 6) {
-                length /= 4;
-            }
-            std::int32_t const mark = m_track->NoteMarks.IndexOfOwner(voice.VoiceId);
-            if (mark >= 0)
-                length = static_cast<std::int64_t>(m_track->NoteMarks.Item(mark).LengthPercent) * length / 100;
-            if (note.Tie != 0)
-                length = TieSpan(index, step, v, length);
-
-            std::int64_t const end = start + length;
-            if (m_octave_last < 0) {
-                AddNote(source, start, end, key, voice.Velocity);
-                continue;
-            }
-            switch (m_octave_style) {
-            case 0:
-                AddNote(source, start, end, key_plus(key, 12), voice.Velocity);
-                break;
-            case 1:
-                AddNote(source, start, end, key_plus(key, -12), voice.Velocity);
-                break;
-            case 2:
-                AddNote(source, start, end, key, voice.Velocity);
-                AddNote(source, start, end, key_plus(key, 12), voice.Velocity);
-                break;
-            case 3:
-                AddNote(source, start, end, key, voice.Velocity);
-                AddNote(source, start, end, key_plus(key, -12), voice.Velocity);
-                break;
-            default:
-                break;
-            }
+void TMidiGenerator::PlayTurn(ChordNote const& n, std::int32_t turn)
+{
+    auto const& object = m_track->Turns.Item(turn);
+    TVoice const& voice = n.voice;
+    std::uint8_t const key = n.key;
+    std::array<std::uint8_t, 5> keys { key, key, key, key, key };
+    if (object.TurnKind <= 3) {
+        keys[1] = key_plus(n.note.SoundingKey, object.UpperInterval + n.transpose);
+        keys[3] = key_plus(n.note.SoundingKey, object.LowerInterval + n.transpose);
+    } else if (object.TurnKind <= 7) {
+        keys[1] = key_plus(n.note.SoundingKey, object.LowerInterval + n.transpose);
+        keys[3] = key_plus(n.note.SoundingKey, object.UpperInterval + n.transpose);
+    }
+    std::int64_t const r = voice.Duration;
+    std::int64_t const start = n.start;
+    if (object.TurnStyle == 0) {
+        std::int64_t o = 0;
+        int i = 0;
+        for (; i < 4 && r - o > OrnamentNote; ++i, o += OrnamentNote)
+            AddNote(n.source, start + o, start + o + OrnamentNote, keys[i], voice.Velocity);
+        if (i == 4 && r - o > 0)
+            AddNote(n.source, start + o, start + r, keys[4], voice.Velocity);
+    } else if (object.TurnStyle == 1) {
+        std::int64_t const first = r / OrnamentNote > 4 ? r - 4 * OrnamentNote : 0;
+        AddNote(n.source, start, start + first, keys[0], voice.Velocity);
+        for (int i = 1; i < 5; ++i) {
+            std::int64_t const on = start + first + (i - 1) * OrnamentNote;
+            AddNote(n.source, on, on + OrnamentNote, keys[i], voice.Velocity);
         }
     }
+}
 
-    // The grace debt: the time the graces before a chord took from it, as the start times
-    // count it once per grace event.
-    if (event.Kind == EventKind::Chord) {
+bool TMidiGenerator::PlayOrnaments(ChordNote const& n)
+{
+    TVoice const& voice = n.voice;
+    std::int32_t const index = n.source.index;
+    std::uint8_t const step = n.note.StaffStep;
+    bool played = false;
+    std::int32_t const trill = m_track->Trills.IndexOfOwner(n.event.EventId);
+    if (trill >= 0) {
+        played = true;
+        std::int64_t length = voice.Duration;
+        if (n.note.Tie != 0)
+            length = TieSpan(index, step, -1, length);
+        std::uint8_t const upper = key_plus(n.note.SoundingKey, m_track->Trills.Item(trill).Interval + n.transpose);
+        int i = 0;
+        for (std::int64_t o = 0; o < length; o += TrillNote, ++i) {
+            AddNote(n.source, n.start + o, n.start + o + TrillNote, i % 2 == 0 ? n.key : upper, voice.Velocity,
+                i == 0 ? Report::Listener : Report::Silent);
+        }
+    }
+    std::int32_t const mordent = m_track->Mordents.IndexOfOwner(voice.VoiceId);
+    if (mordent >= 0) {
+        played = true;
+        std::uint8_t const other = key_plus(n.note.SoundingKey, m_track->Mordents.Item(mordent).Interval + n.transpose);
+        AddNote(n.source, n.start, n.start + OrnamentNote, n.key, voice.Velocity);
+        AddNote(n.source, n.start + OrnamentNote, n.start + 2 * OrnamentNote, other, voice.Velocity);
+        AddNote(n.source, n.start + 2 * OrnamentNote, n.start + voice.Duration, n.key, voice.Velocity);
+    }
+    std::int32_t const turn = m_track->Turns.IndexOfOwner(voice.VoiceId);
+    // A turn's notes sound over the written note, which is played as well.
+    if (turn >= 0)
+        PlayTurn(n, turn);
+    return played;
+}
+
+void TMidiGenerator::PlayWritten(ChordNote const& n, std::uint8_t grace_style, std::int64_t debt)
+{
+    TVoice const& voice = n.voice;
+    std::int64_t length = written_length(voice);
+    if (n.event.Kind == EventKind::Chord) {
+        length -= debt;
+    } else if (n.event.Kind == EventKind::Grace) {
+        if (grace_style == 1 || grace_style == 3)
+            length /= 4;
+    } else if (grace_style == 4 || grace_style == 6) {
+        length /= 4;
+    }
+    std::int32_t const mark = m_track->NoteMarks.IndexOfOwner(voice.VoiceId);
+    if (mark >= 0)
+        length = static_cast<std::int64_t>(m_track->NoteMarks.Item(mark).LengthPercent) * length / 100;
+    if (n.note.Tie != 0)
+        length = TieSpan(n.source.index, n.note.StaffStep, n.slot, length);
+
+    // Under an octave line the note sounds an octave away, or doubled by it.
+    std::int64_t const end = n.start + length;
+    std::uint8_t const key = n.key;
+    if (m_octave_last < 0) {
+        AddNote(n.source, n.start, end, key, voice.Velocity);
+        return;
+    }
+    switch (m_octave_style) {
+    case 0:
+        AddNote(n.source, n.start, end, key_plus(key, 12), voice.Velocity);
+        break;
+    case 1:
+        AddNote(n.source, n.start, end, key_plus(key, -12), voice.Velocity);
+        break;
+    case 2:
+        AddNote(n.source, n.start, end, key, voice.Velocity);
+        AddNote(n.source, n.start, end, key_plus(key, 12), voice.Velocity);
+        break;
+    case 3:
+        AddNote(n.source, n.start, end, key, voice.Velocity);
+        AddNote(n.source, n.start, end, key_plus(key, -12), voice.Velocity);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMidiGenerator::AddGraceDebt(std::int32_t index, TNoteWork const& work)
+{
+    EventKind const kind = m_track->Event(index)->Kind;
+    if (kind == EventKind::Chord) {
         m_grace_debt = 0;
-    } else if (event.Kind == EventKind::Grace) {
+    } else if (kind == EventKind::Grace) {
         std::uint8_t const style = last_grace_style(work);
         std::int64_t const duration = work.ChordDuration(MeasureLengthAt(*m_track, index));
         if (style == 1 || style == 3)
@@ -487,7 +475,53 @@ std::int32_t TMidiGenerator::Chord(std::int32_t index, std::int32_t offset)
         else if (style == 2)
             m_grace_debt += duration;
     }
-    return next;
+}
+
+std::int32_t TMidiGenerator::Chord(std::int32_t index, std::int32_t offset)
+{
+    auto const& event = *m_track->Event(index);
+    if (m_octave_last >= 0 && index > m_octave_last)
+        m_octave_last = -1;
+
+    TNoteWork work;
+    work.Decode(event.payload());
+    std::int32_t sign = -1;
+    std::int32_t const partner = TwoChordTremoloPartner(index, sign);
+    if (partner >= 0) {
+        for (int v = 0; v < VoiceCount; ++v)
+            TwoChordTremolo(index, sign, partner, v, offset);
+        AddGraceDebt(index, work);
+        return partner + 1;
+    }
+
+    std::int32_t const t = m_track->PlayTranspose & 0xff;
+    std::int64_t const start = performance_time(event, offset);
+    std::uint8_t const grace_style = first_present_grace_style(work);
+    std::int64_t const debt = m_grace_debt;
+    for (int v = 0; v < VoiceCount; ++v) {
+        TVoice const& voice = work.Voice(v);
+        if (!voice_sounds(voice) || voice.NoteCount == 0)
+            continue;
+        for (auto const& note : voice.notes()) {
+            ChordNote const n { { index, event.Kan }, event, voice, note, v, start, t, key_plus(note.SoundingKey, t) };
+            if (PlayTremolo(n))
+                continue;
+            std::int32_t const tied = m_state.Ties.Find(index, note.StaffStep, voice.VoiceId);
+            if (tied >= 0) {
+                m_state.Ties.Delete(tied);
+                continue;
+            }
+            if (ContinuesTie(index, v, note.StaffStep))
+                continue;
+            if (!PlayOrnaments(n))
+                PlayWritten(n, grace_style, debt);
+        }
+    }
+
+    // The grace debt: the time the graces before a chord took from it, as the start times
+    // count it once per grace event.
+    AddGraceDebt(index, work);
+    return index + 1;
 }
 
 std::int32_t TMidiGenerator::RolledChord(std::int32_t index, std::int32_t offset)

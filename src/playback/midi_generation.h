@@ -6,6 +6,7 @@
 // debt and the octave line in force.
 
 #include "document/note_data.h"
+#include "document/note_work.h"
 #include "playback/midi_event_list.h"
 #include "playback/play_lists.h"
 
@@ -60,6 +61,32 @@ private:
     // that of the voice in which the continuation was found.
     std::int64_t TieSpan(std::int32_t index, std::uint8_t step, int slot, std::int64_t length);
     bool ContinuesTie(std::int32_t index, int slot, std::uint8_t step) const;
+
+    // One note of a chord event as it is played: where it comes from, when it starts and the key
+    // it sounds (the track's play transposition added).
+    struct ChordNote {
+        Source source;
+        TNoteEvent const& event;
+        TVoice const& voice;
+        TNote const& note;
+        int slot;
+        std::int64_t start;
+        std::int32_t transpose;
+        std::uint8_t key;
+    };
+    // The chord a two-chord tremolo pairs with this one: a tremolo sign after the chord, before
+    // any other chord or barline, and a chord after the sign; -1 when there is none.
+    std::int32_t TwoChordTremoloPartner(std::int32_t index, std::int32_t& sign) const;
+    // The repeated notes of a tremolo (a tremolo annotation or the voice's strokes); false when
+    // the note has none.
+    bool PlayTremolo(ChordNote const& note);
+    // A trill, mordent or turn on the note; false when the note still sounds as written (it has
+    // none, or only a turn).
+    bool PlayOrnaments(ChordNote const& note);
+    void PlayTurn(ChordNote const& note, std::int32_t turn);
+    // The note for its written length, shortened by graces and note marks, lengthened by ties.
+    void PlayWritten(ChordNote const& note, std::uint8_t grace_style, std::int64_t debt);
+    void AddGraceDebt(std::int32_t index, TNoteWork const& work);
 
     TNoteData const& m_document;
     TPlayState& m_state;

@@ -2,6 +2,7 @@
 // nv render of the same pages.
 
 #include "print_fixture.h"
+#include "support/run_nv.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string nv_binary()
-{
-    return std::string(NV_BINARY_DIR) + "/nv";
-}
-
 std::string example(std::string const& name)
 {
     return std::string(NV_EXAMPLES_DIR) + "/" + name + ".nvd";
@@ -31,7 +27,7 @@ constexpr char const* A4 = "A4용지 210X297(mm)";
 TEST_F(PrintTest, PrintersListsTheQueueAsTheDefault)
 {
     int status = 0;
-    std::string const out = test::run_command({ nv_binary(), "printers" }, status);
+    std::string const out = test::run_command({ test::nv_program(), "printers" }, status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find("* " + printer->QueueName()), std::string::npos) << out;
 }
@@ -42,7 +38,7 @@ TEST_F(PrintTest, TheReceivedPagesMatchRender)
     fs::create_directories(dir);
     int status = 0;
     std::cout << test::run_command({ "sh", "-c",
-                                       nv_binary() + " print " + example("clefs_and_signs") + " --printer "
+                                       test::nv_program() + " print " + example("clefs_and_signs") + " --printer "
                                            + printer->QueueName() + " --paper '" + A4 + "' --pen 2 --dpi 300 2>&1" },
         status);
     ASSERT_EQ(status, 0);
@@ -51,7 +47,7 @@ TEST_F(PrintTest, TheReceivedPagesMatchRender)
     ASSERT_EQ(test::pdf_page_count(files.front()), 2);
     test::run_command({ "pdftoppm", "-r", "300", "-png", files.front().string(), (dir / "sheet").string() }, status);
     ASSERT_EQ(status, 0);
-    test::run_command({ nv_binary(), "render", example("clefs_and_signs"), "--all", "--paper", A4, "--pen", "2",
+    test::run_command({ test::nv_program(), "render", example("clefs_and_signs"), "--all", "--paper", A4, "--pen", "2",
                           "--dpi", "300", "-o", (dir / "page.png").string() },
         status);
     ASSERT_EQ(status, 0);
@@ -77,8 +73,9 @@ TEST_F(PrintTest, CopiesOfATypedRangeTransposed)
     fs::create_directories(dir);
     int status = 0;
     // The range counts from 0: 1-1 is the second page.
-    test::run_command({ nv_binary(), "print", example("clefs_and_signs"), "--printer", printer->QueueName(), "--paper",
-                          A4, "--range", "1-1", "--copies", "2", "--transpose", "2", "--pen", "2", "--dpi", "300" },
+    test::run_command(
+        { test::nv_program(), "print", example("clefs_and_signs"), "--printer", printer->QueueName(), "--paper", A4,
+            "--range", "1-1", "--copies", "2", "--transpose", "2", "--pen", "2", "--dpi", "300" },
         status);
     ASSERT_EQ(status, 0);
     // The copies are one job with its copies option at 2; its sheet is the page, once or, where
@@ -94,8 +91,9 @@ TEST_F(PrintTest, CopiesOfATypedRangeTransposed)
     // The sheet is the second page two semitones up, and plainly not the page as written.
     test::PngDifference result[2];
     for (bool const transposed : { true, false }) {
-        std::vector<std::string> render { nv_binary(), "render", example("clefs_and_signs"), "--page", "2", "--paper",
-            A4, "--pen", "2", "--dpi", "300", "-o", (dir / (transposed ? "up.png" : "written.png")).string() };
+        std::vector<std::string> render { test::nv_program(), "render", example("clefs_and_signs"), "--page", "2",
+            "--paper", A4, "--pen", "2", "--dpi", "300", "-o",
+            (dir / (transposed ? "up.png" : "written.png")).string() };
         if (transposed) {
             render.push_back("--transpose");
             render.push_back("2");
@@ -124,7 +122,7 @@ TEST_F(PrintTest, CopiesOfATypedRangeTransposed)
 TEST_F(PrintTest, APrinterByItsAddress)
 {
     int status = 0;
-    test::run_command({ nv_binary(), "print", example("drum_part"), "--printer", printer->Address() }, status);
+    test::run_command({ test::nv_program(), "print", example("drum_part"), "--printer", printer->Address() }, status);
     ASSERT_EQ(status, 0);
     auto const files = printer->WaitForJobs(1);
     ASSERT_EQ(files.size(), 1u);
@@ -136,7 +134,7 @@ TEST(PrintCommand, WithoutAScheduler)
     test::NoCupsScheduler nobody;
     int status = 0;
     std::string const out
-        = test::run_command({ "sh", "-c", nv_binary() + " print " + example("drum_part") + " 2>&1" }, status);
+        = test::run_command({ "sh", "-c", test::nv_program() + " print " + example("drum_part") + " 2>&1" }, status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find(print_texts::NoPrinter), std::string::npos) << out;
 }

@@ -5,6 +5,7 @@
 
 #include "control/note_print_form.h"
 #include "cups_test_printer.h"
+#include "support/run_nv.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string nv_binary()
-{
-    return std::string(NV_BINARY_DIR) + "/nv";
-}
-
 std::string example(std::string const& name)
 {
     return std::string(NV_EXAMPLES_DIR) + "/" + name + ".nvd";
-}
-
-// nv with its arguments, standard error joined to the output.
-std::string run_nv(std::string const& arguments, int& status)
-{
-    return test::run_command({ "sh", "-c", nv_binary() + " " + arguments + " 2>&1" }, status);
 }
 
 constexpr char const* A4Score = "A4용지 210X297(mm)";
@@ -67,13 +57,13 @@ TEST(PrintPaper, AQueueAsAUserMakesItPrintsOnItsOwnPaper)
         if (!printer)
             GTEST_SKIP() << why;
         int status = 0;
-        std::string const listed = run_nv("printers", status);
+        std::string const listed = test::run_nv_output("printers", status);
         EXPECT_EQ(status, 0);
         EXPECT_NE(listed.find("paper " + std::string(c.printer_paper)), std::string::npos) << listed;
 
         fs::path const dir = fs::temp_directory_path() / ("nv-print-paper-" + std::to_string(getpid()));
         fs::create_directories(dir);
-        std::string const printed = run_nv(
+        std::string const printed = test::run_nv_output(
             "print " + example("choral_repeats") + " --paper '" + c.score_paper + "' --pen 2 --dpi 300 --current 1",
             status);
         std::cout << printed;
@@ -90,8 +80,8 @@ TEST(PrintPaper, AQueueAsAUserMakesItPrintsOnItsOwnPaper)
             { "pdftoppm", "-r", "300", "-png", "-singlefile", files.front().string(), (dir / "sheet").string() },
             status);
         ASSERT_EQ(status, 0);
-        test::run_command({ nv_binary(), "render", example("choral_repeats"), "--page", "1", "--paper", c.score_paper,
-                              "--pen", "2", "--dpi", "300", "-o", (dir / "page.png").string() },
+        test::run_command({ test::nv_program(), "render", example("choral_repeats"), "--page", "1", "--paper",
+                              c.score_paper, "--pen", "2", "--dpi", "300", "-o", (dir / "page.png").string() },
             status);
         ASSERT_EQ(status, 0);
         test::PngDifference const difference = test::compare_pngs(dir / "sheet.png", dir / "page.png");
@@ -111,7 +101,8 @@ TEST(PrintPaper, AnotherPaperIsPrintedOneToOneWithAdviceNamingBoth)
     if (!printer)
         GTEST_SKIP() << why;
     int status = 0;
-    std::string const printed = run_nv("print " + example("drum_part") + " --paper 'B4 257X364(mm)' --dpi 300", status);
+    std::string const printed
+        = test::run_nv_output("print " + example("drum_part") + " --paper 'B4 257X364(mm)' --dpi 300", status);
     EXPECT_EQ(status, 0) << printed;
     EXPECT_NE(printed.find("용지가 다릅니다: 악보 B4 257X364(mm), 프린터 A4 210X297(mm)"), std::string::npos)
         << printed;
@@ -132,14 +123,15 @@ TEST(PrintPaper, RefusedRangesAndCopiesInOneJob)
         GTEST_SKIP() << why;
     for (char const* range : { "a-b", "5-2", "7-9" }) {
         int status = 0;
-        std::string const out = run_nv("print " + example("drum_part") + " --range '" + range + "'", status);
+        std::string const out
+            = test::run_nv_output("print " + example("drum_part") + " --range '" + range + "'", status);
         EXPECT_EQ(status, 1) << range << ": " << out;
         EXPECT_NE(out.find(print_texts::NothingToPrint), std::string::npos) << range << ": " << out;
         EXPECT_EQ(out.find(print_texts::Done), std::string::npos) << range << ": " << out;
     }
     // Three copies stand for the thousand the dialog allows: the same one job either way.
     int status = 0;
-    std::string const out = run_nv("print " + example("drum_part") + " --copies 3", status);
+    std::string const out = test::run_nv_output("print " + example("drum_part") + " --copies 3", status);
     EXPECT_EQ(status, 0) << out;
     auto const files = printer->WaitForJobs(1);
     ASSERT_EQ(files.size(), 1u);

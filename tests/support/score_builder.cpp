@@ -5,9 +5,9 @@
 #include "fileio/score_file.h"
 #include "platform/native/jpeg_libjpeg.h"
 
+#include <array>
 #include <cstdio>
 #include <fstream>
-#include <jpeglib.h>
 #include <random>
 
 namespace nv::test {
@@ -361,34 +361,17 @@ std::filesystem::path write_file(std::filesystem::path const& path, Bytes const&
 
 Bytes tiny_jpeg()
 {
-    jpeg_compress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 8;
-    info.image_height = 8;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    unsigned char row[8 * 3];
-    for (int x = 0; x < 8; ++x) {
-        row[x * 3] = static_cast<unsigned char>(x * 30);
-        row[x * 3 + 1] = 255;
-        row[x * 3 + 2] = 0;
+    // Eight rows alike: red rising across, full green, no blue.
+    std::array<std::uint8_t, 8 * 8 * 3> rgb {};
+    for (std::size_t y = 0; y < 8; ++y) {
+        for (std::size_t x = 0; x < 8; ++x) {
+            auto* pixel = &rgb[(y * 8 + x) * 3];
+            pixel[0] = static_cast<std::uint8_t>(x * 30);
+            pixel[1] = 255;
+            pixel[2] = 0;
+        }
     }
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = { row };
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    Bytes jpeg(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return jpeg;
+    return platform::EncodeRgbJpeg(8, 8, rgb);
 }
 
 platform::ImageDecoder const& jpeg_decoder()

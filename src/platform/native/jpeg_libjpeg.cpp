@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <jpeglib.h>
 
 namespace nv::platform {
@@ -70,6 +71,37 @@ std::shared_ptr<RgbBitmap const> LibjpegImageDecoder::DecodeJpeg(std::span<std::
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return bitmap;
+}
+
+Bytes EncodeRgbJpeg(int width, int height, std::span<std::uint8_t const> rgb, int quality)
+{
+    std::size_t const row_bytes = static_cast<std::size_t>(width) * 3;
+    if (width <= 0 || height <= 0 || rgb.size() < row_bytes * static_cast<std::size_t>(height))
+        return {};
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        // libjpeg takes rows as writable pointers but only reads them.
+        JSAMPROW rows[1] = { const_cast<std::uint8_t*>(rgb.data() + info.next_scanline * row_bytes) };
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes jpeg(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return jpeg;
 }
 
 } // namespace nv::platform
