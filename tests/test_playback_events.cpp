@@ -476,7 +476,7 @@ TEST(NvCommand, EventsPrintsTheListAndRefusesEndlessLoops)
     EXPECT_EQ(read_text(dir / "good.mid").substr(0, 4), "MThd");
 
     // A performance longer than the limit is refused before a sample is made, and leaves no file.
-    EXPECT_EQ(run_nv("audio " + d + "good.nvd -o " + d + "good.wav --max-minutes 0.01 2>" + d + "audio.err"), 1);
+    EXPECT_EQ(test::run_nv("audio " + d + "good.nvd -o " + d + "good.wav --max-minutes 0.01 2>" + d + "audio.err"), 1);
     EXPECT_NE(read_text(dir / "audio.err").find("the performance lasts "), std::string::npos)
         << read_text(dir / "audio.err");
     EXPECT_FALSE(std::filesystem::exists(dir / "good.wav"));
