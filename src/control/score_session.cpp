@@ -110,17 +110,17 @@ void MakeDrawingCopy(TNoteData const& source, TNoteData& copy, double scale)
     // A split rest adds a barline, so the lines are counted again over the split measures.
     Paginate(pages, copy);
     if (scaled) {
-        // The view's layout decides the pages: it is laid out here at its own resolution.
-        TNoteData view;
-        CopyFrom(view, copy);
-        view.Pages.resolution = source.Pages.resolution;
-        view.Pages.SetPaper(view.Pages.paperName);
-        Paginate(view.Pages, view);
-        PlaceLinesOf(view.Pages, pages, scale);
+        // The view's layout decides the pages: a copy of the page layout (not of the document) is
+        // laid out here at the view's own resolution over the same measures.
+        TPG_pageOBJ_List view = pages;
+        view.resolution = source.Pages.resolution;
+        view.SetPaper(view.paperName);
+        Paginate(view, copy);
+        PlaceLinesOf(view, pages, scale);
     }
 }
 
-void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint)
+void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint, DrawnDocumentIndex* index)
 {
     ScorePageArgs args;
     args.musicFont = paint.musicFont;
@@ -133,7 +133,6 @@ void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint
     args.showMarginGuides = paint.marks;
     args.paintBackground = paint.background;
     args.penWidth = paint.penWidth;
-    args.sourceDocument = &source;
     args.drawnDocument = &copy;
     args.canvas = paint.canvas;
     args.pageWidth = paint.pageWidth > 0 ? paint.pageWidth : copy.Pages.paperWidthPx;
@@ -142,9 +141,20 @@ void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint
     args.deviceOffsetY = paint.deviceOffsetY;
     args.pageNumber = paint.page;
     args.visibleBottom = paint.visibleBottom > 0 ? paint.visibleBottom : args.pageHeight;
-    args.layout = PageLayoutState::Ready;
     args.kanColumns = paint.kanColumns;
+    args.index = index;
+    std::vector<CentredText> centred;
+    args.centredTexts = &centred;
     DrawScorePage(args);
+    // What the drawing found that the shown document and the copy keep: the x of the centred
+    // page texts (the viewer's editor drags them from there) and, while the edit marks show, the
+    // margin guides of the copy's layout.
+    for (auto const& text : centred) {
+        if (text.index < source.Pages.pageTexts.Count())
+            source.Pages.pageTexts.Item(text.index).X = text.x;
+    }
+    if (paint.marks == MarkDisplay::Shown && paint.canvas && paint.page >= 1 && paint.page <= copy.Pages.PageCount())
+        StoreMarginGuides(copy.Pages, MarginGuidesOf(copy.Pages));
 }
 
 void ScoreSession::ApplyPaper(std::string const& paper_text)
@@ -201,6 +211,7 @@ TNoteData& ScoreSession::DrawingCopy()
     if (m_copy_valid && m_copy_revision == m_revision && m_copy_fingerprint == fingerprint && m_copy_scale == m_scale)
         return m_copy;
     MakeDrawingCopy(m_view, m_copy, m_scale);
+    m_index = {};
     m_copy_scale = m_scale;
     m_copy_valid = true;
     m_copy_revision = m_revision;
@@ -212,7 +223,7 @@ TNoteData& ScoreSession::DrawingCopy()
 void ScoreSession::PaintPage(PagePaint const& paint)
 {
     TNoteData& copy = DrawingCopy();
-    PaintDrawingCopy(m_view, copy, paint);
+    PaintDrawingCopy(m_view, copy, paint, &m_index);
     // The drawing writes the x of centred page texts back into the view document. Those values
     // follow from the text's width alone and the drawing never reads them back, so the copy stays
     // good: the fingerprint takes them in.

@@ -58,8 +58,9 @@ struct PagePaint {
 void MakeDrawingCopy(TNoteData const& source, TNoteData& copy, double scale = 1.0);
 // A size in pixels of the page at the layout's resolution, in pixels of a drawing at scale.
 std::int32_t ScaledPx(std::int32_t pixels, double scale);
-// Paints one page of a drawing copy made from source.
-void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint);
+// Paints one page of a drawing copy made from source. A caller that paints the same copy again
+// may keep its index (empty for a new copy) and pass it, so that it is found only once.
+void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint, DrawnDocumentIndex* index = nullptr);
 
 class ScoreSession {
 public:
@@ -102,6 +103,8 @@ private:
 
     TNoteData m_view;
     TNoteData m_copy;
+    // What the drawing found out about m_copy, kept with it.
+    DrawnDocumentIndex m_index;
     std::uint64_t m_revision { 0 };
     bool m_copy_valid { false };
     std::uint64_t m_copy_revision { 0 };

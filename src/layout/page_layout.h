@@ -15,6 +15,18 @@ class TNoteData;
 // remembered, so that a copied layout can never measure another document.
 void Paginate(TPG_pageOBJ_List& pages, TNoteData const& document);
 
+// Where the margin guides of a laid out page stand, in pixels of the page: the lines at the top,
+// bottom, left and right margins.
+struct MarginGuides {
+    std::int32_t top { 0 };
+    std::int32_t bottom { 0 };
+    std::int32_t left { 0 };
+    std::int32_t right { 0 };
+};
+MarginGuides MarginGuidesOf(TPG_pageOBJ_List const& pages);
+// Stores guides as pages' guide positions (guideTop, guideBottom, guideLeft, guideRight).
+void StoreMarginGuides(TPG_pageOBJ_List& pages, MarginGuides const& guides);
+
 // The number of measures of the score: the largest measure count of its tracks.
 std::int32_t ScoreMeasureCount(TNoteData const& document);
 

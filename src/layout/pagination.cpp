@@ -100,4 +100,18 @@ void Paginate(TPG_pageOBJ_List& pages, TNoteData const& document)
         pages.SetPageCount(std::max(last_page + 1, 0));
 }
 
+MarginGuides MarginGuidesOf(TPG_pageOBJ_List const& pages)
+{
+    return { pages.VertToPx(pages.marginTop), pages.paperHeightPx - pages.VertToPx(pages.marginBottom),
+        pages.HorzToPx(pages.marginLeft), pages.paperWidthPx - pages.HorzToPx(pages.marginRight) };
+}
+
+void StoreMarginGuides(TPG_pageOBJ_List& pages, MarginGuides const& guides)
+{
+    pages.guideTop = guides.top;
+    pages.guideBottom = guides.bottom;
+    pages.guideLeft = guides.left;
+    pages.guideRight = guides.right;
+}
+
 } // namespace nv

@@ -6,6 +6,7 @@
 #include "render/note_cvs.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace nv {
 
@@ -31,6 +32,35 @@ bool HasNoteOnStep(TVoice const& voice, std::uint8_t step)
 }
 
 } // namespace
+
+TNoteCvs::StepTable const& TNoteCvs::FirstOnStep(std::int32_t track_index, std::int32_t first)
+{
+    if (m_firstOnStep.size() < static_cast<std::size_t>(LineDoc.TrackCount()))
+        m_firstOnStep.resize(static_cast<std::size_t>(LineDoc.TrackCount()));
+    auto& cached = m_firstOnStep[static_cast<std::size_t>(track_index)];
+    if (cached.serial == LineSerial)
+        return cached.table;
+    cached.serial = LineSerial;
+    for (auto& steps : cached.table)
+        steps.fill(INT32_MAX);
+    TNoteTrack const& track = *LineDoc.Track(track_index);
+    TNoteWork work;
+    for (std::int32_t i = std::max(first, 0); i < track.EventCount(); ++i) {
+        TNoteEvent const& e = *track.Event(i);
+        if (!IsChordKind(e.Kind))
+            continue;
+        work.Decode(e.payload());
+        for (int v = 0; v < VoiceCount; ++v) {
+            TVoice const& voice = work.Voice(v);
+            if (!voice.Present || voice.Sounding == 0)
+                continue;
+            auto& steps = cached.table[static_cast<std::size_t>(v)];
+            for (TNote const& n : voice.notes())
+                steps[n.StaffStep] = std::min(steps[n.StaffStep], i);
+        }
+    }
+    return cached.table;
+}
 
 void TNoteCvs::DrawTieCurve(Point from, Point to, TieSide side)
 {
@@ -117,21 +147,16 @@ void TNoteCvs::DrawArrivingTies(int v, TNote const& note, Point head)
         ++first;
     if (first >= track.EventCount() || first > chord.index)
         return;
-    TNoteWork work;
-    for (std::int32_t i = first; i < chord.index; ++i) {
-        TNoteEvent const& e = *track.Event(i);
-        if (!IsChordKind(e.Kind))
-            continue;
-        work.Decode(e.payload());
-        if (HasNoteOnStep(work.Voice(v), note.StaffStep))
-            return;
-    }
+    // Only a note that no earlier chord of the line has on its step, in its voice.
+    if (FirstOnStep(chord.track, first)[static_cast<std::size_t>(v)][note.StaffStep] < chord.index)
+        return;
     auto const* source = Document->Track(chord.track);
     if (!source)
         return;
-    std::int32_t const at = IndexOfEventId(*source, track.Event(first)->EventId);
+    std::int32_t const at = Index().Position(*source, chord.track, track.Event(first)->EventId);
     if (at < 0)
         return;
+    TNoteWork work;
     for (std::int32_t i = at - 1; i >= 0; --i) {
         TNoteEvent const& e = *source->Event(i);
         // A tie before a repeat end ends at that barline; it does not reach this line.

@@ -50,26 +50,20 @@ std::vector<TNoteCvs::LineSlur> const& TNoteCvs::SlursOfLine(std::int32_t track)
         return cache.slurs;
 
     TNoteTrack const* whole = Document ? Document->Track(track) : nullptr;
-    if (m_slurIndex.size() < static_cast<std::size_t>(LineDoc.TrackCount()))
-        m_slurIndex.resize(static_cast<std::size_t>(LineDoc.TrackCount()));
-    auto& slot = m_slurIndex[static_cast<std::size_t>(track)];
+    auto& slurs = Index().slurs;
+    if (slurs.size() < static_cast<std::size_t>(LineDoc.TrackCount()))
+        slurs.resize(static_cast<std::size_t>(LineDoc.TrackCount()));
+    auto& slot = slurs[static_cast<std::size_t>(track)];
     if (!slot) {
         // Where the ends of every slur of the track stand in the drawn document, found once for
-        // the page: a score's slurs are asked for again on each of its lines, and looking through
+        // the document: a score's slurs are asked for again on each of its lines, and looking through
         // all of them for every line made the pages of long scores slow.
         slot.emplace();
-        SlurIndex& built = *slot;
-        std::unordered_map<std::int32_t, std::int32_t> position;
-        // Without the whole document no slur can be known to pass over a line.
-        for (std::int32_t i = 0; whole && i < whole->EventCount(); ++i)
-            position.emplace(whole->Event(i)->EventId, i);
-        auto at = [&](std::int32_t id) {
-            auto const found = position.find(id);
-            return found == position.end() ? -1 : found->second;
-        };
+        DrawnDocumentIndex::TrackSlurs& built = *slot;
+        auto at = [&](std::int32_t id) { return whole ? Index().Position(*whole, track, id) : -1; };
         std::int32_t n = 0;
         for (auto const& slur : t.Slurs) {
-            SlurEnds const ends { at(slur.StartEventId), at(slur.EndEventId) };
+            DrawnDocumentIndex::SlurEnds const ends { at(slur.StartEventId), at(slur.EndEventId) };
             built.ends.push_back(ends);
             built.byId[slur.StartEventId].push_back(n);
             if (slur.EndEventId != slur.StartEventId)
@@ -82,9 +76,8 @@ std::vector<TNoteCvs::LineSlur> const& TNoteCvs::SlursOfLine(std::int32_t track)
         }
         std::stable_sort(built.byStart.begin(), built.byStart.end(),
             [&](std::int32_t a, std::int32_t b) { return built.ends[a].start < built.ends[b].start; });
-        built.position = std::move(position);
     }
-    SlurIndex const& index = *slot;
+    DrawnDocumentIndex::TrackSlurs const& index = *slot;
     if (static_cast<std::size_t>(t.Slurs.Count()) != index.ends.size())
         return cache.slurs;
 
@@ -101,11 +94,7 @@ std::vector<TNoteCvs::LineSlur> const& TNoteCvs::SlursOfLine(std::int32_t track)
     // first chord in the score and its end after it. Only a slur that starts less than the longest
     // slur's length before that chord can reach past it.
     std::int32_t const first = FirstChordOrGrace(t);
-    std::int32_t const here = first >= 0 ? [&] {
-        auto const found = index.position.find(t.Event(first)->EventId);
-        return found == index.position.end() ? -1 : found->second;
-    }()
-                                         : -1;
+    std::int32_t const here = first >= 0 && whole ? Index().Position(*whole, track, t.Event(first)->EventId) : -1;
     if (here >= 0) {
         auto from = std::lower_bound(index.byStart.begin(), index.byStart.end(), here - index.longest,
             [&](std::int32_t n, std::int32_t value) { return index.ends[n].start < value; });

@@ -33,10 +33,9 @@ void TNoteCvs::DrawPageTexts(std::int32_t p)
                 if (first) {
                     anchor = { x, y };
                     // The control finds page texts by their X when the user drags them, so the
-                    // shown document learns where the centred text now stands.
-                    TNoteData* source = page.sourceDocument;
-                    if (source && i < source->Pages.pageTexts.Count())
-                        source->Pages.pageTexts.Item(i).X = pages.PxToHorz(x);
+                    // caller stores where the centred text now stands in the shown document.
+                    if (page.centredTexts)
+                        page.centredTexts->push_back({ i, pages.PxToHorz(x) });
                 }
             } else if (text.Alignment == static_cast<std::int32_t>(PageTextAlignment::Right)) {
                 x = pages.HorzToPx(text.X) - w;

@@ -126,11 +126,28 @@ std::int32_t TNoteCvs::EventX(std::int32_t track, std::int32_t index) const
     return kan == -1 ? -1 : KanX(kan);
 }
 
+std::int32_t DrawnDocumentIndex::Position(TNoteTrack const& track, std::int32_t track_index, std::int32_t id)
+{
+    if (track_index < 0)
+        return -1;
+    if (positions.size() <= static_cast<std::size_t>(track_index))
+        positions.resize(static_cast<std::size_t>(track_index) + 1);
+    auto& slot = positions[static_cast<std::size_t>(track_index)];
+    if (!slot) {
+        slot.emplace();
+        slot->reserve(static_cast<std::size_t>(track.EventCount()));
+        for (std::int32_t i = 0; i < track.EventCount(); ++i)
+            slot->emplace(track.Event(i)->EventId, i);
+    }
+    auto const found = slot->find(id);
+    return found == slot->end() ? -1 : found->second;
+}
+
 void DrawScorePage(ScorePageArgs const& args)
 {
     if (!args.drawnDocument)
         return;
-    TNoteData& drawn = *args.drawnDocument;
+    TNoteData const& drawn = *args.drawnDocument;
     // The renderer lives for this one page; its fonts and line document go with it, also when a
     // drawer raises.
     auto cvs = std::make_unique<TNoteCvs>();
@@ -147,8 +164,6 @@ void DrawScorePage(ScorePageArgs const& args)
     if (!drawn.LyricFontText.empty())
         TextToFont(drawn.LyricFontText, cvs->LyricFont);
     cvs->LineDoc.VoiceColors = drawn.VoiceColors;
-    if (args.layout == PageLayoutState::Paginate)
-        Paginate(drawn.Pages, drawn);
     if (args.pageNumber >= 1 && args.pageNumber <= drawn.Pages.PageCount())
         cvs->DrawPage(args.pageNumber);
 }
@@ -171,7 +186,7 @@ void TNoteCvs::DrawPage(std::int32_t p)
 {
     if (!canvas || !Document)
         return;
-    auto& pages = Document->Pages;
+    auto const& pages = Document->Pages;
     std::int32_t const ox = page.originX;
     std::int32_t const oy = page.originY;
     canvas->SetBrush({ White, BrushStyle::Solid });
@@ -183,16 +198,13 @@ void TNoteCvs::DrawPage(std::int32_t p)
 
     if (page.showMarginGuides == MarkDisplay::Shown) {
         canvas->SetPen({ 0x0000FF, 1, PenStyle::Dot });
-        pages.guideTop = pages.VertToPx(pages.marginTop);
-        pages.guideLeft = pages.HorzToPx(pages.marginLeft);
-        pages.guideBottom = pages.paperHeightPx - pages.VertToPx(pages.marginBottom);
-        pages.guideRight = pages.paperWidthPx - pages.HorzToPx(pages.marginRight);
-        for (std::int32_t y : { pages.guideTop, pages.guideBottom }) {
+        MarginGuides const guides = MarginGuidesOf(pages);
+        for (std::int32_t y : { guides.top, guides.bottom }) {
             canvas->MoveTo(ox, oy + y);
             canvas->LineTo(ox + pages.paperWidthPx, oy + y);
             canvas->Rectangle({ ox, oy + y - 5, ox + 10, oy + y + 5 });
         }
-        for (std::int32_t x : { pages.guideLeft, pages.guideRight }) {
+        for (std::int32_t x : { guides.left, guides.right }) {
             canvas->MoveTo(ox + x, oy);
             canvas->LineTo(ox + x, oy + pages.paperHeightPx);
             canvas->Rectangle({ ox + x - 5, oy, ox + x + 5, oy + 10 });
@@ -202,8 +214,6 @@ void TNoteCvs::DrawPage(std::int32_t p)
     canvas->SetPen({ Black, 1, PenStyle::Solid });
     Zoom = pages.zoom;
     DpiRatio = pages.resolution * 100 / 72;
-    pages.lines.zoom = Zoom;
-    pages.lines.resolution = pages.resolution;
 
     for (std::int32_t i = 0; i < pages.lines.Count(); ++i) {
         TPG_lineOBJ const& line = pages.lines.Item(i);

@@ -1,9 +1,10 @@
 #pragma once
 
 // The score renderer: one page of a laid-out score drawn onto a canvas. TNoteCvs carries the
-// drawing state of one page; it is created for the page and freed at its end, so nothing is kept
-// between paints. The drawing of one line (system) rebuilds the line document, which holds only
-// the measures of that line, and then draws its staves track by track.
+// drawing state of one page; it is created for the page and freed at its end. Only what it finds
+// out about the drawn document as a whole (DrawnDocumentIndex) may be kept between paints, by the
+// caller that keeps the document. The drawing of one line (system) rebuilds the line document,
+// which holds only the measures of that line, and then draws its staves track by track.
 
 #include "document/music_glyphs.h"
 #include "document/note_data.h"
@@ -20,10 +21,6 @@ namespace nv {
 
 enum class MarkDisplay : std::uint8_t { Hidden, Shown };
 enum class Background : std::uint8_t { Keep, Paint };
-// Whether the page drawing lays out the drawn document's pages first. A caller that keeps a laid
-// out drawing copy between paints says Ready, and the drawing then reads the layout as it is.
-enum class PageLayoutState : std::uint8_t { Paginate, Ready };
-
 // Where one kan of a drawn line lies on the page: the column of the line's height over it, and
 // an event of a track that stands in it (by identifier, which the drawing copy shares with the
 // document it was made from).
@@ -32,6 +29,39 @@ struct KanColumn {
     std::int32_t track { -1 };
     std::int32_t eventId { 0 };
     Rect box {};
+};
+
+// What the drawing finds out about a drawn document once and reuses on every page of it: where
+// each event stands in its tracks, by identifier, and where the two ends of each slur stand.
+// Built for a track when its slurs are first needed. It describes one drawn document as it is:
+// whoever keeps it between paints clears it whenever that document is made again or changed.
+struct DrawnDocumentIndex {
+    struct SlurEnds {
+        std::int32_t start { -1 };
+        std::int32_t end { -1 };
+    };
+    struct TrackSlurs {
+        std::vector<SlurEnds> ends; // in the order of the track's slur list
+        std::unordered_map<std::int32_t, std::vector<std::int32_t>> byId; // an end's event -> slurs
+        std::vector<std::int32_t> byStart; // slurs over more than two events, by their start
+        std::int32_t longest { 0 };
+    };
+    std::vector<std::optional<TrackSlurs>> slurs; // by track
+    // Event identifier -> index in the drawn document's track, by track; the first event that
+    // carries an identifier when several do.
+    std::vector<std::optional<std::unordered_map<std::int32_t, std::int32_t>>> positions;
+
+    // The index of the event with identifier id in track (track_index of the drawn document),
+    // -1 when none has it.
+    std::int32_t Position(TNoteTrack const& track, std::int32_t track_index, std::int32_t id);
+};
+
+// Where the first line of a horizontally centred page text (by its index in the page texts)
+// begins, in the page's horizontal units: its measured width decides it, and the viewer's editor
+// drags the text from there, so the caller stores it as the text's X in the shown document.
+struct CentredText {
+    std::int32_t index { 0 };
+    std::int32_t x { 0 };
 };
 
 // The arguments of one page drawing, as the screen and the printer give them.
@@ -46,8 +76,7 @@ struct ScorePageArgs {
     MarkDisplay showMarginGuides { MarkDisplay::Hidden };
     Background paintBackground { Background::Paint };
     std::int32_t penWidth { 1 };
-    TNoteData* sourceDocument { nullptr };
-    TNoteData* drawnDocument { nullptr };
+    TNoteData const* drawnDocument { nullptr };
     Canvas* canvas { nullptr };
     std::int32_t pageHeight { 0 };
     std::int32_t pageWidth { 0 };
@@ -55,21 +84,18 @@ struct ScorePageArgs {
     std::int32_t deviceOffsetX { 0 };
     std::int32_t pageNumber { 1 };
     std::int32_t visibleBottom { 0 };
-    PageLayoutState layout { PageLayoutState::Paginate };
     // When given, the drawing adds the kan columns of every line it draws; it draws the same.
     std::vector<KanColumn>* kanColumns { nullptr };
+    // When given, the drawing adds where the first line of each horizontally centred page text
+    // it draws begins.
+    std::vector<CentredText>* centredTexts { nullptr };
+    // When given, the index of drawnDocument kept between paints; else the page builds its own.
+    DrawnDocumentIndex* index { nullptr };
 };
 
-// Draws page args.pageNumber (from 1) of the drawn document; a page outside the document's
-// pages draws nothing.
-//
-// What the drawing writes besides the canvas, and nothing else:
-// - the drawn document: its pagination (unless args.layout is Ready) and, while the margin
-//   guides are shown, the guide positions of its page layout (guideTop, guideBottom, guideLeft,
-//   guideRight). The source document's guides are never touched, so that a drag in the viewer
-//   measures against the positions its own layout holds.
-// - the source document: the x of every horizontally centred page text, which the text's
-//   measured width decides and which the viewer's editor then drags from.
+// Draws page args.pageNumber (from 1) of the drawn document, laid out as it is; a page outside
+// the document's pages draws nothing. The drawing writes nothing but the canvas and the lists the
+// args hand it (kan columns, centred texts); what the caller keeps of those is the caller's.
 void DrawScorePage(ScorePageArgs const& args);
 
 // Rounding to the nearest integer with halves to the even neighbour.
@@ -95,7 +121,7 @@ public:
     TFontDesc LyricFont;
     TFontDesc SymbolFont;
     TFontDesc ChordFont;
-    TNoteData* Document { nullptr };
+    TNoteData const* Document { nullptr };
     TNoteData LineDoc;
     Color InkColour { Black };
     Color MarkFill { 0xC0C0C0 };
@@ -311,21 +337,19 @@ private:
         std::vector<LineSlur> slurs;
     };
     std::vector<SlurCache> m_slursOfLine;
-    // Where each event stands in the drawn document's tracks, by identifier, and where the two
-    // ends of each slur of a track stand; built for a track when its slurs are first needed, and
-    // kept for the page, since the document does not change while a page is drawn.
-    struct SlurEnds {
-        std::int32_t start { -1 };
-        std::int32_t end { -1 };
+    // The index of the drawn document: the caller's (page.index) when it keeps one, else this
+    // page's own.
+    DrawnDocumentIndex m_ownIndex;
+    // Per voice and staff step, the first chord of a line track that has a note there (INT32_MAX
+    // when none), found once per line.
+    using StepTable = std::array<std::array<std::int32_t, 256>, VoiceCount>;
+    struct StepCache {
+        std::int32_t serial { -1 };
+        StepTable table {};
     };
-    struct SlurIndex {
-        std::vector<SlurEnds> ends; // in the order of the track's slur list
-        std::unordered_map<std::int32_t, std::vector<std::int32_t>> byId; // an end's event -> slurs
-        std::vector<std::int32_t> byStart; // slurs over more than two events, by their start
-        std::int32_t longest { 0 };
-        std::unordered_map<std::int32_t, std::int32_t> position; // event identifier -> index
-    };
-    std::vector<std::optional<SlurIndex>> m_slurIndex;
+    std::vector<StepCache> m_firstOnStep;
+    StepTable const& FirstOnStep(std::int32_t track, std::int32_t first);
+    DrawnDocumentIndex& Index() { return page.index ? *page.index : m_ownIndex; }
 
     void DrawBrace(std::int32_t x1, std::int32_t x2, std::int32_t top, std::int32_t bottom, Color colour);
     void DrawBracket(std::int32_t x1, std::int32_t x2, std::int32_t top, std::int32_t bottom);

@@ -155,8 +155,8 @@ TEST(RenderLines, TrackNameOnlyOnTheFirstLineOfTheScore)
     RecordingCanvas canvas { nv::test::Canvases() };
     ScorePageArgs args;
     args.canvas = &canvas;
+    Paginate(f.document.Pages, f.document);
     args.drawnDocument = &f.document;
-    args.sourceDocument = &f.document;
     args.pageNumber = 1;
     args.pageWidth = f.document.Pages.paperWidthPx;
     args.pageHeight = args.visibleBottom = f.document.Pages.paperHeightPx;

@@ -8,6 +8,7 @@
 #include "page_drawing.h"
 
 #include "layout/analysis.h"
+#include "layout/page_layout.h"
 #include "platform/native/canvas_cairo.h"
 #include "platform/native/jpeg_libjpeg.h"
 #include "support/canvases.h"
@@ -267,6 +268,44 @@ TEST(PageComparison, OneMissingGlyphFailsAndAOnePixelShiftPasses)
             shifted.pixels[static_cast<std::size_t>(y * shifted.width + x)] = expected.At(x - 1, y);
     }
     EXPECT_LE(compare(expected, shifted).worst, MaxWindowDifferences);
+}
+
+// The drawing writes only the canvas: what the viewer keeps of a paint (the x of centred page
+// texts in the shown document, the margin guides of the copy while the edit marks show) the
+// session stores, and the drawing copy's page texts stay as they were made.
+TEST(SessionPaint, StoresTheCentredTextsAndGuidesTheDrawingHandsBack)
+{
+    std::filesystem::path const score = std::filesystem::path(NV_EXAMPLES_DIR) / "page_decorations.nvd";
+    ScoreSession session;
+    ASSERT_TRUE(LoadFromFile(session.View(), score.string(), platform::LibjpegImageDecoder {}));
+    AnalyseDocument(session.View());
+    cli::PageDrawOptions options;
+    cli::ApplyDrawOptions(session, options);
+    auto const& texts = session.View().Pages.pageTexts;
+    ASSERT_EQ(texts.Count(), 4);
+    ASSERT_EQ(texts.Item(1).Alignment, 1);
+    ASSERT_EQ(texts.Item(1).X, 5000);
+    auto const& copy = session.DrawingCopy();
+    platform::RasterCanvas canvas(nv::test::Canvases(), copy.Pages.paperWidthPx, copy.Pages.paperHeightPx);
+    session.PaintPage(cli::PaintFor(canvas, 1, options));
+    // Centred: where the measured first line begins; the others keep their X.
+    EXPECT_NE(texts.Item(1).X, 5000);
+    EXPECT_NE(texts.Item(3).X, 5000);
+    EXPECT_EQ(texts.Item(0).X, 800);
+    EXPECT_EQ(texts.Item(2).X, 9200);
+    EXPECT_EQ(copy.Pages.pageTexts.Item(1).X, 5000);
+    EXPECT_EQ(copy.Pages.guideTop, 0);
+
+    PagePaint marked = cli::PaintFor(canvas, 1, options);
+    marked.marks = MarkDisplay::Shown;
+    session.PaintPage(marked);
+    MarginGuides const guides = MarginGuidesOf(copy.Pages);
+    EXPECT_GT(guides.top, 0);
+    EXPECT_EQ(copy.Pages.guideTop, guides.top);
+    EXPECT_EQ(copy.Pages.guideBottom, guides.bottom);
+    EXPECT_EQ(copy.Pages.guideLeft, guides.left);
+    EXPECT_EQ(copy.Pages.guideRight, guides.right);
+    EXPECT_EQ(session.View().Pages.guideTop, 0);
 }
 
 } // namespace

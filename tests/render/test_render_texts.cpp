@@ -511,7 +511,7 @@ TEST(RenderTextEvents, PlacedTextsReadTheirKindsOffsets)
 // A drawn document with an A4-like paper of 1000 by 1400 pixels.
 struct PageFixture : TextFixture {
     TNoteData drawn;
-    TNoteData source;
+    std::vector<CentredText> centred;
 
     PageFixture()
     {
@@ -523,7 +523,7 @@ struct PageFixture : TextFixture {
     void Configure()
     {
         cvs.Document = &drawn;
-        cvs.page.sourceDocument = &source;
+        cvs.page.centredTexts = &centred;
         cvs.page.originX = 20;
         cvs.page.originY = 30;
         cvs.page.deviceOffsetX = 4;
@@ -539,15 +539,13 @@ TEST(RenderPageTexts, AlignmentsAnchorsAndTheCentredXWrittenBack)
     PageFixture f;
     f.cvs.page.showTextAnchors = MarkDisplay::Shown;
     auto add = [&](std::string const& text, std::int32_t alignment, std::int32_t page, std::string const& font) {
-        for (TNoteData* doc : { &f.drawn, &f.source }) {
-            auto& item = doc->Pages.pageTexts.Item(doc->Pages.pageTexts.AddNew());
-            item.Text = text;
-            item.Alignment = alignment;
-            item.Page = page;
-            item.FontText = font;
-            item.X = 5000;
-            item.Y = 1000;
-        }
+        auto& item = f.drawn.Pages.pageTexts.Item(f.drawn.Pages.pageTexts.AddNew());
+        item.Text = text;
+        item.Alignment = alignment;
+        item.Page = page;
+        item.FontText = font;
+        item.X = 5000;
+        item.Y = 1000;
     };
     add("Title\r\nA longer second line", 1, 1, "Arial:20:0:0:1");
     add("elsewhere", 0, 2, "Arial:30");
@@ -568,9 +566,11 @@ TEST(RenderPageTexts, AlignmentsAnchorsAndTheCentredXWrittenBack)
         { "Left", 20 + 500 - 4, 30 + y, 16 },
     };
     EXPECT_EQ(f.Texts(), expected);
-    // Only the first line's x of the centred text is written back, in page units.
-    EXPECT_EQ(f.source.Pages.pageTexts.Item(0).X, f.drawn.Pages.PxToHorz(x1));
-    EXPECT_EQ(f.source.Pages.pageTexts.Item(2).X, 5000);
+    // Only the first line's x of the centred text is handed back, in page units; the drawn
+    // document is not touched.
+    ASSERT_EQ(f.centred.size(), 1u);
+    EXPECT_EQ(f.centred[0].index, 0);
+    EXPECT_EQ(f.centred[0].x, f.drawn.Pages.PxToHorz(x1));
     EXPECT_EQ(f.drawn.Pages.pageTexts.Item(0).X, 5000);
 
     std::vector<Point> anchors;

@@ -479,11 +479,14 @@ void WebControlHost::SetPicture(std::int32_t index, std::int32_t width, std::int
         bitmap->pixels[i * 3 + 2] = rgba[i * 4 + 2];
     }
     images.Item(index).Picture.bitmap = std::move(bitmap);
+    // The drawing copy holds the pictures as they were when it was made.
+    m_control->Session().Changed();
 }
 
+// The drawing copy does not depend on text widths (the page drawing measures texts itself), so a
+// face that arrives only needs the page drawn again, not a new copy of the document.
 void WebControlHost::RedrawScore()
 {
-    m_control->Session().Changed();
     InvalidatePaintBox();
 }
 
