@@ -73,7 +73,7 @@ Command AddAudioCommand(CLI::App& app)
                 native::WaveFileWriter writer(options->output, options->rate);
                 native::RenderPerformanceBlocks(
                     list, options->rate, [&](std::span<std::int16_t const> block) { writer.Append(block); },
-                    TailSeconds, limit);
+                    TailSeconds);
                 writer.Finish();
             } };
 }

@@ -273,6 +273,7 @@ void TFmNotePrint::PreparePrintCopy(std::int32_t dpi)
     SourceNoteData->Pages.resolution = dpi;
     SourceNoteData->Pages.SetPaper(paper_text);
     MakeDrawingCopy(*SourceNoteData, NoteData_print);
+    m_print_index = {};
 }
 
 void TFmNotePrint::DrawPage(std::int32_t page)
@@ -289,7 +290,7 @@ void TFmNotePrint::DrawPage(std::int32_t page)
     paint.visibleBottom = paint.pageHeight;
     paint.deviceOffsetX = m_printer->PhysicalOffsetX();
     paint.deviceOffsetY = m_printer->PhysicalOffsetY();
-    PaintDrawingCopy(*SourceNoteData, NoteData_print, paint);
+    PaintDrawingCopy(*SourceNoteData, NoteData_print, paint, &m_print_index);
     m_pages_drawn.push_back(page);
 }
 

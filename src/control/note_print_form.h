@@ -13,6 +13,7 @@
 #include "document/font_text.h"
 #include "document/note_data.h"
 #include "print/ptx_printers.h"
+#include "render/note_cvs.h"
 
 #include <cstdint>
 #include <deque>
@@ -117,6 +118,8 @@ public:
     TNoteData* SourceNoteData { nullptr };
     std::int32_t CurrentPage { 1 };
     TNoteData NoteData_print;
+    // What the drawing finds about NoteData_print as a whole, kept for the sheets of one job.
+    DrawnDocumentIndex m_print_index;
     // The paper text that st_size shows, as the layout reads it (CP949).
     std::string paper_text;
     // Sets st_size: the paper as shown (UTF-8) and as the layout reads it (CP949).

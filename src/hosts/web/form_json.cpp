@@ -130,32 +130,17 @@ void JsonWriter::BeforeValue()
     }
 }
 
-JsonWriter& JsonWriter::BeginObject()
+JsonWriter& JsonWriter::Open(char bracket)
 {
     BeforeValue();
-    m_text += '{';
+    m_text += bracket;
     m_filled.push_back(false);
     return *this;
 }
 
-JsonWriter& JsonWriter::EndObject()
+JsonWriter& JsonWriter::Close(char bracket)
 {
-    m_text += '}';
-    m_filled.pop_back();
-    return *this;
-}
-
-JsonWriter& JsonWriter::BeginArray()
-{
-    BeforeValue();
-    m_text += '[';
-    m_filled.push_back(false);
-    return *this;
-}
-
-JsonWriter& JsonWriter::EndArray()
-{
-    m_text += ']';
+    m_text += bracket;
     m_filled.pop_back();
     return *this;
 }
@@ -193,13 +178,6 @@ JsonWriter& JsonWriter::Number(double value)
     char digits[32];
     std::snprintf(digits, sizeof digits, "%.17g", value);
     m_text += digits;
-    return *this;
-}
-
-JsonWriter& JsonWriter::Raw(std::string_view json)
-{
-    BeforeValue();
-    m_text += json;
     return *this;
 }
 

@@ -24,17 +24,15 @@ namespace nv::web {
 // browser's decoder does) and escaped; a number that is not finite is written as null.
 class JsonWriter {
 public:
-    JsonWriter& BeginObject();
-    JsonWriter& EndObject();
-    JsonWriter& BeginArray();
-    JsonWriter& EndArray();
+    JsonWriter& BeginObject() { return Open('{'); }
+    JsonWriter& EndObject() { return Close('}'); }
+    JsonWriter& BeginArray() { return Open('['); }
+    JsonWriter& EndArray() { return Close(']'); }
     JsonWriter& Key(std::string_view key);
     JsonWriter& String(std::string_view bytes);
     JsonWriter& Bool(bool value);
     JsonWriter& Int(std::int64_t value);
     JsonWriter& Number(double value);
-    // A value written already as JSON text (a nested document of this writer's making).
-    JsonWriter& Raw(std::string_view json);
 
     JsonWriter& Field(std::string_view key, std::string_view value) { return Key(key).String(value); }
     JsonWriter& Field(std::string_view key, char const* value) { return Key(key).String(value); }
@@ -46,6 +44,8 @@ public:
     std::string const& Text() const { return m_text; }
 
 private:
+    JsonWriter& Open(char bracket);
+    JsonWriter& Close(char bracket);
     void BeforeValue();
 
     std::string m_text;

@@ -3,6 +3,7 @@
 // (viewer_api.h, which says what each call does). Strings handed out stay valid until the next
 // call that returns one; a call for an element that is gone does nothing and answers 0 or "".
 
+#include "hosts/web/form_json.h"
 #include "hosts/web/viewer_api.h"
 #include "hosts/web/web_host.h"
 
@@ -215,7 +216,7 @@ EMSCRIPTEN_KEEPALIVE char const* nv_form_json(int id)
 EMSCRIPTEN_KEEPALIVE char const* nv_sounds_json(int id)
 {
     auto viewer = Viewer(id);
-    return Returned(viewer ? viewer->SoundsJson() : R"({"programs":[],"drums":false})");
+    return Returned(viewer ? viewer->SoundsJson() : nv::web::SoundsJson(nv::playback::TUsedSounds {}));
 }
 
 EMSCRIPTEN_KEEPALIVE int nv_following(int id)

@@ -288,8 +288,7 @@ void ForEachTimedEntry(playback::TMidiEventList const& list, Visit const& visit)
     for (auto const& e : list.entries()) {
         double const seconds
             = std::max(anchor_seconds + playback::TicksToSeconds(e.time - anchor, ms_per_quarter), 0.0);
-        if (!visit(e, seconds))
-            return;
+        visit(e, seconds);
         if (e.kind == playback::MidiEntryKind::Tempo) {
             anchor_seconds = seconds;
             anchor = e.time;
@@ -312,25 +311,19 @@ std::int64_t PerformanceFrames(playback::TMidiEventList const& list, std::int32_
     std::int64_t last = 0;
     ForEachTimedEntry(list, [&](playback::TMidiEventRecord const&, double seconds) {
         last = std::max(last, FrameAt(seconds, sample_rate));
-        return true;
     });
     return last + static_cast<std::int64_t>(tail_seconds * sample_rate);
 }
 
-bool RenderPerformanceBlocks(playback::TMidiEventList const& list, std::int32_t sample_rate, SampleSink const& sink,
-    double tail_seconds, std::int64_t max_frames)
+void RenderPerformanceBlocks(
+    playback::TMidiEventList const& list, std::int32_t sample_rate, SampleSink const& sink, double tail_seconds)
 {
     Synth synth(Synth::Output::Offline, sample_rate);
     // One block is rendered, handed on and reused, so memory stays the same for any length.
     constexpr std::int64_t BlockFrames = 4096;
     std::vector<std::int16_t> block(2 * static_cast<std::size_t>(BlockFrames));
     std::int64_t rendered = 0;
-    bool cut = false;
     auto render_to = [&](std::int64_t frame) {
-        if (frame > max_frames) {
-            frame = max_frames;
-            cut = true;
-        }
         while (rendered < frame) {
             auto const n = static_cast<int>(std::min(BlockFrames, frame - rendered));
             fluid_synth_write_s16(synth.get(), n, block.data(), 0, 2, block.data(), 1, 2);
@@ -340,22 +333,16 @@ bool RenderPerformanceBlocks(playback::TMidiEventList const& list, std::int32_t 
     };
     ForEachTimedEntry(list, [&](playback::TMidiEventRecord const& e, double seconds) {
         render_to(FrameAt(seconds, sample_rate));
-        if (cut)
-            return false;
         if (e.kind == playback::MidiEntryKind::Tempo || e.status == 0xFF || e.status >= 0xF0)
-            return true;
+            return;
         std::uint8_t const b2 = e.kind == playback::MidiEntryKind::Note ? playback::PlayedKey(e.b2) : e.b2;
         // Data bytes above 127 are not MIDI; the device drops such notes instead of wrapping them.
         if (b2 > 127)
-            return true;
+            return;
         synth.Message(static_cast<std::uint32_t>(e.status) | (static_cast<std::uint32_t>(b2) << 8)
             | (static_cast<std::uint32_t>(std::min<std::uint8_t>(e.b3, 127)) << 16));
-        return true;
     });
-    if (cut)
-        return false;
     render_to(rendered + static_cast<std::int64_t>(tail_seconds * sample_rate));
-    return !cut;
 }
 
 std::vector<std::int16_t> RenderPerformance(

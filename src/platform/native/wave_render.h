@@ -14,11 +14,11 @@
 namespace nv::native {
 
 // Renders a performance as RenderPerformance does and hands each block of interleaved samples to
-// sink. Rendering stops after max_frames frames; answers false when that cut the performance (or
-// its tail) short. Raises EMidiOutputPort when the synthesizer or its soundfont cannot be loaded.
+// sink; PerformanceFrames says beforehand how many frames that will be. Raises EMidiOutputPort
+// when the synthesizer or its soundfont cannot be loaded.
 using SampleSink = std::function<void(std::span<std::int16_t const> samples)>;
-bool RenderPerformanceBlocks(playback::TMidiEventList const& list, std::int32_t sample_rate, SampleSink const& sink,
-    double tail_seconds = 2.0, std::int64_t max_frames = INT64_MAX);
+void RenderPerformanceBlocks(
+    playback::TMidiEventList const& list, std::int32_t sample_rate, SampleSink const& sink, double tail_seconds = 2.0);
 
 // The frames RenderPerformanceBlocks makes of the whole performance and its tail, found without
 // rendering any of it.
