@@ -475,7 +475,7 @@ std::int32_t InsertSevenByteEvent(TNoteTrack& track, std::int32_t index, EventKi
 std::int32_t InsertKeySignature(TNoteTrack& track, std::int32_t index, std::int32_t key)
 {
     Bytes payload(KeySignaturePayload::Size, 0);
-    KeySignaturePayloadWriter { payload }.SetKey(key);
+    PayloadWriter { payload }.Set(KeySignatureFields::Key, key);
     return insert_new(track, index, EventKind::KeySignature, std::move(payload));
 }
 
@@ -483,16 +483,16 @@ std::int32_t InsertTimeSignature(
     TNoteTrack& track, std::int32_t index, EventKind kind, std::int32_t numerator, std::int32_t denominator)
 {
     Bytes payload(TimeSignaturePayload::Size, 0);
-    TimeSignaturePayloadWriter const time { payload };
-    time.SetDenominator(denominator);
-    time.SetNumerator(numerator);
+    PayloadWriter { payload }
+        .Set(TimeSignatureFields::Denominator, denominator)
+        .Set(TimeSignatureFields::Numerator, numerator);
     return insert_new(track, index, kind, std::move(payload));
 }
 
 std::int32_t InsertMultiMeasureRest(TNoteTrack& track, std::int32_t index, std::int32_t count)
 {
     Bytes payload(MultiRestPayload::Size, 0);
-    MultiRestPayloadWriter { payload }.SetMeasureCount(count);
+    PayloadWriter { payload }.Set(MultiRestFields::MeasureCount, count);
     return insert_new(track, index, EventKind::MultiMeasureRest, std::move(payload));
 }
 
