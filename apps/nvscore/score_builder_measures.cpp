@@ -30,9 +30,7 @@ constexpr std::int16_t MeasureWidth = 160;
 
 TrackBuilder& TrackBuilder::key(std::int32_t sharps_or_flats)
 {
-    Bytes payload(KeySignaturePayload::Size, 0);
-    PayloadWriter { payload }.Set(KeySignatureFields::Key, sharps_or_flats);
-    append(EventKind::KeySignature, std::move(payload));
+    append(EventKind::KeySignature, KeySignatureBytes(sharps_or_flats));
     return *this;
 }
 
@@ -53,11 +51,7 @@ TrackBuilder& TrackBuilder::cutTime()
 
 TrackBuilder& TrackBuilder::timeSignature(EventKind kind, std::int32_t numerator, std::int32_t denominator)
 {
-    Bytes payload(TimeSignaturePayload::Size, 0);
-    PayloadWriter { payload }
-        .Set(TimeSignatureFields::Denominator, denominator)
-        .Set(TimeSignatureFields::Numerator, numerator);
-    append(kind, std::move(payload));
+    append(kind, TimeSignatureBytes(numerator, denominator));
     return *this;
 }
 
@@ -144,10 +138,8 @@ TrackBuilder& TrackBuilder::measureRepeat(std::uint8_t sign)
 
 TrackBuilder& TrackBuilder::multiRest(std::int32_t measures)
 {
-    Bytes payload(MultiRestSize, 0);
-    PayloadWriter { payload }.Set(MultiRestFields::MeasureCount, measures);
     // A multi-measure rest measures nothing on its own; it gets the room of a measure.
-    append(EventKind::MultiMeasureRest, std::move(payload)).Width = MeasureWidth;
+    append(EventKind::MultiMeasureRest, MultiRestBytes(measures, MultiRestSize)).Width = MeasureWidth;
     return *this;
 }
 

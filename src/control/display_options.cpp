@@ -1,7 +1,6 @@
 #include "control/display_options.h"
 
 #include "document/event_payloads.h"
-#include "document/payload.h"
 
 namespace nv::control {
 

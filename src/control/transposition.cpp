@@ -4,7 +4,6 @@
 #include "document/event_payloads.h"
 #include "document/key_spelling.h"
 #include "document/note_work.h"
-#include "document/payload.h"
 #include "layout/analysis.h"
 #include "layout/event_width.h"
 

@@ -7,6 +7,7 @@
 // Payloads come from files and may be shorter than their layout: bytes past the end read as zero,
 // and writes past the end are dropped, as in every payload access.
 
+#include "document/bytes.h"
 #include "document/event_kind.h"
 #include "document/payload_fields.h"
 
@@ -385,5 +386,30 @@ struct VoiceKeptView {
     bool Hidden() const { return VoiceKeptFields::Hidden.Read(bytes) == 1; }
     std::int32_t OffsetX() const { return VoiceKeptFields::OffsetX.Read(bytes); }
 };
+
+// The payloads of the signs that editing and the score builders make, every other byte zero.
+inline Bytes KeySignatureBytes(std::int32_t key)
+{
+    Bytes payload(KeySignatureFields::Size, 0);
+    PayloadWriter { payload }.Set(KeySignatureFields::Key, key);
+    return payload;
+}
+
+inline Bytes TimeSignatureBytes(std::int32_t numerator, std::int32_t denominator)
+{
+    Bytes payload(TimeSignatureFields::Size, 0);
+    PayloadWriter { payload }
+        .Set(TimeSignatureFields::Denominator, denominator)
+        .Set(TimeSignatureFields::Numerator, numerator);
+    return payload;
+}
+
+// A multi-measure rest of the full size, or of a shorter one that leaves out the font.
+inline Bytes MultiRestBytes(std::int32_t measures, std::size_t size = MultiRestFields::Size)
+{
+    Bytes payload(size, 0);
+    PayloadWriter { payload }.Set(MultiRestFields::MeasureCount, measures);
+    return payload;
+}
 
 } // namespace nv

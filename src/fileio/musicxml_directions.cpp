@@ -1,5 +1,4 @@
 #include "document/event_payloads.h"
-#include "document/payload.h"
 #include "document/track_queries.h"
 #include "fileio/musicxml_parts.h"
 

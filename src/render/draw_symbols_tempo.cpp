@@ -2,7 +2,6 @@
 // number, "Allegro (♩ = 120)".
 
 #include "document/event_payloads.h"
-#include "document/payload.h"
 #include "render/note_cvs.h"
 
 #include <algorithm>

@@ -3,7 +3,6 @@
 
 #include "document/annotations.h"
 #include "document/event_payloads.h"
-#include "document/payload.h"
 #include "document/text_lines.h"
 #include "render/note_cvs.h"
 
