@@ -19,11 +19,11 @@ void MoveVertically(Extended& value, std::int32_t distance)
     value = Extended::from_double(value.to_double() + distance);
 }
 
-// Adds distance to the 32-bit vertical offset at offset of an event's payload, in place.
-void move_offset_in_payload(TNoteEvent& event, Int32Field offset, std::int32_t distance)
+// Adds distance to a 32-bit vertical offset field of an event's payload, in place.
+void move_offset_in_payload(TNoteEvent& event, Int32Field field, std::int32_t distance)
 {
-    std::int32_t const value = offset.Read(event.Data);
-    offset.Write(event.Data,
+    std::int32_t const value = field.Read(event.Data);
+    field.Write(event.Data,
         static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(distance)));
 }
 
