@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
+#include <vector>
 
 using namespace nv;
 
@@ -31,8 +33,10 @@ TEST(DamagedInputs, FailCleanlyOrGoThroughTheViewersSteps)
         { "huge-measure-count.sec", true },
         { "huge-resolution.sec", true },
         { "pages-far-apart.sec", true },
-        // The reader refuses it on a stored size beyond its data before the measure numbering runs.
-        { "measure-number-overflow.sec", false },
+        // Measure numbers of a 1.04 file counted on from the largest number there is.
+        { "measure-number-overflow.sec", true },
+        // A stored size beyond the stream's data.
+        { "stored-size-beyond-data.sec", false },
     };
     std::filesystem::path const folder = std::filesystem::path(NV_SOURCE_DIR) / "tests" / "data" / "damaged";
     std::size_t files = 0;
@@ -60,4 +64,23 @@ TEST(DamagedInputs, FailCleanlyOrGoThroughTheViewersSteps)
         EXPECT_LE(session.DrawingCopy().Pages.lines.Count(), 10000) << name;
     }
     EXPECT_EQ(files, std::size(cases));
+}
+
+// Files before 1.05 number their measures on from the list's start number; past the largest 32-bit
+// number the count wraps around, as the file's own arithmetic does, instead of overflowing.
+TEST(DamagedInputs, MeasureNumbersWrapPastTheLargestNumber)
+{
+    std::ifstream file(
+        std::filesystem::path(NV_SOURCE_DIR) / "tests" / "data" / "damaged" / "measure-number-overflow.sec",
+        std::ios::binary);
+    Bytes const bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    TNoteData document;
+    ReadSections(document, bytes, platform::LibjpegImageDecoder {});
+    ASSERT_EQ(document.TrackCount(), 1);
+    std::vector<std::int32_t> numbers;
+    for (auto const& number : document.Track(0)->MeasureNumbers)
+        numbers.push_back(number.Number);
+    std::int32_t const largest = std::numeric_limits<std::int32_t>::max();
+    std::int32_t const smallest = std::numeric_limits<std::int32_t>::min();
+    EXPECT_EQ(numbers, (std::vector<std::int32_t> { largest, smallest, smallest + 1, smallest + 2 }));
 }

@@ -121,15 +121,15 @@ TEST(Positions, OtherMarksMoveAnnotationsAndTheOffsetsInEvents)
         bool moves;
     };
     EventCase const events[] = {
-        { EventKind::Ending, EndingPayload::Size, EndingPayload::VerticalOffsetAt, true },
-        { EventKind::Coda, 16, NavigationPayload::VerticalOffsetAt, true },
-        { EventKind::DalSegnoAlFine, 16, NavigationPayload::VerticalOffsetAt, true },
-        { EventKind::Navigation49, 16, NavigationPayload::VerticalOffsetAt, true },
-        { EventKind::CrescendoHairpin, 25, HairpinPayload::VerticalOffsetAt, true },
-        { EventKind::DecrescendoHairpin, 25, HairpinPayload::VerticalOffsetAt, true },
+        { EventKind::Ending, EndingPayload::Size, EndingFields::VerticalOffset.at, true },
+        { EventKind::Coda, 16, NavigationFields::VerticalOffset.at, true },
+        { EventKind::DalSegnoAlFine, 16, NavigationFields::VerticalOffset.at, true },
+        { EventKind::Navigation49, 16, NavigationFields::VerticalOffset.at, true },
+        { EventKind::CrescendoHairpin, 25, HairpinFields::VerticalOffset.at, true },
+        { EventKind::DecrescendoHairpin, 25, HairpinFields::VerticalOffset.at, true },
         // Octave lines and text signs keep offsets too, but stay where they are.
-        { EventKind::OctaveLine, 129, OctaveLinePayload::VerticalOffsetAt, false },
-        { EventKind::TextSign, 40, TextPayload::VerticalOffsetAt, false },
+        { EventKind::OctaveLine, 129, OctaveLineFields::VerticalOffset.at, false },
+        { EventKind::TextSign, 40, TextFields::VerticalOffset.at, false },
     };
     for (DisplayButton button : { DisplayButton::MarksUp, DisplayButton::MarksDown }) {
         std::int32_t const d = button == DisplayButton::MarksUp ? -2 : 2;

@@ -59,9 +59,7 @@ TVoice TupletVoice(std::uint16_t duration, std::uint8_t position, std::uint8_t k
 Bytes TempoMark(std::uint8_t unit, std::int32_t bpm)
 {
     Bytes payload(TempoPayload::Size, 0);
-    TempoPayloadWriter writer { payload };
-    writer.SetUnit(unit);
-    writer.SetBeatsPerMinute(bpm);
+    PayloadWriter { payload }.Set(TempoFields::Unit, unit).Set(TempoFields::BeatsPerMinute, bpm);
     return payload;
 }
 
@@ -195,7 +193,7 @@ std::vector<ExportCase> const Cases = {
             "<sound tempo=\"90\"/>" } },
     { "HairpinAndDynamic", Treble([](TrackBuilder& b) {
          Bytes hairpin(HairpinPayload::Size, 0);
-         HairpinPayloadWriter { hairpin }.SetSpan(2);
+         PayloadWriter { hairpin }.Set(HairpinFields::Span, 2);
          b.barline().add(KindByte(EventKind::DynamicFff) + 3, Bytes(TextTermPayload::WordSize, 0));
          b.add(EventKind::CrescendoHairpin, std::move(hairpin)).chord(1920).chord(1920).barline();
      }),

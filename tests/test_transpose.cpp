@@ -176,7 +176,7 @@ Bytes pitched_chord(std::vector<std::vector<std::uint8_t>> const& voices, std::i
 Bytes key_payload(std::int32_t key)
 {
     Bytes bytes(KeySignaturePayload::Size, 0);
-    payload_set_i32(bytes, KeySignaturePayload::KeyAt, key);
+    KeySignatureFields::Key.Write(bytes, key);
     return bytes;
 }
 

@@ -28,7 +28,7 @@ void AddTracks(TNoteData& document, std::vector<TrackWanted> const& tracks)
             TNoteEvent change;
             change.Kind = EventKind::ProgramChange;
             Bytes data(ProgramChangePayload::Size, 0);
-            ProgramChangePayloadWriter { data }.SetProgram(program);
+            PayloadWriter { data }.Set(ProgramChangeFields::Program, program);
             change.SetData(std::move(data));
             track.events().push_back(std::move(change));
         }

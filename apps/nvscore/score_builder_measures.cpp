@@ -30,9 +30,7 @@ constexpr std::int16_t MeasureWidth = 160;
 
 TrackBuilder& TrackBuilder::key(std::int32_t sharps_or_flats)
 {
-    Bytes payload(KeySignaturePayload::Size, 0);
-    KeySignaturePayloadWriter { payload }.SetKey(sharps_or_flats);
-    append(EventKind::KeySignature, std::move(payload));
+    append(EventKind::KeySignature, KeySignatureBytes(sharps_or_flats));
     return *this;
 }
 
@@ -53,11 +51,7 @@ TrackBuilder& TrackBuilder::cutTime()
 
 TrackBuilder& TrackBuilder::timeSignature(EventKind kind, std::int32_t numerator, std::int32_t denominator)
 {
-    Bytes payload(TimeSignaturePayload::Size, 0);
-    TimeSignaturePayloadWriter const time { payload };
-    time.SetDenominator(denominator);
-    time.SetNumerator(numerator);
-    append(kind, std::move(payload));
+    append(kind, TimeSignatureBytes(numerator, denominator));
     return *this;
 }
 
@@ -77,7 +71,7 @@ TrackBuilder& TrackBuilder::repeatStart(RepeatStyle style)
 TrackBuilder& TrackBuilder::repeatEnd(std::int32_t times, RepeatStyle style)
 {
     Bytes payload(BarlinePayload::RepeatEndSize, 0);
-    BarlinePayloadWriter { payload }.SetRepeatCount(times);
+    PayloadWriter { payload }.Set(BarlineFields::RepeatCount, times);
     append(style == RepeatStyle::First ? EventKind::RepeatEnd : EventKind::RepeatEndSecondStyle, std::move(payload));
     return *this;
 }
@@ -85,15 +79,14 @@ TrackBuilder& TrackBuilder::repeatEnd(std::int32_t times, RepeatStyle style)
 TrackBuilder& TrackBuilder::ending(std::initializer_list<int> passes, std::uint8_t measures)
 {
     Bytes payload(EndingPayload::Size, 0);
-    EndingPayloadWriter const ending { payload };
-    ending.SetVerticalOffset(EndingTop);
+    PayloadWriter const ending { payload };
+    ending.Set(EndingFields::VerticalOffset, EndingTop);
     for (int pass : passes) {
         if (pass < 1 || pass > 8)
             throw std::invalid_argument("endings name passes 1 to 8");
-        ending.SetTakenOnPass(pass);
+        EndingFields::TakenOnPass.Mark(payload, pass);
     }
-    ending.SetHookHeight(EndingHook);
-    ending.SetBarlineCount(measures);
+    ending.Set(EndingFields::HookHeight, EndingHook).Set(EndingFields::BarlineCount, measures);
     append(EventKind::Ending, std::move(payload));
     return *this;
 }
@@ -123,9 +116,9 @@ TrackBuilder& TrackBuilder::navigation(Navigation mark, std::int32_t raise)
         break;
     }
     Bytes payload(NavigationPayload::Size, 0);
-    NavigationPayloadWriter const place { payload };
-    place.SetHorizontalOffset(-7 * letters);
-    place.SetVerticalOffset((glyph ? NavigationGlyphTop : NavigationWordsTop) - raise);
+    PayloadWriter { payload }
+        .Set(NavigationFields::HorizontalOffset, -7 * letters)
+        .Set(NavigationFields::VerticalOffset, (glyph ? NavigationGlyphTop : NavigationWordsTop) - raise);
     append(static_cast<EventKind>(mark), std::move(payload));
     return *this;
 }
@@ -133,10 +126,10 @@ TrackBuilder& TrackBuilder::navigation(Navigation mark, std::int32_t raise)
 TrackBuilder& TrackBuilder::measureRepeat(std::uint8_t sign)
 {
     Bytes payload(MeasureRepeatPayload::Size, 0);
-    MeasureRepeatPayloadWriter const repeat { payload };
-    repeat.SetSign(sign);
+    PayloadWriter const repeat { payload };
+    repeat.Set(MeasureRepeatFields::Sign, sign);
     // The sign is two staff spaces tall; at this step it stands in the middle of a five-line staff.
-    repeat.SetStep(37);
+    repeat.Set(MeasureRepeatFields::Step, 37);
     // The sign stands for a whole measure and gets the room of one, as an editor gives it; its
     // measured width would be only the glyph's.
     append(EventKind::MeasureRepeat, std::move(payload)).Width = MeasureWidth;
@@ -145,10 +138,8 @@ TrackBuilder& TrackBuilder::measureRepeat(std::uint8_t sign)
 
 TrackBuilder& TrackBuilder::multiRest(std::int32_t measures)
 {
-    Bytes payload(MultiRestSize, 0);
-    MultiRestPayloadWriter { payload }.SetMeasureCount(measures);
     // A multi-measure rest measures nothing on its own; it gets the room of a measure.
-    append(EventKind::MultiMeasureRest, std::move(payload)).Width = MeasureWidth;
+    append(EventKind::MultiMeasureRest, MultiRestBytes(measures, MultiRestSize)).Width = MeasureWidth;
     return *this;
 }
 

@@ -59,9 +59,7 @@ TrackBuilder& TrackBuilder::dynamicSign(std::uint8_t kind)
         throw std::invalid_argument("dynamic signs are kinds 25 to 32");
     // Centred under the chord that follows the sign.
     Bytes payload(TextTermPayload::WordSize, 0);
-    TextTermPayloadWriter const word { payload };
-    word.SetPlacement(PlaceOnNextEvent);
-    word.SetStep(false, StepBelow);
+    PayloadWriter { payload }.Set(TextTermFields::Placement, PlaceOnNextEvent).Set(TextTermFields::Step, StepBelow);
     append(static_cast<EventKind>(kind), std::move(payload));
     return *this;
 }
@@ -71,10 +69,10 @@ TrackBuilder& TrackBuilder::hairpin(Hairpin kind, std::int32_t events)
     // Offsets in points from the kan and the staff's top line: the wedge hangs below the staff,
     // ten points wide open, and reaches the event `events` places later.
     Bytes payload(HairpinPayload::Size, 0);
-    HairpinPayloadWriter const wedge { payload };
-    wedge.SetVerticalOffset(HairpinTop);
-    wedge.SetSpan(events);
-    wedge.SetOpening(HairpinOpening);
+    PayloadWriter { payload }
+        .Set(HairpinFields::VerticalOffset, HairpinTop)
+        .Set(HairpinFields::Span, events)
+        .Set(HairpinFields::Opening, HairpinOpening);
     append(static_cast<EventKind>(kind), std::move(payload));
     return *this;
 }
@@ -82,10 +80,10 @@ TrackBuilder& TrackBuilder::hairpin(Hairpin kind, std::int32_t events)
 TrackBuilder& TrackBuilder::tempo(std::int32_t bpm, std::uint8_t unit, std::uint8_t step)
 {
     Bytes payload(TempoPayload::Size, 0);
-    TempoPayloadWriter const mark { payload };
-    mark.SetStep(step);
-    mark.SetUnit(unit);
-    mark.SetBeatsPerMinute(bpm);
+    PayloadWriter { payload }
+        .Set(TempoFields::Step, step)
+        .Set(TempoFields::Unit, unit)
+        .Set(TempoFields::BeatsPerMinute, bpm);
     append(EventKind::TempoMark, std::move(payload));
     return *this;
 }
@@ -94,9 +92,7 @@ TrackBuilder& TrackBuilder::pedal(Pedal kind)
 {
     // The mark stands at its step with its left edge at the event.
     Bytes payload(PedalPayload::Size, 0);
-    PedalPayloadWriter const mark { payload };
-    mark.SetStep(StepBelow);
-    mark.SetPlacement(PlaceAtAnchor);
+    PayloadWriter { payload }.Set(PedalFields::Step, StepBelow).Set(PedalFields::Placement, PlaceAtAnchor);
     append(static_cast<EventKind>(kind), std::move(payload));
     return *this;
 }
@@ -106,11 +102,11 @@ TrackBuilder& TrackBuilder::octaveLine(std::uint8_t style, std::int32_t chords, 
     // The line runs from its text to a hook; an empty font text draws the "8va" in the score's
     // symbol font.
     Bytes payload(OctaveLinePayload::Size, 0);
-    OctaveLinePayloadWriter const line { payload };
-    line.SetVerticalOffset(top);
-    line.SetStyle(style);
-    line.SetHookLength(OctaveHook);
-    line.SetChordCount(chords);
+    PayloadWriter { payload }
+        .Set(OctaveLineFields::VerticalOffset, top)
+        .Set(OctaveLineFields::Style, style)
+        .Set(OctaveLineFields::HookLength, OctaveHook)
+        .Set(OctaveLineFields::ChordCount, chords);
     append(EventKind::OctaveLine, std::move(payload));
     return *this;
 }
@@ -119,14 +115,11 @@ TrackBuilder& TrackBuilder::text(std::string_view utf8, std::int8_t staff_step)
 {
     std::string const font = std::string(faces::Batang) + ":12:0:129:2";
     std::string const words = Cp949(utf8);
-    TextPayload::Layout const layout = TextPayload::LayoutOf(EventKind::TextBlock);
-    if (words.size() > layout.size - layout.textAt - 1)
+    TextFields::Layout const layout = TextFields::LayoutOf(EventKind::TextBlock);
+    if (words.size() > layout.size - layout.text.at - 1)
         throw std::invalid_argument("text sign too long");
     Bytes payload(layout.size, 0);
-    TextPayloadWriter const block { payload, layout };
-    block.SetStep(staff_step);
-    block.SetFontText(font);
-    block.SetText(words);
+    PayloadWriter { payload }.Set(TextFields::Step, staff_step).Set(layout.fontText, font).Set(layout.text, words);
     append(EventKind::TextBlock, std::move(payload));
     return *this;
 }
@@ -134,7 +127,7 @@ TrackBuilder& TrackBuilder::text(std::string_view utf8, std::int8_t staff_step)
 TrackBuilder& TrackBuilder::programChange(std::uint8_t program)
 {
     Bytes payload(ProgramChangePayload::Size, 0);
-    ProgramChangePayloadWriter { payload }.SetProgram(program);
+    PayloadWriter { payload }.Set(ProgramChangeFields::Program, program);
     append(EventKind::ProgramChange, std::move(payload));
     return *this;
 }
@@ -153,10 +146,10 @@ TrackBuilder& TrackBuilder::rolledChord(std::initializer_list<std::string_view> 
     auto const [low, high] = std::minmax_element(steps.begin(), steps.end());
 
     Bytes payload(RolledChordPayload::Size, 0);
-    RolledChordPayloadWriter const roll { payload };
-    roll.SetArrow(direction == Roll::Down ? 1 : 0);
-    roll.SetStep(*high + RollOverhang);
-    roll.SetSegmentCount(static_cast<std::uint8_t>(*high - *low + 2 * RollOverhang));
+    PayloadWriter { payload }
+        .Set(RolledChordFields::Arrow, direction == Roll::Down ? 1 : 0)
+        .Set(RolledChordFields::Step, *high + RollOverhang)
+        .Set(RolledChordFields::SegmentCount, static_cast<std::uint8_t>(*high - *low + 2 * RollOverhang));
     append(EventKind::RolledChord, std::move(payload));
 
     VoiceNotes voice { {}, value, 0 };
@@ -178,10 +171,10 @@ TrackBuilder& TrackBuilder::chordTremolo(std::initializer_list<std::string_view>
     std::int32_t const top = std::max(*std::max_element(a.begin(), a.end()), *std::max_element(b.begin(), b.end()));
     auto const beam_step = static_cast<std::uint8_t>(top + TremoloBeamRise + TremoloBeamBias);
     Bytes payload(TwoChordTremoloPayload::Size, 0);
-    TwoChordTremoloPayloadWriter const tremolo { payload };
-    tremolo.SetStrokes(strokes);
-    tremolo.SetChordEndStep(beam_step);
-    tremolo.SetSignEndStep(beam_step);
+    PayloadWriter { payload }
+        .Set(TwoChordTremoloFields::Strokes, strokes)
+        .Set(TwoChordTremoloFields::ChordEndStep, beam_step)
+        .Set(TwoChordTremoloFields::SignEndStep, beam_step);
     append(EventKind::TwoChordTremolo, std::move(payload));
     return chord(second, value);
 }
@@ -189,7 +182,7 @@ TrackBuilder& TrackBuilder::chordTremolo(std::initializer_list<std::string_view>
 TrackBuilder& TrackBuilder::breathSign(std::uint8_t step)
 {
     Bytes payload(BreathFermataPayload::Size, 0);
-    BreathFermataPayloadWriter { payload }.SetStep(step);
+    PayloadWriter { payload }.Set(BreathFermataFields::Step, step);
     append(EventKind::BreathMark, std::move(payload));
     return *this;
 }
@@ -197,10 +190,10 @@ TrackBuilder& TrackBuilder::breathSign(std::uint8_t step)
 TrackBuilder& TrackBuilder::fermataSign(bool above, std::uint8_t step)
 {
     Bytes payload(BreathFermataPayload::Size, 0);
-    BreathFermataPayloadWriter const fermata { payload };
-    fermata.SetPlacement(PlaceAtAnchor);
-    fermata.SetAbove(above);
-    fermata.SetStep(step);
+    PayloadWriter { payload }
+        .Set(BreathFermataFields::Placement, PlaceAtAnchor)
+        .Set(BreathFermataFields::Above, above)
+        .Set(BreathFermataFields::Step, step);
     append(EventKind::Fermata, std::move(payload));
     return *this;
 }
@@ -217,9 +210,9 @@ TrackBuilder& TrackBuilder::term(Term kind, std::uint8_t step)
     Bytes payload(expression_word ? TextTermPayload::WordSize
                                   : (tempo_word ? TextTermPayload::TempoWordSize : TextTermPayload::ExpressionTextSize),
         0);
-    TextTermPayloadWriter const words { payload };
-    words.SetPlacement(expression_word ? PlaceOnNextEvent : PlaceAtAnchor);
-    words.SetStep(tempo_word, step);
+    PayloadWriter { payload }
+        .Set(TextTermFields::Placement, expression_word ? PlaceOnNextEvent : PlaceAtAnchor)
+        .Set(TextTermFields::StepOf(tempo_word), step);
     append(k, std::move(payload));
     return *this;
 }
@@ -227,17 +220,17 @@ TrackBuilder& TrackBuilder::term(Term kind, std::uint8_t step)
 TrackBuilder& TrackBuilder::placedText(
     PlacedText kind, std::string_view utf8, std::int32_t x, std::int32_t y, std::string_view font_utf8)
 {
-    TextPayload::Layout const layout = TextPayload::LayoutOf(static_cast<EventKind>(kind));
+    TextFields::Layout const layout = TextFields::LayoutOf(static_cast<EventKind>(kind));
     std::string const font = Cp949(font_utf8);
     std::string const words = Cp949(utf8);
-    if (font.size() >= TextPayload::FontTextCapacity || words.size() >= TextPayload::TextCapacity)
+    if (font.size() >= layout.fontText.capacity || words.size() >= layout.text.capacity)
         throw std::invalid_argument("placed text or its font text too long");
     Bytes payload(layout.size, 0);
-    TextPayloadWriter const text { payload, layout };
-    text.SetHorizontalOffset(x);
-    text.SetVerticalOffset(y);
-    text.SetFontText(font);
-    text.SetText(words);
+    PayloadWriter { payload }
+        .Set(TextFields::HorizontalOffset, x)
+        .Set(TextFields::VerticalOffset, y)
+        .Set(layout.fontText, font)
+        .Set(layout.text, words);
     append(static_cast<EventKind>(kind), std::move(payload));
     return *this;
 }

@@ -1,7 +1,6 @@
 #include "control/display_options.h"
 
 #include "document/event_payloads.h"
-#include "document/payload.h"
 
 namespace nv::control {
 
@@ -20,11 +19,11 @@ void MoveVertically(Extended& value, std::int32_t distance)
     value = Extended::from_double(value.to_double() + distance);
 }
 
-// Adds distance to the 32-bit vertical offset at offset of an event's payload, in place.
-void move_offset_in_payload(TNoteEvent& event, std::size_t offset, std::int32_t distance)
+// Adds distance to a 32-bit vertical offset field of an event's payload, in place.
+void move_offset_in_payload(TNoteEvent& event, Int32Field field, std::int32_t distance)
 {
-    std::int32_t const value = payload_i32(event.Data, offset);
-    payload_set_i32(event.Data, offset,
+    std::int32_t const value = field.Read(event.Data);
+    field.Write(event.Data,
         static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(distance)));
 }
 
@@ -72,11 +71,11 @@ void MoveOtherMarks(TNoteData& document, std::int32_t distance)
         MoveEach(track.Dynamics, distance);
         for (TNoteEvent& event : track.events()) {
             if (event.Kind == EventKind::Ending)
-                move_offset_in_payload(event, EndingPayload::VerticalOffsetAt, distance);
+                move_offset_in_payload(event, EndingFields::VerticalOffset, distance);
             else if (IsNavigationKind(event.Kind))
-                move_offset_in_payload(event, NavigationPayload::VerticalOffsetAt, distance);
+                move_offset_in_payload(event, NavigationFields::VerticalOffset, distance);
             else if (IsHairpinKind(event.Kind))
-                move_offset_in_payload(event, HairpinPayload::VerticalOffsetAt, distance);
+                move_offset_in_payload(event, HairpinFields::VerticalOffset, distance);
         }
     }
 }
@@ -87,8 +86,7 @@ void MovePedalMarks(TNoteData& document, std::int32_t distance)
         for (TNoteEvent& event : document.Track(t)->events()) {
             if (!IsPedalKind(event.Kind))
                 continue;
-            std::uint8_t const step = payload_u8(event.Data, PedalPayload::StepAt);
-            payload_set_u8(event.Data, PedalPayload::StepAt, static_cast<std::uint8_t>(step - distance));
+            PedalFields::Step.Write(event.Data, PedalFields::Step.Read(event.Data) - distance);
         }
     }
 }

@@ -4,7 +4,6 @@
 #include "document/event_payloads.h"
 #include "document/key_spelling.h"
 #include "document/note_work.h"
-#include "document/payload.h"
 #include "layout/analysis.h"
 #include "layout/event_width.h"
 
@@ -67,7 +66,7 @@ void TransposeTrack(std::int32_t semitones, TNoteTrack& track, double slurStep)
             TransposeChordPitches(event, semitones);
         } else if (event.Kind == EventKind::KeySignature) {
             std::int32_t const key = ShiftKey(KeySignaturePayload { event.payload() }.Key(), semitones);
-            payload_set_i32(event.Data, KeySignaturePayload::KeyAt, key);
+            KeySignatureFields::Key.Write(event.Data, key);
         }
     }
 

@@ -1,535 +1,415 @@
 #pragma once
 
-// Typed views of the event payloads that the engine reads field by field. Each view names the
-// fields of one payload layout at their stored offsets (integers are little-endian and signed
-// unless said otherwise). Payloads come from files and may be shorter than their layout: bytes
-// past the end read as zero, as in every payload read.
-//
-// The writers set the same fields in a payload being built, at the offsets the views read; a field
-// past the end of a short payload is dropped, as in every payload write.
+// The event payloads that the engine reads field by field. Each payload's fields are described
+// once, in its table of fields (`TempoFields` and the like): the offset of each and how it is
+// stored (integers are little-endian and signed unless said otherwise). The views read a payload
+// through its table; code that builds a payload sets the same fields through a PayloadWriter.
+// Payloads come from files and may be shorter than their layout: bytes past the end read as zero,
+// and writes past the end are dropped, as in every payload access.
 
+#include "document/bytes.h"
 #include "document/event_kind.h"
-#include "document/payload.h"
+#include "document/payload_fields.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 namespace nv {
 
 // Key signature (kind 99, 11 bytes).
-struct KeySignaturePayload {
+struct KeySignatureFields {
     static constexpr std::size_t Size = 11;
-    static constexpr std::size_t KeyAt = 5;
-
-    std::span<std::uint8_t const> bytes;
-
     // Sharps positive, flats negative; -7 to 7 in a well-formed score.
-    std::int32_t Key() const { return payload_i32(bytes, KeyAt); }
+    static constexpr Int32Field Key { 5 };
 };
 
-struct KeySignaturePayloadWriter {
-    std::span<std::uint8_t> bytes;
+struct KeySignaturePayload {
+    static constexpr std::size_t Size = KeySignatureFields::Size;
+    std::span<std::uint8_t const> bytes;
 
-    void SetKey(std::int32_t key) const { payload_set_i32(bytes, KeySignaturePayload::KeyAt, key); }
+    std::int32_t Key() const { return KeySignatureFields::Key.Read(bytes); }
 };
 
 // Time signature, common time and cut time (kinds 100 to 102, 13 bytes).
-struct TimeSignaturePayload {
+struct TimeSignatureFields {
     static constexpr std::size_t Size = 13;
-    static constexpr std::size_t DenominatorAt = 5;
-    static constexpr std::size_t NumeratorAt = 9;
-
-    std::span<std::uint8_t const> bytes;
-
-    std::int32_t Denominator() const { return payload_i32(bytes, DenominatorAt); }
-    std::int32_t Numerator() const { return payload_i32(bytes, NumeratorAt); }
+    static constexpr Int32Field Denominator { 5 };
+    static constexpr Int32Field Numerator { 9 };
 };
 
-struct TimeSignaturePayloadWriter {
-    std::span<std::uint8_t> bytes;
+struct TimeSignaturePayload {
+    static constexpr std::size_t Size = TimeSignatureFields::Size;
+    std::span<std::uint8_t const> bytes;
 
-    void SetDenominator(std::int32_t value) const
-    {
-        payload_set_i32(bytes, TimeSignaturePayload::DenominatorAt, value);
-    }
-    void SetNumerator(std::int32_t value) const { payload_set_i32(bytes, TimeSignaturePayload::NumeratorAt, value); }
+    std::int32_t Denominator() const { return TimeSignatureFields::Denominator.Read(bytes); }
+    std::int32_t Numerator() const { return TimeSignatureFields::Numerator.Read(bytes); }
 };
 
 // Barlines (5 bytes). A repeat-end barline (16 bytes) may carry how often its repeat is played.
-struct BarlinePayload {
+struct BarlineFields {
     static constexpr std::size_t Size = 5;
     static constexpr std::size_t RepeatEndSize = 16;
-    static constexpr std::size_t RepeatCountAt = 12;
-
-    std::span<std::uint8_t const> bytes;
-
-    std::int32_t RepeatCount() const { return payload_i32(bytes, RepeatCountAt); }
+    static constexpr Int32Field RepeatCount { 12 };
 };
 
-struct BarlinePayloadWriter {
-    std::span<std::uint8_t> bytes;
+struct BarlinePayload {
+    static constexpr std::size_t Size = BarlineFields::Size;
+    static constexpr std::size_t RepeatEndSize = BarlineFields::RepeatEndSize;
+    std::span<std::uint8_t const> bytes;
 
-    void SetRepeatCount(std::int32_t count) const { payload_set_i32(bytes, BarlinePayload::RepeatCountAt, count); }
+    std::int32_t RepeatCount() const { return BarlineFields::RepeatCount.Read(bytes); }
 };
 
 // Tempo mark (kind 89, 271 bytes): the step it hangs at, the beat unit and the beats per minute,
 // and an optional text before the metronome mark.
-struct TempoPayload {
+struct TempoFields {
     static constexpr std::size_t Size = 271;
-    static constexpr std::size_t StepAt = 5;
-    static constexpr std::size_t UnitAt = 6;
-    static constexpr std::size_t BeatsPerMinuteAt = 7;
-    static constexpr std::size_t TextLengthAt = 11;
-    static constexpr std::size_t TextAt = 15;
-    static constexpr std::size_t TextCapacity = 256;
-
-    std::span<std::uint8_t const> bytes;
-
-    std::int32_t Step() const { return static_cast<std::int8_t>(payload_u8(bytes, StepAt)); }
+    static constexpr StepField Step { 5 };
     // The note value of one beat, as the document's tempo unit.
-    std::uint8_t Unit() const { return payload_u8(bytes, UnitAt); }
-    std::int32_t BeatsPerMinute() const { return payload_i32(bytes, BeatsPerMinuteAt); }
-    bool HasText() const { return payload_i32(bytes, TextLengthAt) > 0; }
+    static constexpr ByteField Unit { 6 };
+    static constexpr Int32Field BeatsPerMinute { 7 };
+    static constexpr TextField Text { 15, 256 };
 };
 
-struct TempoPayloadWriter {
-    std::span<std::uint8_t> bytes;
+struct TempoPayload {
+    static constexpr std::size_t Size = TempoFields::Size;
+    std::span<std::uint8_t const> bytes;
 
-    void SetStep(std::int32_t step) const
-    {
-        payload_set_u8(bytes, TempoPayload::StepAt, static_cast<std::uint8_t>(step));
-    }
-    void SetUnit(std::uint8_t unit) const { payload_set_u8(bytes, TempoPayload::UnitAt, unit); }
-    void SetBeatsPerMinute(std::int32_t bpm) const { payload_set_i32(bytes, TempoPayload::BeatsPerMinuteAt, bpm); }
+    std::int32_t Step() const { return TempoFields::Step.Read(bytes); }
+    std::uint8_t Unit() const { return TempoFields::Unit.Read(bytes); }
+    std::int32_t BeatsPerMinute() const { return TempoFields::BeatsPerMinute.Read(bytes); }
+    bool HasText() const { return TempoFields::Text.Length(bytes) > 0; }
 };
 
 // Ending, the volta bracket (kind 59, 29 bytes).
-struct EndingPayload {
+struct EndingFields {
     static constexpr std::size_t Size = 29;
-    static constexpr std::size_t StartOffsetAt = 4;
-    static constexpr std::size_t EndOffsetAt = 8;
-    static constexpr std::size_t VerticalOffsetAt = 12;
-    static constexpr std::size_t FormAt = 16;
-    static constexpr std::size_t PassFlagsAt = 17;
-    static constexpr std::size_t HookHeightAt = 25;
-    static constexpr std::size_t BarlineCountAt = 27;
-    static constexpr std::size_t HiddenAt = 28;
-
-    std::span<std::uint8_t const> bytes;
-
-    std::int32_t StartOffset() const { return payload_i32(bytes, StartOffsetAt); }
-    std::int32_t EndOffset() const { return payload_i32(bytes, EndOffsetAt); }
-    std::int32_t VerticalOffset() const { return payload_i32(bytes, VerticalOffsetAt); }
+    static constexpr Int32Field StartOffset { 4 };
+    static constexpr Int32Field EndOffset { 8 };
+    static constexpr Int32Field VerticalOffset { 12 };
     // 0 a hook at the start only, 1 hooks at both ends, 2 a hook at the end only.
-    std::uint8_t Form() const { return payload_u8(bytes, FormAt); }
-    // Whether the ending is taken on pass 1 to 8; false for any other pass.
-    bool TakenOnPass(std::int32_t pass) const
-    {
-        return pass >= 1 && pass <= 8 && payload_u8(bytes, PassFlagsAt + static_cast<std::size_t>(pass - 1)) != 0;
-    }
-    std::int16_t HookHeight() const { return payload_i16(bytes, HookHeightAt); }
+    static constexpr ByteField Form { 16 };
+    // Whether the ending is taken on pass 1 to 8.
+    static constexpr PassFlagsField TakenOnPass { 17, 8 };
+    static constexpr Int16Field HookHeight { 25 };
     // The bracket ends at this many barlines after the event.
-    std::uint8_t BarlineCount() const { return payload_u8(bytes, BarlineCountAt); }
-    bool Hidden() const { return payload_u8(bytes, HiddenAt) != 0; }
+    static constexpr ByteField BarlineCount { 27 };
+    static constexpr FlagField Hidden { 28 };
 };
 
-struct EndingPayloadWriter {
-    std::span<std::uint8_t> bytes;
+struct EndingPayload {
+    static constexpr std::size_t Size = EndingFields::Size;
+    std::span<std::uint8_t const> bytes;
 
-    void SetVerticalOffset(std::int32_t points) const
-    {
-        payload_set_i32(bytes, EndingPayload::VerticalOffsetAt, points);
-    }
-    // Marks the ending as taken on pass 1 to 8; other passes are ignored.
-    void SetTakenOnPass(std::int32_t pass) const
-    {
-        if (pass >= 1 && pass <= 8)
-            payload_set_u8(bytes, EndingPayload::PassFlagsAt + static_cast<std::size_t>(pass - 1), 1);
-    }
-    void SetHookHeight(std::int16_t points) const { payload_set_i16(bytes, EndingPayload::HookHeightAt, points); }
-    void SetBarlineCount(std::uint8_t count) const { payload_set_u8(bytes, EndingPayload::BarlineCountAt, count); }
+    std::int32_t StartOffset() const { return EndingFields::StartOffset.Read(bytes); }
+    std::int32_t EndOffset() const { return EndingFields::EndOffset.Read(bytes); }
+    std::int32_t VerticalOffset() const { return EndingFields::VerticalOffset.Read(bytes); }
+    std::uint8_t Form() const { return EndingFields::Form.Read(bytes); }
+    // False for any pass but 1 to 8.
+    bool TakenOnPass(std::int32_t pass) const { return EndingFields::TakenOnPass.Read(bytes, pass); }
+    std::int16_t HookHeight() const { return EndingFields::HookHeight.Read(bytes); }
+    std::uint8_t BarlineCount() const { return EndingFields::BarlineCount.Read(bytes); }
+    bool Hidden() const { return EndingFields::Hidden.Read(bytes); }
 };
 
 // Navigation marks (kinds 41 to 54, 16 bytes): where the sign or word stands.
-struct NavigationPayload {
+struct NavigationFields {
     static constexpr std::size_t Size = 16;
-    static constexpr std::size_t HorizontalOffsetAt = 4;
-    static constexpr std::size_t VerticalOffsetAt = 8;
-
-    std::span<std::uint8_t const> bytes;
-
-    std::int32_t HorizontalOffset() const { return payload_i32(bytes, HorizontalOffsetAt); }
-    std::int32_t VerticalOffset() const { return payload_i32(bytes, VerticalOffsetAt); }
+    static constexpr Int32Field HorizontalOffset { 4 };
+    static constexpr Int32Field VerticalOffset { 8 };
 };
 
-// Crescendo
+struct NavigationPayload {
+    static constexpr std::size_t Size = NavigationFields::Size;
+    std::span<std::uint8_t const> bytes;
 
-struct NavigationPayloadWriter {
-    std::span<std::uint8_t> bytes;
-
-    void SetHorizontalOffset(std::int32_t points) const
-    {
-        payload_set_i32(bytes, NavigationPayload::HorizontalOffsetAt, points);
-    }
-    void SetVerticalOffset(std::int32_t points) const
-    {
-        payload_set_i32(bytes, NavigationPayload::VerticalOffsetAt, points);
-    }
+    std::int32_t HorizontalOffset() const { return NavigationFields::HorizontalOffset.Read(bytes); }
+    std::int32_t VerticalOffset() const { return NavigationFields::VerticalOffset.Read(bytes); }
 };
 
 // Crescendo and decrescendo hairpins (kinds 36 and 37, 25 bytes).
-struct HairpinPayload {
+struct HairpinFields {
     static constexpr std::size_t Size = 25;
-    static constexpr std::size_t StartOffsetAt = 5;
-    static constexpr std::size_t EndOffsetAt = 9;
-    static constexpr std::size_t VerticalOffsetAt = 13;
-    static constexpr std::size_t SpanAt = 17;
-    static constexpr std::size_t OpeningAt = 21;
-
-    std::span<std::uint8_t const> bytes;
-
-    std::int32_t StartOffset() const { return payload_i32(bytes, StartOffsetAt); }
-    std::int32_t EndOffset() const { return payload_i32(bytes, EndOffsetAt); }
-    std::int32_t VerticalOffset() const { return payload_i32(bytes, VerticalOffsetAt); }
+    static constexpr Int32Field StartOffset { 5 };
+    static constexpr Int32Field EndOffset { 9 };
+    static constexpr Int32Field VerticalOffset { 13 };
     // The hairpin ends at the event this many events later.
-    std::int32_t Span() const { return payload_i32(bytes, SpanAt); }
+    static constexpr Int32Field Span { 17 };
     // The width of the open end, in points.
-    std::int32_t Opening() const { return payload_i32(bytes, OpeningAt); }
+    static constexpr Int32Field Opening { 21 };
 };
 
-struct HairpinPayloadWriter {
-    std::span<std::uint8_t> bytes;
+struct HairpinPayload {
+    static constexpr std::size_t Size = HairpinFields::Size;
+    std::span<std::uint8_t const> bytes;
 
-    void SetVerticalOffset(std::int32_t points) const
-    {
-        payload_set_i32(bytes, HairpinPayload::VerticalOffsetAt, points);
-    }
-    void SetSpan(std::int32_t events) const { payload_set_i32(bytes, HairpinPayload::SpanAt, events); }
-    void SetOpening(std::int32_t points) const { payload_set_i32(bytes, HairpinPayload::OpeningAt, points); }
+    std::int32_t StartOffset() const { return HairpinFields::StartOffset.Read(bytes); }
+    std::int32_t EndOffset() const { return HairpinFields::EndOffset.Read(bytes); }
+    std::int32_t VerticalOffset() const { return HairpinFields::VerticalOffset.Read(bytes); }
+    std::int32_t Span() const { return HairpinFields::Span.Read(bytes); }
+    std::int32_t Opening() const { return HairpinFields::Opening.Read(bytes); }
 };
 
 // Octave line (kind 111, 129 bytes).
-struct OctaveLinePayload {
+struct OctaveLineFields {
     static constexpr std::size_t Size = 129;
-    static constexpr std::size_t StartOffsetAt = 4;
-    static constexpr std::size_t EndOffsetAt = 8;
-    static constexpr std::size_t VerticalOffsetAt = 12;
-    static constexpr std::size_t StyleAt = 16;
-    static constexpr std::size_t HookLengthAt = 17;
-    static constexpr std::size_t ChordCountAt = 21;
-    static constexpr std::size_t FontTextLengthAt = 25;
-    static constexpr std::size_t FontTextAt = 29;
-    static constexpr std::size_t FontTextCapacity = 100;
-
-    std::span<std::uint8_t const> bytes;
-
-    std::int32_t StartOffset() const { return payload_i32(bytes, StartOffsetAt); }
-    std::int32_t EndOffset() const { return payload_i32(bytes, EndOffsetAt); }
-    std::int32_t VerticalOffset() const { return payload_i32(bytes, VerticalOffsetAt); }
+    static constexpr Int32Field StartOffset { 4 };
+    static constexpr Int32Field EndOffset { 8 };
+    static constexpr Int32Field VerticalOffset { 12 };
     // 0 one octave up, 1 one octave down, 2 doubled an octave up, 3 doubled an octave down.
-    std::uint8_t Style() const { return payload_u8(bytes, StyleAt); }
-    std::int32_t HookLength() const { return payload_i32(bytes, HookLengthAt); }
+    static constexpr ByteField Style { 16 };
+    static constexpr Int32Field HookLength { 17 };
     // The number of sounding chords the line covers.
-    std::int32_t ChordCount() const { return payload_i32(bytes, ChordCountAt); }
-    std::int32_t FontTextLength() const { return payload_i32(bytes, FontTextLengthAt); }
+    static constexpr Int32Field ChordCount { 21 };
+    static constexpr TextField FontText { 29, 100 };
 };
 
-struct OctaveLinePayloadWriter {
-    std::span<std::uint8_t> bytes;
+struct OctaveLinePayload {
+    static constexpr std::size_t Size = OctaveLineFields::Size;
+    std::span<std::uint8_t const> bytes;
 
-    void SetVerticalOffset(std::int32_t points) const
-    {
-        payload_set_i32(bytes, OctaveLinePayload::VerticalOffsetAt, points);
-    }
-    void SetStyle(std::uint8_t style) const { payload_set_u8(bytes, OctaveLinePayload::StyleAt, style); }
-    void SetHookLength(std::int32_t points) const { payload_set_i32(bytes, OctaveLinePayload::HookLengthAt, points); }
-    void SetChordCount(std::int32_t count) const { payload_set_i32(bytes, OctaveLinePayload::ChordCountAt, count); }
+    std::int32_t StartOffset() const { return OctaveLineFields::StartOffset.Read(bytes); }
+    std::int32_t EndOffset() const { return OctaveLineFields::EndOffset.Read(bytes); }
+    std::int32_t VerticalOffset() const { return OctaveLineFields::VerticalOffset.Read(bytes); }
+    std::uint8_t Style() const { return OctaveLineFields::Style.Read(bytes); }
+    std::int32_t HookLength() const { return OctaveLineFields::HookLength.Read(bytes); }
+    std::int32_t ChordCount() const { return OctaveLineFields::ChordCount.Read(bytes); }
+    std::int32_t FontTextLength() const { return OctaveLineFields::FontText.Length(bytes); }
 };
 
 // Sustain pedal marks (kinds 105 and 106, 6 bytes).
-struct PedalPayload {
+struct PedalFields {
     static constexpr std::size_t Size = 6;
-    static constexpr std::size_t StepAt = 4;
-    static constexpr std::size_t PlacementAt = 5;
-
-    std::span<std::uint8_t const> bytes;
-
-    std::int32_t Step() const { return static_cast<std::int8_t>(payload_u8(bytes, StepAt)); }
-    std::uint8_t Placement() const { return payload_u8(bytes, PlacementAt); }
+    static constexpr StepField Step { 4 };
+    static constexpr ByteField Placement { 5 };
 };
 
-// The words
+struct PedalPayload {
+    static constexpr std::size_t Size = PedalFields::Size;
+    std::span<std::uint8_t const> bytes;
 
-struct PedalPayloadWriter {
-    std::span<std::uint8_t> bytes;
-
-    void SetStep(std::int32_t step) const
-    {
-        payload_set_u8(bytes, PedalPayload::StepAt, static_cast<std::uint8_t>(step));
-    }
-    void SetPlacement(std::uint8_t placement) const { payload_set_u8(bytes, PedalPayload::PlacementAt, placement); }
+    std::int32_t Step() const { return PedalFields::Step.Read(bytes); }
+    std::uint8_t Placement() const { return PedalFields::Placement.Read(bytes); }
 };
 
 // The words written at a staff step: dynamics, expression words and texts, tempo-change words.
 // A tempo-change word keeps its step one byte further on.
-struct TextTermPayload {
+struct TextTermFields {
     // Dynamics and expression words take 18 bytes, expression texts 7, tempo-change words 8.
     static constexpr std::size_t WordSize = 18;
     static constexpr std::size_t ExpressionTextSize = 7;
     static constexpr std::size_t TempoWordSize = 8;
-    static constexpr std::size_t PlacementAt = 4;
-    static constexpr std::size_t StepAt = 5;
-    static constexpr std::size_t TempoWordStepAt = 6;
+    static constexpr ByteField Placement { 4 };
+    static constexpr StepField Step { 5 };
+    static constexpr StepField TempoWordStep { 6 };
 
-    std::span<std::uint8_t const> bytes;
-
-    std::uint8_t Placement() const { return payload_u8(bytes, PlacementAt); }
-    std::int32_t Step(bool tempo_word) const
-    {
-        return static_cast<std::int8_t>(payload_u8(bytes, tempo_word ? TempoWordStepAt : StepAt));
-    }
+    static constexpr StepField StepOf(bool tempo_word) { return tempo_word ? TempoWordStep : Step; }
 };
 
-struct TextTermPayloadWriter {
-    std::span<std::uint8_t> bytes;
+struct TextTermPayload {
+    static constexpr std::size_t WordSize = TextTermFields::WordSize;
+    static constexpr std::size_t ExpressionTextSize = TextTermFields::ExpressionTextSize;
+    static constexpr std::size_t TempoWordSize = TextTermFields::TempoWordSize;
+    std::span<std::uint8_t const> bytes;
 
-    void SetPlacement(std::uint8_t placement) const { payload_set_u8(bytes, TextTermPayload::PlacementAt, placement); }
-    void SetStep(bool tempo_word, std::int32_t step) const
-    {
-        payload_set_u8(bytes, tempo_word ? TextTermPayload::TempoWordStepAt : TextTermPayload::StepAt,
-            static_cast<std::uint8_t>(step));
-    }
+    std::uint8_t Placement() const { return TextTermFields::Placement.Read(bytes); }
+    std::int32_t Step(bool tempo_word) const { return TextTermFields::StepOf(tempo_word).Read(bytes); }
 };
 
 // Texts with their own font. The text block (kind 107) stands at a staff step; the text signs
 // (kinds 109 and 112 to 114) stand at offsets from their event. Each keeps its font text and its
 // text in fixed zero-padded buffers of 100 and 256 bytes, each after its length; where the
 // buffers lie depends on the kind.
-struct TextPayload {
-    static constexpr std::size_t StepAt = 5;
-    static constexpr std::size_t HorizontalOffsetAt = 4;
-    static constexpr std::size_t VerticalOffsetAt = 8;
+struct TextFields {
+    static constexpr StepField Step { 5 };
+    static constexpr Int32Field HorizontalOffset { 4 };
+    static constexpr Int32Field VerticalOffset { 8 };
     static constexpr std::size_t FontTextCapacity = 100;
     static constexpr std::size_t TextCapacity = 256;
 
-    // The size of the kind's payload and where its two buffers start; each length is stored in the
-    // four bytes before its buffer.
+    // The size of the kind's payload and its two buffers.
     struct Layout {
         std::size_t size;
-        std::size_t fontTextAt;
-        std::size_t textAt;
+        TextField fontText;
+        TextField text;
     };
     static constexpr Layout LayoutOf(EventKind kind)
     {
+        auto const layout = [](std::size_t size, std::size_t font_text_at, std::size_t text_at) {
+            return Layout { size, { font_text_at, FontTextCapacity }, { text_at, TextCapacity } };
+        };
         switch (kind) {
         case EventKind::TextBlock:
-            return { 370, 10, 114 };
+            return layout(370, 10, 114);
         case EventKind::TextSign:
-            return { 376, 16, 120 };
+            return layout(376, 16, 120);
         case EventKind::TextSign114:
-            return { 415, 55, 159 };
+            return layout(415, 55, 159);
         default: // TextSign112 and TextSign113
-            return { 411, 51, 155 };
+            return layout(411, 51, 155);
         }
     }
-
-    std::span<std::uint8_t const> bytes;
-
-    std::int32_t Step() const { return static_cast<std::int8_t>(payload_u8(bytes, StepAt)); }
-    std::int32_t HorizontalOffset() const { return payload_i32(bytes, HorizontalOffsetAt); }
-    std::int32_t VerticalOffset() const { return payload_i32(bytes, VerticalOffsetAt); }
 };
 
-struct TextPayloadWriter {
-    std::span<std::uint8_t> bytes;
-    TextPayload::Layout layout;
+struct TextPayload {
+    std::span<std::uint8_t const> bytes;
 
-    void SetStep(std::int32_t step) const
-    {
-        payload_set_u8(bytes, TextPayload::StepAt, static_cast<std::uint8_t>(step));
-    }
-    void SetHorizontalOffset(std::int32_t points) const
-    {
-        payload_set_i32(bytes, TextPayload::HorizontalOffsetAt, points);
-    }
-    void SetVerticalOffset(std::int32_t points) const { payload_set_i32(bytes, TextPayload::VerticalOffsetAt, points); }
-    // The texts are stored with their lengths; the caller keeps each within its buffer.
-    void SetFontText(std::string_view text) const
-    {
-        payload_set_text(bytes, layout.fontTextAt, TextPayload::FontTextCapacity, text);
-    }
-    void SetText(std::string_view text) const
-    {
-        payload_set_text(bytes, layout.textAt, TextPayload::TextCapacity, text);
-    }
+    std::int32_t Step() const { return TextFields::Step.Read(bytes); }
+    std::int32_t HorizontalOffset() const { return TextFields::HorizontalOffset.Read(bytes); }
+    std::int32_t VerticalOffset() const { return TextFields::VerticalOffset.Read(bytes); }
 };
 
 // Rolled chord, the arpeggio sign before a chord (kind 63, 10 bytes): a wavy line of one segment a
 // step, hanging from its top step; with the arrow set it rolls from the top down.
-struct RolledChordPayload {
+struct RolledChordFields {
     static constexpr std::size_t Size = 10;
-    static constexpr std::size_t ArrowAt = 4;
-    static constexpr std::size_t StepAt = 5;
-    static constexpr std::size_t SegmentCountAt = 6;
-
-    std::span<std::uint8_t const> bytes;
-
     // 1 draws an arrowhead at the bottom; any value but 0 plays the notes in stored order.
-    std::uint8_t Arrow() const { return payload_u8(bytes, ArrowAt); }
-    std::int32_t Step() const { return static_cast<std::int8_t>(payload_u8(bytes, StepAt)); }
-    std::uint8_t SegmentCount() const { return payload_u8(bytes, SegmentCountAt); }
+    static constexpr ByteField Arrow { 4 };
+    static constexpr StepField Step { 5 };
+    static constexpr ByteField SegmentCount { 6 };
 };
 
-struct RolledChordPayloadWriter {
-    std::span<std::uint8_t> bytes;
+struct RolledChordPayload {
+    static constexpr std::size_t Size = RolledChordFields::Size;
+    std::span<std::uint8_t const> bytes;
 
-    void SetArrow(std::uint8_t arrow) const { payload_set_u8(bytes, RolledChordPayload::ArrowAt, arrow); }
-    void SetStep(std::int32_t step) const
-    {
-        payload_set_u8(bytes, RolledChordPayload::StepAt, static_cast<std::uint8_t>(step));
-    }
-    void SetSegmentCount(std::uint8_t count) const { payload_set_u8(bytes, RolledChordPayload::SegmentCountAt, count); }
+    std::uint8_t Arrow() const { return RolledChordFields::Arrow.Read(bytes); }
+    std::int32_t Step() const { return RolledChordFields::Step.Read(bytes); }
+    std::uint8_t SegmentCount() const { return RolledChordFields::SegmentCount.Read(bytes); }
 };
 
 // Two-chord tremolo between the chords before and after it (kind 64, 8 bytes): the number of beams
 // and the steps of the beams' two ends, each ten steps above the step the beam stands at.
-struct TwoChordTremoloPayload {
+struct TwoChordTremoloFields {
     static constexpr std::size_t Size = 8;
-    static constexpr std::size_t StrokesAt = 5;
-    static constexpr std::size_t ChordEndStepAt = 6;
-    static constexpr std::size_t SignEndStepAt = 7;
-
-    std::span<std::uint8_t const> bytes;
-
-    std::uint8_t Strokes() const { return payload_u8(bytes, StrokesAt); }
+    static constexpr ByteField Strokes { 5 };
     // The beams' end beside the chord before the sign, and their end at the sign.
-    std::int32_t ChordEndStep() const { return static_cast<std::int8_t>(payload_u8(bytes, ChordEndStepAt)); }
-    std::int32_t SignEndStep() const { return static_cast<std::int8_t>(payload_u8(bytes, SignEndStepAt)); }
+    static constexpr StepField ChordEndStep { 6 };
+    static constexpr StepField SignEndStep { 7 };
 };
 
-struct TwoChordTremoloPayloadWriter {
-    std::span<std::uint8_t> bytes;
+struct TwoChordTremoloPayload {
+    static constexpr std::size_t Size = TwoChordTremoloFields::Size;
+    std::span<std::uint8_t const> bytes;
 
-    void SetStrokes(std::uint8_t strokes) const { payload_set_u8(bytes, TwoChordTremoloPayload::StrokesAt, strokes); }
-    void SetChordEndStep(std::int32_t step) const
-    {
-        payload_set_u8(bytes, TwoChordTremoloPayload::ChordEndStepAt, static_cast<std::uint8_t>(step));
-    }
-    void SetSignEndStep(std::int32_t step) const
-    {
-        payload_set_u8(bytes, TwoChordTremoloPayload::SignEndStepAt, static_cast<std::uint8_t>(step));
-    }
+    std::uint8_t Strokes() const { return TwoChordTremoloFields::Strokes.Read(bytes); }
+    std::int32_t ChordEndStep() const { return TwoChordTremoloFields::ChordEndStep.Read(bytes); }
+    std::int32_t SignEndStep() const { return TwoChordTremoloFields::SignEndStep.Read(bytes); }
 };
 
 // Measure repeat (kind 65, 10 bytes): which sign and the step it stands at.
-struct MeasureRepeatPayload {
+struct MeasureRepeatFields {
     static constexpr std::size_t Size = 10;
-    static constexpr std::size_t SignAt = 4;
-    static constexpr std::size_t StepAt = 5;
-
-    std::span<std::uint8_t const> bytes;
-
     // 1 and 2 repeat the measure before (one or two slashes), 3 the two measures before, 4 the
     // two-measure sign; any other value is no sign.
-    std::uint8_t Sign() const { return payload_u8(bytes, SignAt); }
+    static constexpr ByteField Sign { 4 };
     // Read unsigned: the sign stands on the staff.
-    std::uint8_t Step() const { return payload_u8(bytes, StepAt); }
+    static constexpr ByteField Step { 5 };
 };
 
-struct MeasureRepeatPayloadWriter {
-    std::span<std::uint8_t> bytes;
+struct MeasureRepeatPayload {
+    static constexpr std::size_t Size = MeasureRepeatFields::Size;
+    std::span<std::uint8_t const> bytes;
 
-    void SetSign(std::uint8_t sign) const { payload_set_u8(bytes, MeasureRepeatPayload::SignAt, sign); }
-    void SetStep(std::uint8_t step) const { payload_set_u8(bytes, MeasureRepeatPayload::StepAt, step); }
+    std::uint8_t Sign() const { return MeasureRepeatFields::Sign.Read(bytes); }
+    std::uint8_t Step() const { return MeasureRepeatFields::Step.Read(bytes); }
 };
 
 // Breath mark (kind 90) and fermata (kind 91) as signs between the chords (8 bytes). A fermata is
 // placed against its neighbours and may stand over or under the staff.
-struct BreathFermataPayload {
+struct BreathFermataFields {
     static constexpr std::size_t Size = 8;
-    static constexpr std::size_t PlacementAt = 4;
-    static constexpr std::size_t AboveAt = 5;
-    static constexpr std::size_t StepAt = 6;
-
-    std::span<std::uint8_t const> bytes;
-
-    std::uint8_t Placement() const { return payload_u8(bytes, PlacementAt); }
-    bool Above() const { return payload_u8(bytes, AboveAt) != 0; }
-    std::int32_t Step() const { return static_cast<std::int8_t>(payload_u8(bytes, StepAt)); }
+    static constexpr ByteField Placement { 4 };
+    static constexpr FlagField Above { 5 };
+    static constexpr StepField Step { 6 };
 };
 
-struct BreathFermataPayloadWriter {
-    std::span<std::uint8_t> bytes;
+struct BreathFermataPayload {
+    static constexpr std::size_t Size = BreathFermataFields::Size;
+    std::span<std::uint8_t const> bytes;
 
-    void SetPlacement(std::uint8_t placement) const
-    {
-        payload_set_u8(bytes, BreathFermataPayload::PlacementAt, placement);
-    }
-    void SetAbove(bool above) const { payload_set_u8(bytes, BreathFermataPayload::AboveAt, above ? 1 : 0); }
-    void SetStep(std::int32_t step) const
-    {
-        payload_set_u8(bytes, BreathFermataPayload::StepAt, static_cast<std::uint8_t>(step));
-    }
+    std::uint8_t Placement() const { return BreathFermataFields::Placement.Read(bytes); }
+    bool Above() const { return BreathFermataFields::Above.Read(bytes); }
+    std::int32_t Step() const { return BreathFermataFields::Step.Read(bytes); }
 };
 
 // Multi-measure rest (kind 110): how it is drawn, the ends of its bar, how many measures it stands
 // for, and the font of its number. Files store 133 bytes; 17 bytes carry every field but the font.
-struct MultiRestPayload {
+struct MultiRestFields {
     static constexpr std::size_t Size = 133;
-    static constexpr std::size_t StyleAt = 4;
-    static constexpr std::size_t StartOffsetAt = 5;
-    static constexpr std::size_t EndOffsetAt = 9;
-    static constexpr std::size_t MeasureCountAt = 13;
-    static constexpr std::size_t FontTextLengthAt = 29;
-    static constexpr std::size_t FontTextAt = 33;
-
-    std::span<std::uint8_t const> bytes;
-
     // 0 a bar between two end strokes, 1 two slanted bars, 2 one slanted bar.
-    std::uint8_t Style() const { return payload_u8(bytes, StyleAt); }
-    std::int32_t StartOffset() const { return payload_i32(bytes, StartOffsetAt); }
-    std::int32_t EndOffset() const { return payload_i32(bytes, EndOffsetAt); }
-    std::int32_t MeasureCount() const { return payload_i32(bytes, MeasureCountAt); }
-    std::int32_t FontTextLength() const { return payload_i32(bytes, FontTextLengthAt); }
+    static constexpr ByteField Style { 4 };
+    static constexpr Int32Field StartOffset { 5 };
+    static constexpr Int32Field EndOffset { 9 };
+    static constexpr Int32Field MeasureCount { 13 };
+    static constexpr TextField FontText { 33, 100 };
 };
 
-struct MultiRestPayloadWriter {
-    std::span<std::uint8_t> bytes;
+struct MultiRestPayload {
+    static constexpr std::size_t Size = MultiRestFields::Size;
+    std::span<std::uint8_t const> bytes;
 
-    void SetMeasureCount(std::int32_t count) const { payload_set_i32(bytes, MultiRestPayload::MeasureCountAt, count); }
+    std::uint8_t Style() const { return MultiRestFields::Style.Read(bytes); }
+    std::int32_t StartOffset() const { return MultiRestFields::StartOffset.Read(bytes); }
+    std::int32_t EndOffset() const { return MultiRestFields::EndOffset.Read(bytes); }
+    std::int32_t MeasureCount() const { return MultiRestFields::MeasureCount.Read(bytes); }
+    std::int32_t FontTextLength() const { return MultiRestFields::FontText.Length(bytes); }
 };
 
 // Program change (kind 115, 396 bytes).
-struct ProgramChangePayload {
+struct ProgramChangeFields {
     static constexpr std::size_t Size = 396;
-    static constexpr std::size_t ProgramAt = 20;
-
-    std::span<std::uint8_t const> bytes;
-
-    std::uint8_t Program() const { return payload_u8(bytes, ProgramAt); }
+    static constexpr ByteField Program { 20 };
 };
 
-struct ProgramChangePayloadWriter {
-    std::span<std::uint8_t> bytes;
+struct ProgramChangePayload {
+    static constexpr std::size_t Size = ProgramChangeFields::Size;
+    std::span<std::uint8_t const> bytes;
 
-    void SetProgram(std::uint8_t program) const { payload_set_u8(bytes, ProgramChangePayload::ProgramAt, program); }
+    std::uint8_t Program() const { return ProgramChangeFields::Program.Read(bytes); }
 };
 
 // The fields among the bytes of a voice header that TVoice keeps as stored (header bytes 25 to
 // 50, TVoice::kept), at their offsets within those kept bytes.
 struct VoiceKeptFields {
     static constexpr std::size_t KeptAt = 25;
-    static constexpr std::size_t HiddenAt = 25 - KeptAt;
-    static constexpr std::size_t OffsetXAt = 39 - KeptAt;
+    // A hidden voice, stored as 1, is played but not drawn.
+    static constexpr ByteField Hidden { 25 - KeptAt };
+    // How far the voice's notes are moved to the right, in points.
+    static constexpr Int32Field OffsetX { 39 - KeptAt };
+};
 
+struct VoiceKeptView {
     std::span<std::uint8_t const> bytes;
 
-    // A hidden voice is played but not drawn.
-    bool Hidden() const { return payload_u8(bytes, HiddenAt) == 1; }
-    // How far the voice's notes are moved to the right, in points.
-    std::int32_t OffsetX() const { return payload_i32(bytes, OffsetXAt); }
+    bool Hidden() const { return VoiceKeptFields::Hidden.Read(bytes) == 1; }
+    std::int32_t OffsetX() const { return VoiceKeptFields::OffsetX.Read(bytes); }
 };
+
+// The payloads of the signs that editing and the score builders make, every other byte zero.
+inline Bytes KeySignatureBytes(std::int32_t key)
+{
+    Bytes payload(KeySignatureFields::Size, 0);
+    PayloadWriter { payload }.Set(KeySignatureFields::Key, key);
+    return payload;
+}
+
+inline Bytes TimeSignatureBytes(std::int32_t numerator, std::int32_t denominator)
+{
+    Bytes payload(TimeSignatureFields::Size, 0);
+    PayloadWriter { payload }
+        .Set(TimeSignatureFields::Denominator, denominator)
+        .Set(TimeSignatureFields::Numerator, numerator);
+    return payload;
+}
+
+// A multi-measure rest of the full size, or of a shorter one that leaves out the font.
+inline Bytes MultiRestBytes(std::int32_t measures, std::size_t size = MultiRestFields::Size)
+{
+    Bytes payload(size, 0);
+    PayloadWriter { payload }.Set(MultiRestFields::MeasureCount, measures);
+    return payload;
+}
 
 } // namespace nv

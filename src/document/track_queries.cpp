@@ -1,7 +1,6 @@
 #include "document/track_queries.h"
 
 #include "document/event_payloads.h"
-#include "document/payload.h"
 
 #include <algorithm>
 #include <limits>
@@ -474,26 +473,18 @@ std::int32_t InsertSevenByteEvent(TNoteTrack& track, std::int32_t index, EventKi
 
 std::int32_t InsertKeySignature(TNoteTrack& track, std::int32_t index, std::int32_t key)
 {
-    Bytes payload(KeySignaturePayload::Size, 0);
-    KeySignaturePayloadWriter { payload }.SetKey(key);
-    return insert_new(track, index, EventKind::KeySignature, std::move(payload));
+    return insert_new(track, index, EventKind::KeySignature, KeySignatureBytes(key));
 }
 
 std::int32_t InsertTimeSignature(
     TNoteTrack& track, std::int32_t index, EventKind kind, std::int32_t numerator, std::int32_t denominator)
 {
-    Bytes payload(TimeSignaturePayload::Size, 0);
-    TimeSignaturePayloadWriter const time { payload };
-    time.SetDenominator(denominator);
-    time.SetNumerator(numerator);
-    return insert_new(track, index, kind, std::move(payload));
+    return insert_new(track, index, kind, TimeSignatureBytes(numerator, denominator));
 }
 
 std::int32_t InsertMultiMeasureRest(TNoteTrack& track, std::int32_t index, std::int32_t count)
 {
-    Bytes payload(MultiRestPayload::Size, 0);
-    MultiRestPayloadWriter { payload }.SetMeasureCount(count);
-    return insert_new(track, index, EventKind::MultiMeasureRest, std::move(payload));
+    return insert_new(track, index, EventKind::MultiMeasureRest, MultiRestBytes(count));
 }
 
 } // namespace nv

@@ -1,5 +1,4 @@
 #include "document/event_payloads.h"
-#include "document/payload.h"
 #include "document/track_queries.h"
 #include "fileio/musicxml_parts.h"
 
@@ -136,8 +135,7 @@ void Exporter::WriteTempoMark(TNoteEvent const& event)
         : plain == 960               ? "quarter"
         : plain == 480               ? "eighth"
                                      : "16th";
-    std::string const text
-        = Utf8(payload_buffer_text(event.payload(), TempoPayload::TextAt, TempoPayload::TextCapacity));
+    std::string const text = Utf8(TempoFields::Text.Read(event.payload()));
     // The sound's tempo counts quarter notes per minute.
     double const quarters = bpm * static_cast<double>(ticks) / 960.0;
     // Printed above the top part that has it; below, the metronome stays unprinted (its words,
@@ -227,8 +225,7 @@ void Exporter::WriteDirectionEvent(TrackPlan const& plan, std::int32_t index)
     case EventKind::TextSign112:
     case EventKind::TextSign113:
     case EventKind::TextSign114: {
-        auto const layout = TextPayload::LayoutOf(kind);
-        std::string const text = Utf8(payload_buffer_text(event.payload(), layout.textAt, TextPayload::TextCapacity));
+        std::string const text = Utf8(TextFields::LayoutOf(kind).text.Read(event.payload()));
         return WriteWords(text, "above");
     }
     case EventKind::ProgramChange: {

@@ -144,9 +144,8 @@ void split_track(TNoteTrack& track, TPG_lineOBJ_List const& lines)
             if (measure > end) {
                 // Keep on this line what fits, close it with a barline, and carry the rest over.
                 TNoteEvent remainder = event;
-                MultiRestPayloadWriter { track.Event(i)->Data }.SetMeasureCount(
-                    static_cast<std::int32_t>(end - before));
-                MultiRestPayloadWriter { remainder.Data }.SetMeasureCount(static_cast<std::int32_t>(measure - end));
+                MultiRestFields::MeasureCount.Write(track.Event(i)->Data, static_cast<std::int32_t>(end - before));
+                MultiRestFields::MeasureCount.Write(remainder.Data, static_cast<std::int32_t>(measure - end));
                 remainder.Width = SplitRestWidth;
                 remainder.Kan = -1;
                 std::int32_t const barline = InsertBarline(track, i + 1, EventKind::SingleBarline, next_id());

@@ -134,12 +134,12 @@ std::int32_t TNoteCvs::VoiceSize(TVoice const& voice)
 
 std::int32_t TNoteCvs::VoiceOffsetX(TVoice const& voice)
 {
-    return VoiceKeptFields { voice.kept }.OffsetX();
+    return VoiceKeptView { voice.kept }.OffsetX();
 }
 
 bool TNoteCvs::VoiceHidden(TVoice const& voice)
 {
-    return VoiceKeptFields { voice.kept }.Hidden();
+    return VoiceKeptView { voice.kept }.Hidden();
 }
 
 std::int32_t TNoteCvs::BeamCount(std::int32_t duration)

@@ -578,9 +578,9 @@ void TNoteCvs::DrawMultiRest(std::int32_t track_index, std::int32_t index, std::
     // The number of measures, centred over the rest.
     std::int32_t const length = std::clamp(rest.FontTextLength(), 0,
         std::max(
-            0, static_cast<std::int32_t>(payload.size()) - static_cast<std::int32_t>(MultiRestPayload::FontTextAt)));
+            0, static_cast<std::int32_t>(payload.size()) - static_cast<std::int32_t>(MultiRestFields::FontText.at)));
     std::string const font_text(
-        reinterpret_cast<char const*>(payload.data()) + std::min(MultiRestPayload::FontTextAt, payload.size()),
+        reinterpret_cast<char const*>(payload.data()) + std::min(MultiRestFields::FontText.at, payload.size()),
         static_cast<std::size_t>(length));
     TFontDesc font = make_font("Times New Roman", 14);
     if (!font_text.empty())

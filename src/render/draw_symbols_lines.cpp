@@ -123,9 +123,9 @@ void TNoteCvs::DrawOctaveLine(std::int32_t track, std::int32_t index, std::int32
 
     // The payload's font text names the font; an empty text keeps the symbol font.
     std::size_t const length = static_cast<std::size_t>(
-        std::clamp<std::int32_t>(line.FontTextLength(), 0, OctaveLinePayload::FontTextCapacity));
+        std::clamp<std::int32_t>(line.FontTextLength(), 0, OctaveLineFields::FontText.capacity));
     std::string font_text;
-    std::size_t const at = OctaveLinePayload::FontTextAt;
+    std::size_t const at = OctaveLineFields::FontText.at;
     for (std::size_t n = 0; n < length && at + n < payload.size() && payload[at + n] != 0; ++n)
         font_text += static_cast<char>(payload[at + n]);
     TFontDesc font = SymbolFont;

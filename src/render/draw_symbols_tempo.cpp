@@ -2,7 +2,6 @@
 // number, "Allegro (♩ = 120)".
 
 #include "document/event_payloads.h"
-#include "document/payload.h"
 #include "render/note_cvs.h"
 
 #include <algorithm>
@@ -83,10 +82,7 @@ void TNoteCvs::DrawTempoMark(std::int32_t track, std::int32_t index, std::int32_
 
     bool const has_text = tempo.HasText();
     if (has_text) {
-        std::string text;
-        std::size_t const text_end = std::min(payload.size(), TempoPayload::TextAt + TempoPayload::TextCapacity);
-        for (std::size_t n = TempoPayload::TextAt; n < text_end && payload[n] != 0; ++n)
-            text += static_cast<char>(payload[n]);
+        std::string text = TempoFields::Text.Read(payload);
         text += " (";
         UseSymbolFont(2, 3);
         canvas->TextOut(x, y, text);

@@ -3,7 +3,6 @@
 
 #include "document/annotations.h"
 #include "document/event_payloads.h"
-#include "document/payload.h"
 #include "document/text_lines.h"
 #include "render/note_cvs.h"
 
@@ -57,9 +56,8 @@ void TNoteCvs::DrawTextBlock(std::int32_t track_index, std::int32_t index, std::
         canvas->Polygon(diamond);
         canvas->SetBrush({ MarkFill, BrushStyle::Clear });
     }
-    TextPayload::Layout const layout = TextPayload::LayoutOf(EventKind::TextBlock);
-    DrawEventText({ x, y0 }, payload_buffer_text(payload, layout.fontTextAt, TextPayload::FontTextCapacity),
-        payload_buffer_text(payload, layout.textAt, TextPayload::TextCapacity));
+    TextFields::Layout const layout = TextFields::LayoutOf(EventKind::TextBlock);
+    DrawEventText({ x, y0 }, layout.fontText.Read(payload), layout.text.Read(payload));
 }
 
 void TNoteCvs::DrawPlacedText(std::int32_t track_index, std::int32_t index, std::int32_t x)
@@ -73,12 +71,11 @@ void TNoteCvs::DrawPlacedText(std::int32_t track_index, std::int32_t index, std:
         return;
     }
     auto const payload = event.payload();
-    TextPayload::Layout const layout = TextPayload::LayoutOf(event.Kind);
+    TextFields::Layout const layout = TextFields::LayoutOf(event.Kind);
     TextPayload const text { payload };
     Point const at { Wrap(std::int64_t { x } + PtToPx(text.HorizontalOffset())),
         Wrap(std::int64_t { track.StaffTop } + PtToPx(text.VerticalOffset())) };
-    DrawEventText(at, payload_buffer_text(payload, layout.fontTextAt, TextPayload::FontTextCapacity),
-        payload_buffer_text(payload, layout.textAt, TextPayload::TextCapacity));
+    DrawEventText(at, layout.fontText.Read(payload), layout.text.Read(payload));
 }
 
 } // namespace nv

@@ -11,6 +11,7 @@
 #include "support/canvases.h"
 #include "support/score_builder.h"
 
+#include <cstdlib>
 #include <ostream>
 #include <vector>
 
@@ -85,6 +86,52 @@ inline std::ostream& operator<<(std::ostream& os, Point const& p)
     return os << "(" << p.x << "," << p.y << ")";
 }
 
+// A tie as the page shows it: a closed outline from one end to the other and back, bowing to one
+// side of the line between its ends.
+enum class Bow { Above, Below, Neither };
+
+struct TieDrawn {
+    Point from;
+    Point to;
+    Bow bow;
+    bool operator==(TieDrawn const&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, TieDrawn const& t)
+{
+    char const* const bows[] = { "above", "below", "neither" };
+    return os << "{" << t.from << " to " << t.to << ", " << bows[static_cast<int>(t.bow)] << "}";
+}
+
+// The ends of a drawn outline (where it starts, and its point farthest from there) and the side
+// its other points lie on, those on the line aside; an open outline, or one with points on both
+// sides, bows to neither.
+inline TieDrawn TieOf(std::vector<Point> const& outline)
+{
+    if (outline.size() < 3)
+        return { {}, {}, Bow::Neither };
+    Point const from = outline.front();
+    Point to = from;
+    for (Point const& p : outline) {
+        if (std::abs(p.x - from.x) > std::abs(to.x - from.x))
+            to = p;
+    }
+    int above = 0;
+    int below = 0;
+    for (Point const& p : outline) {
+        if (p == from || p == to)
+            continue;
+        // Which side of the line from `from` to `to` the point lies on; y grows downwards.
+        std::int64_t const cross
+            = std::int64_t { to.x - from.x } * (p.y - from.y) - std::int64_t { to.y - from.y } * (p.x - from.x);
+        above += cross < 0;
+        below += cross > 0;
+    }
+    bool const closed = outline.back() == from;
+    Bow const bow = !closed || (above > 0) == (below > 0) ? Bow::Neither : (above > 0 ? Bow::Above : Bow::Below);
+    return { from, to, bow };
+}
+
 // One line track of ten kans, 50 pixels each, from x 100.
 struct NotesFixture {
     RecordingCanvas canvas { nv::test::Canvases() };
@@ -154,6 +201,15 @@ struct NotesFixture {
             if (call.op == op)
                 out.push_back(call.points);
         }
+        return out;
+    }
+
+    // The ties drawn, as the page shows them.
+    std::vector<TieDrawn> Ties() const
+    {
+        std::vector<TieDrawn> out;
+        for (auto const& outline : Shapes(CanvasOp::Bezier))
+            out.push_back(TieOf(outline));
         return out;
     }
 };

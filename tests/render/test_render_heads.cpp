@@ -49,17 +49,6 @@ std::vector<Text> texts_of(RecordingCanvas const& canvas)
     return out;
 }
 
-// The outline of a tie from (x1, y1) to (x2, y2) drawn with pen width 1.
-std::vector<Point> tie_outline(Point from, Point to, bool above)
-{
-    std::int32_t const w = to.x - from.x;
-    std::int32_t const e = w / 5;
-    std::int32_t const sign = above ? -1 : 1;
-    std::int32_t const g = sign * (w / 10);
-    return { from, { from.x + e, from.y + g }, { to.x - e, to.y + g }, to, { to.x - e, to.y + g + sign },
-        { from.x + e, from.y + g + sign }, from };
-}
-
 TEST(RenderHeads, DotsFollowTheirHeadsColumn)
 {
     struct Case {
@@ -278,8 +267,7 @@ TEST(RenderHeads, TieArrivingAfterARepeatStartsBehindTheBarline)
         f.cvs.DrawChord(0, i, f.cvs.KanX(c.noteKan));
         bool const above = c.tieIn == 1;
         std::int32_t const yt = StepY(34) + (above ? 42 : 60);
-        EXPECT_EQ(f.Shapes(CanvasOp::Bezier),
-            (std::vector<std::vector<Point>> { tie_outline({ c.x1, yt }, { c.x2, yt }, above) }))
+        EXPECT_EQ(f.Ties(), (std::vector<TieDrawn> { { { c.x1, yt }, { c.x2, yt }, above ? Bow::Above : Bow::Below } }))
             << c.name;
     }
 }
@@ -300,8 +288,8 @@ TEST(RenderHeads, TiesEndAtARepeatEndBeforeTheirNote)
         f.AddChord(5, { MakeVoice(960, { 34 }, 2) });
         f.Draw(i);
         std::int32_t const yt = StepY(34) + 42;
-        EXPECT_EQ(f.Shapes(CanvasOp::Bezier),
-            (std::vector<std::vector<Point>> { tie_outline({ KanX(1) + f.hw / 2, yt }, { KanX(c.endKan), yt }, true) }))
+        EXPECT_EQ(
+            f.Ties(), (std::vector<TieDrawn> { { { KanX(1) + f.hw / 2, yt }, { KanX(c.endKan), yt }, Bow::Above } }))
             << int(c.between);
     }
 }

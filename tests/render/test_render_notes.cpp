@@ -378,13 +378,8 @@ TEST(RenderNotes, TiesToTheNextHeadAndToTheLineEnd)
         std::int32_t const y1 = StepY(34) + (c.above ? 42 : 60);
         std::int32_t const x2 = c.nextHead ? KanX(4) : KanX(9);
         std::int32_t const y2 = c.nextHead ? y1 : (c.above ? y1 - 6 : y1 + 6);
-        std::int32_t const w = x2 - x1;
-        std::int32_t const e = w / 5;
-        std::int32_t const g = (c.above ? -1 : 1) * (w / 10);
-        std::int32_t const t = c.above ? -1 : 1;
-        std::vector<Point> const expected { { x1, y1 }, { x1 + e, y1 + g }, { x2 - e, y2 + g }, { x2, y2 },
-            { x2 - e, y2 + g + t }, { x1 + e, y1 + g + t }, { x1, y1 } };
-        EXPECT_EQ(f.Shapes(CanvasOp::Bezier), (std::vector<std::vector<Point>> { expected })) << c.name;
+        EXPECT_EQ(f.Ties(), (std::vector<TieDrawn> { { { x1, y1 }, { x2, y2 }, c.above ? Bow::Above : Bow::Below } }))
+            << c.name;
     }
 }
 

@@ -1,7 +1,7 @@
 #include "support/score_builder.h"
 #include "support/any_kind.h"
 
-#include "document/payload.h"
+#include "document/event_payloads.h"
 #include "fileio/score_file.h"
 #include "platform/native/jpeg_libjpeg.h"
 
@@ -128,45 +128,39 @@ TrackBuilder& TrackBuilder::barline(test::AnyKind kind)
 
 TrackBuilder& TrackBuilder::time(std::int32_t numerator, std::int32_t denominator)
 {
-    Bytes payload(13, 0);
-    payload_set_i32(payload, 5, denominator);
-    payload_set_i32(payload, 9, numerator);
-    return add(EventKind::TimeSignature, std::move(payload));
+    return add(EventKind::TimeSignature, TimeSignatureBytes(numerator, denominator));
 }
 
 TrackBuilder& TrackBuilder::key(std::int32_t key)
 {
-    Bytes payload(11, 0);
-    payload_set_i32(payload, 5, key);
-    return add(EventKind::KeySignature, std::move(payload));
+    return add(EventKind::KeySignature, KeySignatureBytes(key));
 }
 
 TrackBuilder& TrackBuilder::multirest(std::int32_t count)
 {
-    Bytes payload(133, 0);
-    payload_set_i32(payload, 13, count);
-    return add(EventKind::MultiMeasureRest, std::move(payload));
+    return add(EventKind::MultiMeasureRest, MultiRestBytes(count));
 }
 
 TrackBuilder& TrackBuilder::measure_repeat(std::uint8_t style)
 {
-    Bytes payload(10, 0);
-    payload[4] = style;
+    Bytes payload(MeasureRepeatFields::Size, 0);
+    PayloadWriter { payload }.Set(MeasureRepeatFields::Sign, style);
     return add(EventKind::MeasureRepeat, std::move(payload));
 }
 
 TrackBuilder& TrackBuilder::repeat_end(std::int32_t count, test::AnyKind kind)
 {
-    Bytes payload(16, 0);
-    payload[12] = static_cast<std::uint8_t>(count);
+    Bytes payload(BarlineFields::RepeatEndSize, 0);
+    PayloadWriter { payload }.Set(BarlineFields::RepeatCount, count);
     return add(kind, std::move(payload));
 }
 
 TrackBuilder& TrackBuilder::ending(std::initializer_list<int> passes)
 {
-    Bytes payload(25, 0);
+    // Four bytes short of a full ending: the bracket's hook and barline count read as zero.
+    Bytes payload(EndingFields::Size - 4, 0);
     for (int pass : passes)
-        payload[static_cast<std::size_t>(16 + pass)] = 1;
+        EndingFields::TakenOnPass.Mark(payload, pass);
     return add(EventKind::Ending, std::move(payload));
 }
 
@@ -235,13 +229,8 @@ void build_rich_document(TNoteData& document)
         auto& events = track.events();
         events.push_back(make_event(EventKind::SingleBarline, id++, Bytes(5, 0), 30));
         events.push_back(make_event(3, id++)); // treble clef, no payload
-        Bytes key(11, 0);
-        payload_set_i32(key, 5, -2);
-        events.push_back(make_event(99, id++, key, 40));
-        Bytes time(13, 0);
-        payload_set_i32(time, 5, 4);
-        payload_set_i32(time, 9, 3);
-        events.push_back(make_event(100, id++, time, 40));
+        events.push_back(make_event(99, id++, KeySignatureBytes(-2), 40));
+        events.push_back(make_event(100, id++, TimeSignatureBytes(3, 4), 40));
         auto chord = [&](test::AnyKind kind, std::vector<VoiceWanted> const& voices, std::int16_t width) {
             std::int32_t const event_id = id++;
             Bytes payload = chord_payload(voices, id);
