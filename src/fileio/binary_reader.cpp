@@ -3,6 +3,7 @@
 #include "document/errors.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace nv {
 
@@ -89,11 +90,13 @@ void BinaryReader::check_count(std::int32_t count, std::size_t min_bytes_each) c
         throw EReadError(m_offset, static_cast<std::size_t>(needed), remaining());
 }
 
+// Each value goes in as one block: the browser build compiles without inlining, where a byte at
+// a time is a call (and a capacity check) per byte of every score written.
 void BinaryWriter::write_i16(std::int16_t value)
 {
     auto const v = static_cast<std::uint16_t>(value);
-    m_out.push_back(static_cast<std::uint8_t>(v & 0xff));
-    m_out.push_back(static_cast<std::uint8_t>(v >> 8));
+    std::uint8_t const bytes[2] { static_cast<std::uint8_t>(v & 0xff), static_cast<std::uint8_t>(v >> 8) };
+    m_out.insert(m_out.end(), std::begin(bytes), std::end(bytes));
 }
 
 void BinaryWriter::write_tag(std::uint16_t tag)
@@ -104,8 +107,9 @@ void BinaryWriter::write_tag(std::uint16_t tag)
 void BinaryWriter::write_i32(std::int32_t value)
 {
     auto const v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        m_out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    std::uint8_t const bytes[4] { static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+        static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24) };
+    m_out.insert(m_out.end(), std::begin(bytes), std::end(bytes));
 }
 
 void BinaryWriter::write_extended(Extended const& value)

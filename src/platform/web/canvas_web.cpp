@@ -23,37 +23,54 @@ EM_JS(void, nv_web_init, (char const* id, int length), {
 
 EM_JS(void, nv_web_font, (char const* face, int length, int em, int bold, int italic, int symbol, double* metrics), {
     const s = Module.webCanvas;
-    const family = Module.webDecoder().decode(HEAPU8.subarray(face, face + length));
-    // A font whose only character map is the symbol one (the music font) keeps its glyphs at
-    // U+F0xx whatever the charset of the font text says; the page names such families.
-    s.symbol = !!symbol || (!!Module.viewerPage && Module.viewerPage.symbolFamilies.has(family));
-    // A text face the page does not have is drawn with the page's fallback face, which the page
-    // names.
-    const fallbackFace = Module.viewerPage && Module.viewerPage.faceFallback;
-    const fallback = !s.symbol && fallbackFace ? ", \"" + fallbackFace + "\"" : "";
-    // The page gathers the characters drawn with each face (need.add), to fetch their slices.
-    s.need = !s.symbol && Module.viewerPage ? Module.viewerPage.faceWanted(family, bold, italic) : null;
-    s.font = (italic ? "italic " : "") + (bold ? "bold " : "") + em + "px \"" + family + "\"" + fallback;
-    s.ctx.font = s.font;
-    const m = s.ctx.measureText("");
-    HEAPF64[metrics >> 3] = m.fontBoundingBoxAscent;
-    HEAPF64[(metrics >> 3) + 1] = m.fontBoundingBoxDescent;
+    // Drawing switches fonts for nearly every figure (music, syllables, chord names), so what a font
+    // takes is kept per font: its CSS text, whether it draws symbols, the face it needs and its
+    // metrics. The context's own font is set only when a text is measured or drawn with it, since
+    // setting it parses the CSS text again.
+    const fonts = Module.webFonts || (Module.webFonts = new Map());
+    const key = HEAPU8.subarray(face, face + length).join(",") + "|" + em + "|" + bold + "|" + italic + "|" + symbol;
+    let font = fonts.get(key);
+    if (!font) {
+        const family = Module.webDecoder().decode(HEAPU8.subarray(face, face + length));
+        // A font whose only character map is the symbol one (the music font) keeps its glyphs at
+        // U+F0xx whatever the charset of the font text says; the page names such families.
+        const drawsSymbols = !!symbol || (!!Module.viewerPage && Module.viewerPage.symbolFamilies.has(family));
+        // A text face the page does not have is drawn with the page's fallback face, which the
+        // page names.
+        const fallbackFace = Module.viewerPage && Module.viewerPage.faceFallback;
+        const fallback = !drawsSymbols && fallbackFace ? ", \"" + fallbackFace + "\"" : "";
+        font = { family, bold, italic, symbol: drawsSymbols, need: null,
+            css: (italic ? "italic " : "") + (bold ? "bold " : "") + em + "px \"" + family + "\"" + fallback };
+        if (fonts.size > 256) fonts.clear();
+        fonts.set(key, font);
+    }
+    s.symbol = font.symbol;
+    // The page gathers the characters drawn with each face (need.add), to fetch their slices; it
+    // knows the faces once its list of them has arrived.
+    if (!font.need && !font.symbol && Module.viewerPage) font.need = Module.viewerPage.faceWanted(font.family, bold, italic);
+    s.need = font.need;
+    s.font = font.css;
+    // The metrics depend on the faces the page has: they are kept with the widths, which the page
+    // drops when faces arrive.
+    const widths = Module.webWidths(s.font);
+    if (widths.ascent === undefined) {
+        Module.webSet(s, "font", s.font);
+        const m = s.ctx.measureText("");
+        widths.ascent = m.fontBoundingBoxAscent;
+        widths.descent = m.fontBoundingBoxDescent;
+    }
+    HEAPF64[metrics >> 3] = widths.ascent;
+    HEAPF64[(metrics >> 3) + 1] = widths.descent;
 });
 
 EM_JS(double, nv_web_text_width, (char const* bytes, int length), {
     const s = Module.webCanvas;
-    // Scores repeat their texts (syllables, chord names, numbers): widths are kept per font.
-    const cache = Module.textWidths || (Module.textWidths = new Map());
-    let widths = cache.get(s.font);
-    if (!widths) {
-        if (cache.size > 64) cache.clear();
-        widths = new Map();
-        cache.set(s.font, widths);
-    }
+    const widths = Module.webWidths(s.font);
     const text = Module.webDecode(bytes, length);
     let width = widths.get(text);
     if (width === undefined) {
         if (s.need) s.need.add(text);
+        Module.webSet(s, "font", s.font);
         width = s.ctx.measureText(text).width;
         if (widths.size < 20000) widths.set(text, width);
     }
@@ -73,6 +90,7 @@ EM_JS(void, nv_web_text, (int x, int y, char const* bytes, int length, int color
     // baseline goes at the cell"s ascent instead.
     Module.webSet(s, "textBaseline", "alphabetic");
     Module.webSet(s, "fillStyle", Module.webColor(color));
+    Module.webSet(s, "font", s.font);
     const text = Module.webDecode(bytes, length);
     if (s.need) s.need.add(text);
     ctx.fillText(text, x, y + ascent);
@@ -223,6 +241,17 @@ EM_JS(void, nv_web_helpers, (), {
             s.ctx[name] = value;
             s.set[name] = value;
         }
+    };
+    // Scores repeat their texts (syllables, chord names, numbers): widths are kept per font.
+    Module.webWidths = function(font) {
+        const cache = Module.textWidths || (Module.textWidths = new Map());
+        let widths = cache.get(font);
+        if (!widths) {
+            if (cache.size > 64) cache.clear();
+            widths = new Map();
+            cache.set(font, widths);
+        }
+        return widths;
     };
     Module.webDecoder = function() {
         return Module.eucKr || (Module.eucKr = new TextDecoder("euc-kr"));
