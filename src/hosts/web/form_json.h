@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,12 +58,25 @@ private:
 // The name the element knows a widget kind by ("speedbutton", "radiogroup", ...).
 char const* WidgetKindName(control::WidgetKind kind);
 
-// An extra text for a widget ("label", its accessible name); empty when it has none.
-using WidgetLabel = std::function<std::string(control::TWidget const&)>;
+// What the element must know of a widget beyond what the form model holds: how a reader hears it
+// and what the element does with it besides showing it. Each field is written only when it is set.
+struct WidgetTraits {
+    // "label": the accessible name.
+    std::string label;
+    // "role": the widget's part in the element ("toolbar", "play", "cancel", ...).
+    std::string_view role;
+    // "keys": the keys (as KeyboardEvent.key names them) that press the widget.
+    std::vector<std::string_view> keys;
+    // "labelledBy": the label widget whose caption names this one.
+    std::string_view labelledBy;
+    // "pressed": a widget that toggles, and whether it is pressed now.
+    std::optional<bool> pressed;
+};
+using WidgetTraitsOf = std::function<WidgetTraits(control::TWidget const&)>;
 
 // Every widget of the form, in the form's order (parents before their children), as an array.
-void WriteWidgets(JsonWriter& out, control::TFormModel const& form, WidgetLabel const& label = {});
-std::string WidgetsJson(control::TFormModel const& form);
+void WriteWidgets(JsonWriter& out, control::TFormModel const& form, WidgetTraitsOf const& traits = {});
+std::string WidgetsJson(control::TFormModel const& form, WidgetTraitsOf const& traits = {});
 
 // The General MIDI programs a score plays and whether it plays drums: {"programs":[...],"drums":b}.
 std::string SoundsJson(playback::TUsedSounds const& used);

@@ -1,5 +1,7 @@
 #include "hosts/web/widget_labels.h"
 
+#include <array>
+#include <span>
 #include <string_view>
 
 namespace nv::web {
@@ -50,6 +52,69 @@ constexpr WidgetDescription Descriptions[] = {
     { "SpeedButton20", "delete a text", "" },
 };
 
+// The parts widgets play in the element, and the keys that press them. The arrows turn pages, +
+// (also = , on the key of +) and - zoom, Space plays and, while it plays, stops: of a group of
+// buttons sharing a key, the key presses the one not down.
+struct WidgetPart {
+    std::string_view widget;
+    std::string_view role;
+    // Up to two keys; an empty one is none.
+    std::array<std::string_view, 2> keys;
+};
+
+constexpr std::string_view EditButton = "sbtn_edit";
+
+constexpr WidgetPart MainParts[] = {
+    { "Panel1", "bars", {} },
+    { "Panel2", "toolbar", {} },
+    { "BitBtn6", "", { "ArrowLeft" } },
+    { "st_page", "counter", {} },
+    { "BitBtn7", "", { "ArrowRight" } },
+    { "SpeedButton7", "", { "+", "=" } },
+    { "SpeedButton8", "", { "-" } },
+    { EditButton, "edit-toggle", {} },
+    { "SpeedButton5", "play", { " " } },
+    { "SpeedButton6", "stop", { " " } },
+    { "Pnl_edit", "edit", {} },
+    { "Panel3", "strip", {} },
+};
+
+// The print dialog: Escape presses its cancel button, and each label names the control beside it.
+constexpr WidgetPart PrintParts[] = {
+    { "FmNotePrint", "frame", {} },
+    { "BitBtn2", "", { "Escape" } },
+};
+
+struct LabelledControl {
+    std::string_view control;
+    std::string_view label;
+};
+
+constexpr LabelledControl PrintLabels[] = {
+    { "st_name", "Label1" },
+    { "st_size", "Label2" },
+    { "se_dpi", "Label3" },
+    { "st_count", "Label4" },
+    { "se_penwidth", "Label5" },
+};
+
+constexpr std::string_view PrintProgress = "ProgressBar1";
+constexpr std::string_view PrintProgressName = "인쇄 진행 (pages printed)";
+
+void TakePart(WidgetTraits& traits, std::span<WidgetPart const> parts, std::string_view widget)
+{
+    for (auto const& part : parts) {
+        if (part.widget == widget) {
+            traits.role = part.role;
+            for (auto const key : part.keys) {
+                if (!key.empty())
+                    traits.keys.push_back(key);
+            }
+            return;
+        }
+    }
+}
+
 // The paper list has no caption of its own: it is named "용지" (paper).
 constexpr std::string_view PaperList = "cb_PrintPaper";
 constexpr std::string_view PaperCaption = "용지";
@@ -79,6 +144,38 @@ std::string AccessibleName(control::TFormModel const& form, control::TWidget con
         return Trimmed(std::move(name));
     }
     return {};
+}
+
+} // namespace nv::web
+
+namespace nv::web {
+
+NotebookPage const MainPages[2] = { { "DownLoadNoteData", "download" }, { "NView", "view" } };
+
+WidgetTraits MainWidgetTraits(control::TFormModel const& form, control::TWidget const& widget, bool editMode)
+{
+    WidgetTraits traits;
+    traits.label = AccessibleName(form, widget);
+    TakePart(traits, MainParts, widget.name);
+    // The buttons of a group stay down; the edit button shows whether the edit panel is open.
+    if (widget.kind == control::WidgetKind::SpeedButton && widget.groupIndex != 0)
+        traits.pressed = widget.down;
+    else if (widget.name == EditButton)
+        traits.pressed = editMode;
+    return traits;
+}
+
+WidgetTraits PrintWidgetTraits(control::TWidget const& widget)
+{
+    WidgetTraits traits;
+    TakePart(traits, PrintParts, widget.name);
+    for (auto const& labelled : PrintLabels) {
+        if (labelled.control == widget.name)
+            traits.labelledBy = labelled.label;
+    }
+    if (widget.name == PrintProgress)
+        traits.label = PrintProgressName;
+    return traits;
 }
 
 } // namespace nv::web
