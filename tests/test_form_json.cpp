@@ -162,7 +162,7 @@ TEST(FormJson, TraitsAreWrittenOnlyWhereSet)
     TFormModel form;
     form.Add({ .name = "Panel2", .kind = WidgetKind::Panel });
     form.Add({ .name = "Label1", .kind = WidgetKind::Label });
-    Json const widgets = Json::parse(WidgetsJson(form, [](TWidget const& w) {
+    Json const widgets = Json::parse(WidgetsJson(form, [](TFormModel const&, TWidget const& w, bool) {
         WidgetTraits traits;
         if (w.name == "Panel2") {
             traits = { .label = "bar", .role = "toolbar", .keys = { " ", "+" }, .labelledBy = "Label1" };
@@ -196,8 +196,7 @@ TEST(FormJson, TheMainFormSaysWhatTheElementDoesWithEachWidget)
     form["SpeedButton5"].groupIndex = form["SpeedButton6"].groupIndex = 1;
     form.PutDown("SpeedButton5");
     auto const json = [&](bool edit_mode) {
-        Json widgets = Json::parse(
-            WidgetsJson(form, [&](TWidget const& widget) { return MainWidgetTraits(form, widget, edit_mode); }));
+        Json widgets = Json::parse(WidgetsJson(form, MainWidgetTraits, edit_mode));
         std::map<std::string, Json> named;
         for (auto& w : widgets)
             named[w["name"]] = w;
@@ -267,11 +266,16 @@ TEST(FormJson, ThePrintDialogNamesItsControlsAndItsCancelKey)
     };
     for (auto const& c : cases) {
         TWidget widget { .name = c.widget, .kind = c.kind };
-        WidgetTraits const traits = PrintWidgetTraits(widget);
+        WidgetTraits const traits = PrintWidgetTraits(TFormModel {}, widget, false);
         EXPECT_EQ(traits.role, c.role) << c.widget;
         EXPECT_EQ(traits.labelledBy, c.labelledBy) << c.widget;
         EXPECT_EQ(traits.label, c.label) << c.widget;
-        EXPECT_EQ(std::vector<std::string>(traits.keys.begin(), traits.keys.end()), c.keys) << c.widget;
+        std::vector<std::string> keys;
+        for (auto const key : traits.keys) {
+            if (!key.empty())
+                keys.emplace_back(key);
+        }
+        EXPECT_EQ(keys, c.keys) << c.widget;
         EXPECT_FALSE(traits.pressed) << c.widget;
     }
 }

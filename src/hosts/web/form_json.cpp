@@ -25,10 +25,12 @@ void WriteTraits(JsonWriter& out, WidgetTraits const& traits)
         out.Field("label", traits.label);
     if (!traits.role.empty())
         out.Field("role", traits.role);
-    if (!traits.keys.empty()) {
+    if (!traits.keys[0].empty()) {
         out.Key("keys").BeginArray();
-        for (auto const key : traits.keys)
-            out.String(key);
+        for (auto const key : traits.keys) {
+            if (!key.empty())
+                out.String(key);
+        }
         out.EndArray();
     }
     if (!traits.labelledBy.empty())
@@ -75,7 +77,7 @@ char const* WidgetKindName(control::WidgetKind kind)
     return "panel";
 }
 
-void WriteWidgets(JsonWriter& out, control::TFormModel const& form, WidgetTraitsOf const& traits)
+void WriteWidgets(JsonWriter& out, control::TFormModel const& form, WidgetTraitsOf traits, bool editMode)
 {
     out.BeginArray();
     for (auto const& w : form.Widgets()) {
@@ -106,16 +108,16 @@ void WriteWidgets(JsonWriter& out, control::TFormModel const& form, WidgetTraits
             out.String(item);
         out.EndArray();
         if (traits)
-            WriteTraits(out, traits(w));
+            WriteTraits(out, traits(form, w, editMode));
         out.EndObject();
     }
     out.EndArray();
 }
 
-std::string WidgetsJson(control::TFormModel const& form, WidgetTraitsOf const& traits)
+std::string WidgetsJson(control::TFormModel const& form, WidgetTraitsOf traits, bool editMode)
 {
     JsonWriter out;
-    WriteWidgets(out, form, traits);
+    WriteWidgets(out, form, traits, editMode);
     return out.Text();
 }
 

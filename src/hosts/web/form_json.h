@@ -11,8 +11,8 @@
 #include "control/form_model.h"
 #include "playback/used_sounds.h"
 
+#include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,18 +65,23 @@ struct WidgetTraits {
     std::string label;
     // "role": the widget's part in the element ("toolbar", "play", "cancel", ...).
     std::string_view role;
-    // "keys": the keys (as KeyboardEvent.key names them) that press the widget.
-    std::vector<std::string_view> keys;
+    // "keys": the keys (as KeyboardEvent.key names them) that press the widget; an empty one is
+    // none.
+    std::array<std::string_view, 2> keys;
     // "labelledBy": the label widget whose caption names this one.
     std::string_view labelledBy;
     // "pressed": a widget that toggles, and whether it is pressed now.
     std::optional<bool> pressed;
 };
-using WidgetTraitsOf = std::function<WidgetTraits(control::TWidget const&)>;
+// The traits of a widget of the form; editMode says whether the edit panel is open. A plain
+// function, not a std::function: the browser's module carries every byte of the code.
+using WidgetTraitsOf = WidgetTraits (*)(control::TFormModel const& form, control::TWidget const& widget, bool editMode);
 
-// Every widget of the form, in the form's order (parents before their children), as an array.
-void WriteWidgets(JsonWriter& out, control::TFormModel const& form, WidgetTraitsOf const& traits = {});
-std::string WidgetsJson(control::TFormModel const& form, WidgetTraitsOf const& traits = {});
+// Every widget of the form, in the form's order (parents before their children), as an array,
+// each with its traits when traits is given.
+void WriteWidgets(
+    JsonWriter& out, control::TFormModel const& form, WidgetTraitsOf traits = nullptr, bool editMode = false);
+std::string WidgetsJson(control::TFormModel const& form, WidgetTraitsOf traits = nullptr, bool editMode = false);
 
 // The General MIDI programs a score plays and whether it plays drums: {"programs":[...],"drums":b}.
 std::string SoundsJson(playback::TUsedSounds const& used);

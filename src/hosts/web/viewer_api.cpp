@@ -204,8 +204,7 @@ std::string ViewerApi::FormJson()
         out.BeginObject().Field("name", page.name).Field("role", page.role).EndObject();
     out.EndArray().Key("widgets");
     auto const& form = control.Form();
-    bool const edit_mode = control.EditMode;
-    WriteWidgets(out, form, [&](control::TWidget const& widget) { return MainWidgetTraits(form, widget, edit_mode); });
+    WriteWidgets(out, form, MainWidgetTraits, control.EditMode);
     out.EndObject();
     return out.Text();
 }

@@ -8,11 +8,12 @@ namespace nv::web {
 
 namespace {
 
+// The tables hold plain C strings: the browser's module carries every byte of them.
 struct WidgetDescription {
-    std::string_view widget;
-    std::string_view english;
+    char const* widget;
+    char const* english;
     // The label whose caption names the row of an arrow, or empty.
-    std::string_view row;
+    char const* row;
 };
 
 // In the order the widgets appear on the form.
@@ -56,13 +57,13 @@ constexpr WidgetDescription Descriptions[] = {
 // (also = , on the key of +) and - zoom, Space plays and, while it plays, stops: of a group of
 // buttons sharing a key, the key presses the one not down.
 struct WidgetPart {
-    std::string_view widget;
-    std::string_view role;
-    // Up to two keys; an empty one is none.
-    std::array<std::string_view, 2> keys;
+    char const* widget;
+    char const* role;
+    // Up to two keys; a missing one is null.
+    char const* keys[2];
 };
 
-constexpr std::string_view EditButton = "sbtn_edit";
+constexpr char const* EditButton = "sbtn_edit";
 
 constexpr WidgetPart MainParts[] = {
     { "Panel1", "bars", {} },
@@ -86,8 +87,8 @@ constexpr WidgetPart PrintParts[] = {
 };
 
 struct LabelledControl {
-    std::string_view control;
-    std::string_view label;
+    char const* control;
+    char const* label;
 };
 
 constexpr LabelledControl PrintLabels[] = {
@@ -98,18 +99,16 @@ constexpr LabelledControl PrintLabels[] = {
     { "se_penwidth", "Label5" },
 };
 
-constexpr std::string_view PrintProgress = "ProgressBar1";
-constexpr std::string_view PrintProgressName = "인쇄 진행 (pages printed)";
+constexpr char const* PrintProgress = "ProgressBar1";
+constexpr char const* PrintProgressName = "인쇄 진행 (pages printed)";
 
-void TakePart(WidgetTraits& traits, std::span<WidgetPart const> parts, std::string_view widget)
+void TakePart(WidgetTraits& traits, std::span<WidgetPart const> parts, std::string const& widget)
 {
     for (auto const& part : parts) {
-        if (part.widget == widget) {
+        if (widget == part.widget) {
             traits.role = part.role;
-            for (auto const key : part.keys) {
-                if (!key.empty())
-                    traits.keys.push_back(key);
-            }
+            for (std::size_t i = 0; i < traits.keys.size(); ++i)
+                traits.keys[i] = part.keys[i] ? part.keys[i] : "";
             return;
         }
     }
@@ -132,10 +131,10 @@ std::string Trimmed(std::string text)
 std::string AccessibleName(control::TFormModel const& form, control::TWidget const& widget)
 {
     for (auto const& description : Descriptions) {
-        if (description.widget != widget.name)
+        if (widget.name != description.widget)
             continue;
         std::string name;
-        if (!description.row.empty()) {
+        if (*description.row) {
             std::string const row(description.row);
             name = (form.Has(row) ? form[row].caption : std::string()) + " ";
         }
@@ -165,7 +164,7 @@ WidgetTraits MainWidgetTraits(control::TFormModel const& form, control::TWidget 
     return traits;
 }
 
-WidgetTraits PrintWidgetTraits(control::TWidget const& widget)
+WidgetTraits PrintWidgetTraits(control::TFormModel const& /*form*/, control::TWidget const& widget, bool /*editMode*/)
 {
     WidgetTraits traits;
     TakePart(traits, PrintParts, widget.name);

@@ -21,8 +21,8 @@ std::string AccessibleName(control::TFormModel const& form, control::TWidget con
 // The traits of a main form widget; editMode says whether the edit panel is open.
 WidgetTraits MainWidgetTraits(control::TFormModel const& form, control::TWidget const& widget, bool editMode);
 
-// The traits of a print dialog widget.
-WidgetTraits PrintWidgetTraits(control::TWidget const& widget);
+// The traits of a print dialog widget (the dialog has no edit mode).
+WidgetTraits PrintWidgetTraits(control::TFormModel const& form, control::TWidget const& widget, bool editMode);
 
 // The pages of the main form's notebook, each with its part in the element ("download", "view"),
 // in the order the element shows them.
