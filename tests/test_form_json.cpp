@@ -203,31 +203,29 @@ TEST(FormJson, TheMainFormSaysWhatTheElementDoesWithEachWidget)
         return named;
     };
     auto const named = json(true);
-    struct Case {
-        char const* widget;
-        char const* role; // "" for none
-        std::vector<std::string> keys;
-    };
-    Case const cases[] = {
-        { "Panel1", "bars", {} },
-        { "Panel2", "toolbar", {} },
-        { "BitBtn6", "", { "ArrowLeft" } },
-        { "st_page", "counter", {} },
-        { "BitBtn7", "", { "ArrowRight" } },
-        { "SpeedButton7", "", { "+", "=" } },
-        { "SpeedButton8", "", { "-" } },
-        { "sbtn_edit", "edit-toggle", {} },
-        { "sbtn_print", "", {} },
-        { "SpeedButton5", "play", { " " } },
-        { "SpeedButton6", "stop", { " " } },
-        { "Pnl_edit", "edit", {} },
-        { "Panel3", "strip", {} },
-    };
-    for (auto const& c : cases) {
-        Json const& w = named.at(c.widget);
-        EXPECT_EQ(w.value("role", ""), c.role) << c.widget;
-        EXPECT_EQ(w.value("keys", std::vector<std::string> {}), c.keys) << c.widget;
+    // Each key presses the buttons that do what the key promises, as their accessible names say,
+    // and each part of the element is played by one widget.
+    std::map<std::string, std::vector<std::string>> pressed_by;
+    std::map<std::string, std::string> played_by;
+    for (auto const& [name, w] : named) {
+        for (auto const& key : w.value("keys", std::vector<std::string> {}))
+            pressed_by[key].push_back(w.value("label", name));
+        if (w.contains("role"))
+            EXPECT_TRUE(played_by.emplace(w["role"], name).second) << name;
     }
+    std::map<std::string, std::vector<std::string>> const keys {
+        { " ", { "(play)", "(stop)" } },
+        { "+", { "(zoom in)" } },
+        { "-", { "(zoom out)" } },
+        { "=", { "(zoom in)" } },
+        { "ArrowLeft", { "(previous page)" } },
+        { "ArrowRight", { "(next page)" } },
+    };
+    EXPECT_EQ(pressed_by, keys);
+    std::map<std::string, std::string> const parts { { "bars", "Panel1" }, { "toolbar", "Panel2" },
+        { "counter", "st_page" }, { "edit-toggle", "sbtn_edit" }, { "play", "SpeedButton5" },
+        { "stop", "SpeedButton6" }, { "edit", "Pnl_edit" }, { "strip", "Panel3" } };
+    EXPECT_EQ(played_by, parts);
     // Space presses whichever of play and stop is not down: the two toggle, and so does the edit
     // button with the edit panel; the other buttons do not.
     EXPECT_EQ(named.at("SpeedButton5")["pressed"], true);
