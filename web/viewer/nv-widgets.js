@@ -167,7 +167,7 @@ function showRadioGroup(group, w) {
     });
 }
 
-// The widgets of the form that the key presses (as KeyboardEvent.key names it): of buttons sharing
+// The widget of the form that the key presses (as KeyboardEvent.key names it): of buttons sharing
 // a key, the one not down.
 export function keyedWidget(form, key) {
     const keyed = form.widgets.filter((w) => w.keys?.includes(key));
