@@ -47,7 +47,8 @@ add_custom_command(TARGET nv_web_core POST_BUILD
 # event names stay as they are), and the demo page as it is. nv-files.js is copied as it is: the
 # bundle step writes the list of hashed file names into it.
 set(NV_VIEWER_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../web/viewer)
-set(NV_WEB_MODULES nv-viewer.js nv-sound.js nv-print.js nv-print-sheet.js nv-playbar.js nv-screen.js nv-touch.js)
+set(NV_WEB_MODULES nv-viewer.js nv-sound.js nv-print.js nv-print-sheet.js nv-playbar.js nv-screen.js nv-touch.js
+    nv-widgets.js)
 set(NV_WEB_FILES nv-files.js index.html)
 set(NV_WEB_COPIED "")
 foreach(file IN LISTS NV_WEB_MODULES)

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace nv::web {
 namespace {
@@ -152,6 +155,127 @@ TEST(FormJson, AccessibleNamesAddWhatAWidgetDoes)
     EXPECT_EQ(AccessibleName(form, form["BitBtn7"]), "▶ (next page)");
     EXPECT_EQ(AccessibleName(form, form["Panel2"]), "");
     EXPECT_EQ(AccessibleName(form, form["Label1"]), "");
+}
+
+TEST(FormJson, TraitsAreWrittenOnlyWhereSet)
+{
+    TFormModel form;
+    form.Add({ .name = "Panel2", .kind = WidgetKind::Panel });
+    form.Add({ .name = "Label1", .kind = WidgetKind::Label });
+    Json const widgets = Json::parse(WidgetsJson(form, [](TFormModel const&, TWidget const& w, bool) {
+        WidgetTraits traits;
+        if (w.name == "Panel2") {
+            traits = { .label = "bar", .role = "toolbar", .keys = { " ", "+" }, .labelledBy = "Label1" };
+            traits.pressed = false;
+        }
+        return traits;
+    }));
+    EXPECT_EQ(widgets[0]["label"], "bar");
+    EXPECT_EQ(widgets[0]["role"], "toolbar");
+    EXPECT_EQ(widgets[0]["keys"], Json::array({ " ", "+" }));
+    EXPECT_EQ(widgets[0]["labelledBy"], "Label1");
+    EXPECT_EQ(widgets[0]["pressed"], false);
+    for (char const* field : { "label", "role", "keys", "labelledBy", "pressed" })
+        EXPECT_FALSE(widgets[1].contains(field)) << field;
+}
+
+// The main form as the element reads it: the parts it places by role, the keys that press buttons
+// and the buttons that toggle. The element holds no component name of its own, so each of these
+// must come from here.
+TEST(FormJson, TheMainFormSaysWhatTheElementDoesWithEachWidget)
+{
+    TFormModel form;
+    for (auto const& [name, kind] : { std::pair { "Panel1", WidgetKind::Panel }, { "Panel2", WidgetKind::Panel },
+             { "BitBtn6", WidgetKind::BitButton }, { "st_page", WidgetKind::StaticText },
+             { "BitBtn7", WidgetKind::BitButton }, { "SpeedButton7", WidgetKind::SpeedButton },
+             { "SpeedButton8", WidgetKind::SpeedButton }, { "sbtn_edit", WidgetKind::SpeedButton },
+             { "sbtn_print", WidgetKind::SpeedButton }, { "SpeedButton5", WidgetKind::SpeedButton },
+             { "SpeedButton6", WidgetKind::SpeedButton }, { "Pnl_edit", WidgetKind::Panel },
+             { "Panel3", WidgetKind::Panel } })
+        form.Add({ .name = name, .kind = kind });
+    form["SpeedButton5"].groupIndex = form["SpeedButton6"].groupIndex = 1;
+    form.PutDown("SpeedButton5");
+    auto const json = [&](bool edit_mode) {
+        Json widgets = Json::parse(WidgetsJson(form, MainWidgetTraits, edit_mode));
+        std::map<std::string, Json> named;
+        for (auto& w : widgets)
+            named[w["name"]] = w;
+        return named;
+    };
+    auto const named = json(true);
+    // Each key presses the buttons that do what the key promises, as their accessible names say,
+    // and each part of the element is played by one widget.
+    std::map<std::string, std::vector<std::string>> pressed_by;
+    std::map<std::string, std::string> played_by;
+    for (auto const& [name, w] : named) {
+        for (auto const& key : w.value("keys", std::vector<std::string> {}))
+            pressed_by[key].push_back(w.value("label", name));
+        if (w.contains("role"))
+            EXPECT_TRUE(played_by.emplace(w["role"], name).second) << name;
+    }
+    std::map<std::string, std::vector<std::string>> const keys {
+        { " ", { "(play)", "(stop)" } },
+        { "+", { "(zoom in)" } },
+        { "-", { "(zoom out)" } },
+        { "=", { "(zoom in)" } },
+        { "ArrowLeft", { "(previous page)" } },
+        { "ArrowRight", { "(next page)" } },
+    };
+    EXPECT_EQ(pressed_by, keys);
+    std::map<std::string, std::string> const parts { { "bars", "Panel1" }, { "toolbar", "Panel2" },
+        { "counter", "st_page" }, { "edit-toggle", "sbtn_edit" }, { "play", "SpeedButton5" },
+        { "stop", "SpeedButton6" }, { "edit", "Pnl_edit" }, { "strip", "Panel3" } };
+    EXPECT_EQ(played_by, parts);
+    // Space presses whichever of play and stop is not down: the two toggle, and so does the edit
+    // button with the edit panel; the other buttons do not.
+    EXPECT_EQ(named.at("SpeedButton5")["pressed"], true);
+    EXPECT_EQ(named.at("SpeedButton6")["pressed"], false);
+    EXPECT_EQ(named.at("sbtn_edit")["pressed"], true);
+    EXPECT_EQ(json(false).at("sbtn_edit")["pressed"], false);
+    EXPECT_FALSE(named.at("BitBtn7").contains("pressed"));
+    EXPECT_EQ(named.at("BitBtn7")["label"], "(next page)");
+    // The notebook's pages, each with its part.
+    EXPECT_EQ(MainPages[0].name, "DownLoadNoteData");
+    EXPECT_EQ(MainPages[0].role, "download");
+    EXPECT_EQ(MainPages[1].name, "NView");
+    EXPECT_EQ(MainPages[1].role, "view");
+}
+
+TEST(FormJson, ThePrintDialogNamesItsControlsAndItsCancelKey)
+{
+    struct Case {
+        char const* widget;
+        WidgetKind kind;
+        char const* role;
+        char const* labelledBy;
+        char const* label;
+        std::vector<std::string> keys;
+    };
+    Case const cases[] = {
+        { "FmNotePrint", WidgetKind::Panel, "frame", "", "", {} },
+        { "st_name", WidgetKind::StaticText, "", "Label1", "", {} },
+        { "st_size", WidgetKind::StaticText, "", "Label2", "", {} },
+        { "se_dpi", WidgetKind::SpinEdit, "", "Label3", "", {} },
+        { "st_count", WidgetKind::SpinEdit, "", "Label4", "", {} },
+        { "se_penwidth", WidgetKind::SpinEdit, "", "Label5", "", {} },
+        { "BitBtn1", WidgetKind::BitButton, "", "", "", {} },
+        { "BitBtn2", WidgetKind::BitButton, "", "", "", { "Escape" } },
+        { "ProgressBar1", WidgetKind::ProgressBar, "", "", "인쇄 진행 (pages printed)", {} },
+    };
+    for (auto const& c : cases) {
+        TWidget widget { .name = c.widget, .kind = c.kind };
+        WidgetTraits const traits = PrintWidgetTraits(TFormModel {}, widget, false);
+        EXPECT_EQ(traits.role, c.role) << c.widget;
+        EXPECT_EQ(traits.labelledBy, c.labelledBy) << c.widget;
+        EXPECT_EQ(traits.label, c.label) << c.widget;
+        std::vector<std::string> keys;
+        for (auto const key : traits.keys) {
+            if (!key.empty())
+                keys.emplace_back(key);
+        }
+        EXPECT_EQ(keys, c.keys) << c.widget;
+        EXPECT_FALSE(traits.pressed) << c.widget;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 // with @page set to the paper and orientation and no margin, and the browser prints it once.
 
 import { makeSheet, sheetToPicture, sheetToSvg } from "./nv-print-sheet.js";
+import { makeWidget, showWidget } from "./nv-widgets.js";
 
 export const PRINT_STYLE = `
 dialog[data-nv="TFmNotePrint"] { max-width: none; padding: 0; border: 1px solid #808080; }
@@ -16,7 +17,7 @@ dialog[data-nv="TFmNotePrint"] h2 { margin: 0; padding: 4px 8px; font-size: 12px
 .print-form { position: relative; width: 466px; height: 450px; font: 13px "굴림", "Gulim", sans-serif; }
 .print-form > *, .print-form .print-panel > * { position: absolute; margin: 0; }
 .print-form .sunken { border: 1px inset #a0a0a0; background: #fff; padding: 2px 4px; overflow: hidden; white-space: nowrap; }
-.print-form [data-nv="Memo1"] { border: 1px inset #a0a0a0; padding: 2px 4px; white-space: pre; overflow: auto; font-size: 12px; }
+.print-form .memo { border: 1px inset #a0a0a0; padding: 2px 4px; white-space: pre; overflow: auto; font-size: 12px; }
 .print-form fieldset { display: flex; align-items: center; gap: 10px; padding: 0 8px; border: 1px solid #b0b0b0; }
 .print-form fieldset label { white-space: nowrap; }
 .print-form input[type="number"], .print-form input[type="text"] { font: inherit; }
@@ -37,10 +38,6 @@ function sheetStyle(widthMm, heightMm) {
   [data-nv-print-sheets] text { white-space: pre; }
 }
 @page { size: ${widthMm}mm ${heightMm}mm; margin: 0; }`;
-}
-
-function colorOf(value) {
-    return `rgb(${value & 255}, ${(value >> 8) & 255}, ${(value >> 16) & 255})`;
 }
 
 // The sheets of the page's last print, which stay until the next one or until the browser has
@@ -99,33 +96,35 @@ export class PrintDialog {
         if (this.element?.open) this.element.close();
     }
 
+    // The dialog: its frame's caption as the title, and every other widget at its place in its
+    // parent, made by the renderer of the main form (nv-widgets.js).
     build(root, form) {
         if (this.element) this.element.remove();
         const dialog = document.createElement("dialog");
         dialog.dataset.nv = "TFmNotePrint";
         this.controls = new Map();
-        const frame = form.widgets.find((w) => w.name === "FmNotePrint");
+        const frame = form.widgets.find((w) => w.role === "frame");
         const title = document.createElement("h2");
         title.textContent = frame?.caption ?? "";
         title.id = `nv-print-title-${this.id}`;
         dialog.setAttribute("aria-labelledby", title.id);
         const body = document.createElement("div");
         body.className = "print-form";
-        body.dataset.nv = "FmNotePrint";
+        body.dataset.nv = frame?.name ?? "";
         dialog.append(title, body);
-        this.controls.set("FmNotePrint", body);
-        // The labels that name the control beside them.
-        const labelled = {
-            Label1: "st_name",
-            Label2: "st_size",
-            Label3: "se_dpi",
-            Label4: "st_count",
-            Label5: "se_penwidth",
+        const on = {
+            click: (name) => this.call(name, (pointer) => this.core._nv_print_click(this.id, pointer)),
+            select: (name, index) => this.call(name, (pointer) => this.core._nv_print_select(this.id, pointer, index)),
+            value: (name, value) => this.call(name, (pointer) => this.core._nv_print_value(this.id, pointer, value)),
+            text: (name, text) =>
+                this.call(name, (pointer) =>
+                    this.viewer.withString(text, (value) => this.core._nv_print_text(this.id, pointer, value)),
+                ),
         };
+        const looks = { panel: "print-panel", statictext: "sunken", memo: "memo" };
         for (const w of form.widgets) {
-            if (w.name === "FmNotePrint") continue;
-            const element = this.make(w);
-            element.dataset.nv = w.name;
+            if (w === frame) continue;
+            const element = makeWidget(w, { on, looks, scope: this.id });
             Object.assign(element.style, {
                 left: `${w.left}px`,
                 top: `${w.top}px`,
@@ -135,101 +134,21 @@ export class PrintDialog {
             (this.controls.get(w.parent) ?? body).append(element);
             this.controls.set(w.name, element);
         }
-        for (const [label, target] of Object.entries(labelled)) {
-            const element = this.controls.get(label);
-            const control = this.controls.get(target);
-            if (element && control) {
-                element.id = `nv-print-${label}-${this.id}`;
-                control.setAttribute("aria-labelledby", element.id);
-            }
+        // The labels that name the control beside them.
+        for (const w of form.widgets) {
+            const label = w.labelledBy && this.controls.get(w.labelledBy);
+            if (!label) continue;
+            label.id = `nv-print-${w.labelledBy}-${this.id}`;
+            this.controls.get(w.name).setAttribute("aria-labelledby", label.id);
         }
-        // Escape is the cancel button; while a job runs the dialog stays.
+        // Escape presses the button the dialog gives it (cancel); while a job runs the dialog stays.
+        const escape = form.widgets.find((w) => w.keys?.includes("Escape"));
         dialog.addEventListener("cancel", (event) => {
             event.preventDefault();
-            this.call("BitBtn2", (name) => this.core._nv_print_click(this.id, name));
+            if (escape) on.click(escape.name);
         });
         root.append(dialog);
         this.element = dialog;
-    }
-
-    make(w) {
-        const name = w.name;
-        switch (w.kind) {
-            case "panel": {
-                const panel = document.createElement("div");
-                panel.className = "print-panel";
-                return panel;
-            }
-            case "label":
-                return document.createElement("span");
-            case "statictext": {
-                const text = document.createElement("div");
-                text.className = "sunken";
-                return text;
-            }
-            case "memo": {
-                const memo = document.createElement("div");
-                memo.setAttribute("role", "note");
-                return memo;
-            }
-            case "spinedit": {
-                const input = document.createElement("input");
-                input.type = "number";
-                input.step = "1";
-                input.addEventListener("input", () => {
-                    const value = Number.parseInt(input.value, 10);
-                    if (Number.isInteger(value)) {
-                        this.call(name, (pointer) => this.core._nv_print_value(this.id, pointer, value));
-                    }
-                });
-                return input;
-            }
-            case "edit": {
-                const input = document.createElement("input");
-                input.type = "text";
-                input.addEventListener("input", () => {
-                    this.call(name, (pointer) =>
-                        this.viewer.withString(input.value, (text) => this.core._nv_print_text(this.id, pointer, text)),
-                    );
-                });
-                return input;
-            }
-            case "radiogroup": {
-                const group = document.createElement("fieldset");
-                group.setAttribute("role", "radiogroup");
-                const legend = document.createElement("legend");
-                group.append(legend);
-                w.items.forEach((item, index) => {
-                    const label = document.createElement("label");
-                    const input = document.createElement("input");
-                    input.type = "radio";
-                    input.name = `${name}-${this.id}`;
-                    input.value = String(index);
-                    input.addEventListener("change", () => {
-                        if (input.checked)
-                            this.call(name, (pointer) => this.core._nv_print_select(this.id, pointer, index));
-                    });
-                    label.append(input, " " + item);
-                    group.append(label);
-                });
-                return group;
-            }
-            case "bitbutton": {
-                const button = document.createElement("button");
-                button.type = "button";
-                button.addEventListener("click", () =>
-                    this.call(name, (pointer) => this.core._nv_print_click(this.id, pointer)),
-                );
-                return button;
-            }
-            case "progressbar": {
-                const bar = document.createElement("progress");
-                bar.setAttribute("aria-label", "인쇄 진행 (pages printed)");
-                return bar;
-            }
-            default:
-                return document.createElement("div");
-        }
     }
 
     render(form = this.form()) {
@@ -238,45 +157,7 @@ export class PrintDialog {
         this.element.setAttribute("aria-busy", form.busy ? "true" : "false");
         for (const w of form.widgets) {
             const element = this.controls.get(w.name);
-            if (!element || w.name === "FmNotePrint") continue;
-            element.hidden = !w.visible;
-            if (w.background >= 0) element.style.background = colorOf(w.background);
-            switch (w.kind) {
-                case "label":
-                case "statictext":
-                    element.textContent = w.caption;
-                    break;
-                case "memo":
-                    element.textContent = w.items.join("\n");
-                    break;
-                case "spinedit":
-                    element.min = String(w.minValue);
-                    element.max = String(w.maxValue);
-                    if (element.value !== String(w.value)) element.value = String(w.value);
-                    element.disabled = !w.enabled || form.busy;
-                    break;
-                case "edit":
-                    if (element.value !== w.caption) element.value = w.caption;
-                    element.placeholder = w.hint;
-                    element.title = w.hint;
-                    element.disabled = !w.enabled || form.busy;
-                    break;
-                case "radiogroup":
-                    element.querySelector("legend").textContent = w.caption;
-                    element.disabled = !w.enabled || form.busy;
-                    element.querySelectorAll("input").forEach((input, index) => {
-                        input.checked = index === w.itemIndex;
-                    });
-                    break;
-                case "bitbutton":
-                    element.textContent = w.caption;
-                    element.disabled = !w.enabled || form.busy;
-                    break;
-                case "progressbar":
-                    element.max = Math.max(1, w.maxValue);
-                    element.value = w.value;
-                    break;
-            }
+            if (element) showWidget(element, w, form.busy);
         }
     }
 

@@ -16,7 +16,7 @@ export const SCREEN_STYLE = `
 @container (max-width: 599px) {
   .toolbar { min-height: 0; }
   .more { display: inline-block; }
-  .view:not([data-unfolded]) [data-nv="sbtn_edit"], .view:not([data-unfolded]) .edit,
+  .view:not([data-unfolded]) .edit-toggle, .view:not([data-unfolded]) .edit,
   .view:not([data-unfolded]) .playbar, .view:not([data-unfolded]) .links { display: none !important; }
   .edit { height: auto; flex-wrap: wrap; }
   .row, .playbar { flex-wrap: wrap; }

@@ -33,7 +33,7 @@ export class Touch {
     }
 
     editing() {
-        return this.viewer.widgets.get("sbtn_edit")?.getAttribute("aria-pressed") === "true";
+        return this.viewer.lastForm?.editMode === true;
     }
 
     // A touch's place on the canvas in CSS pixels.
@@ -102,7 +102,7 @@ export class Touch {
         if (performance.now() - swipe.at > SWIPE_MS) return;
         if (this.pansSideways()) return;
         // Right to left brings the next page, as ▶ does, with its rules.
-        this.viewer.pressShown(dx < 0 ? "BitBtn7" : "BitBtn6");
+        this.viewer.pressKey(dx < 0 ? "ArrowRight" : "ArrowLeft");
     }
 
     // A page wider than the box is panned sideways by the finger instead of turned.
@@ -135,6 +135,6 @@ export class Touch {
         }
         // The scaled page stays until the page at the new resolution is painted.
         this.viewer.addEventListener("nv-paint", unscale, { once: true });
-        for (let i = 0; i < Math.abs(steps); i++) this.viewer.pressShown(steps > 0 ? "SpeedButton7" : "SpeedButton8");
+        for (let i = 0; i < Math.abs(steps); i++) this.viewer.pressKey(steps > 0 ? "+" : "-");
     }
 }

@@ -17,6 +17,7 @@ import { PRINT_STYLE, PrintDialog } from "./nv-print.js";
 import { SCREEN_STYLE, Screen } from "./nv-screen.js";
 import { PageSound } from "./nv-sound.js";
 import { TOUCH_STYLE, Touch } from "./nv-touch.js";
+import { colorOf, keyedWidget, makeWidget, nameElement, showWidget } from "./nv-widgets.js";
 
 const base = new URL(".", import.meta.url);
 let corePromise = null;
@@ -303,15 +304,6 @@ function rowsOf(widgets) {
     return rows.map((row) => row.widgets);
 }
 
-// The form is shown again after every paint: a name is handed to the page only when it changed.
-function nameElement(element, name) {
-    if (element.getAttribute("aria-label") !== name) element.setAttribute("aria-label", name);
-}
-
-function colorOf(value) {
-    return `rgb(${value & 255}, ${(value >> 8) & 255}, ${(value >> 16) & 255})`;
-}
-
 class NvViewer extends HTMLElement {
     static get observedAttributes() {
         return ["p1", "p2", "p3", "p4"];
@@ -463,40 +455,29 @@ class NvViewer extends HTMLElement {
         style.textContent = STYLE + PRINT_STYLE + PLAYBAR_STYLE + SCREEN_STYLE + TOUCH_STYLE;
         root.append(style);
 
-        const download = this.div("page download");
-        download.dataset.nvPage = "DownLoadNoteData";
-        for (const w of form.widgets) if (w.parent === "DownLoadNoteData") download.append(this.button(w.name));
-        this.downloadPage = download;
-
-        const view = this.div("page view");
-        view.dataset.nvPage = "NView";
-        const panel1 = this.div("panel1");
-        panel1.dataset.nv = "Panel1";
-        const toolbar = this.div("toolbar");
-        toolbar.dataset.nv = "Panel2";
-        const links = this.div("links");
-        for (const w of form.widgets) {
-            if (w.parent !== "Panel2") continue;
-            // A text with the hand cursor is a link; the other texts are the page counter and the
-            // zoom label.
-            if (w.cursor === "pointer") links.append(this.link(w.name));
-            else toolbar.append(w.kind === "statictext" ? this.toolbarText(w.name) : this.button(w.name));
+        const pages = new Map();
+        for (const { name, role } of form.pages) {
+            const page = this.div(`page ${role}`);
+            page.dataset.nvPage = name;
+            pages.set(name, page);
         }
-        toolbar.insertBefore(this.screen.buildFitButtons(), this.widgets.get("sbtn_edit"));
+        this.pages = pages;
+        this.buildWidgets(form, pages);
+        const view = this.part("view");
+        this.viewPage = view;
+        const toolbar = this.part("toolbar");
+        toolbar.insertBefore(this.screen.buildFitButtons(), this.part("edit-toggle"));
         toolbar.append(this.screen.buildMoreButton(view));
-        toolbar.append(links, this.playBar.build());
-        const edit = this.div("edit");
-        edit.dataset.nv = "Pnl_edit";
-        for (const row of rowsOf(form.widgets.filter((w) => w.parent === "Pnl_edit"))) {
-            const line = this.div("row");
-            for (const w of row) line.append(this.editWidget(w));
-            edit.append(line);
-        }
-        panel1.append(toolbar, edit);
-        this.widgets.set("Pnl_edit", edit);
+        toolbar.append(toolbar.links, this.playBar.build());
+        // A reader nearing the play button is likely to press it: its sound is fetched now.
+        const play = this.part("play");
+        play.addEventListener("pointerenter", () => this.prefetchSound());
+        play.addEventListener("focus", () => this.prefetchSound());
+        const counter = this.part("counter");
+        counter.setAttribute("role", "status");
+        counter.setAttribute("aria-live", "polite");
 
-        const scroll = this.div("scroll");
-        scroll.dataset.nv = "ScrollBox1";
+        const scroll = [...this.widgets.values()].find((element) => element.classList.contains("scroll"));
         scroll.tabIndex = 0;
         scroll.addEventListener("focus", () => this.core._nv_scroll_focus(this.id_, 1));
         scroll.addEventListener("blur", () => this.core._nv_scroll_focus(this.id_, 0));
@@ -509,33 +490,28 @@ class NvViewer extends HTMLElement {
             },
             { passive: false },
         );
-        const canvas = document.createElement("canvas");
-        canvas.dataset.nv = "PaintBox_PrintPaper";
+        const canvas = scroll.querySelector("canvas");
         canvas.setAttribute("role", "img");
         canvas.width = 1;
         canvas.height = 1;
         canvas.addEventListener("mousedown", (event) => this.mouse(0, event));
         canvas.addEventListener("mousemove", (event) => this.mouse(1, event));
         canvas.addEventListener("mouseup", (event) => this.mouse(2, event));
-        scroll.append(canvas, this.playBar.buildMark());
+        scroll.append(this.playBar.buildMark());
         this.touch.attach(scroll, canvas);
         this.canvas = canvas;
         this.scroll = scroll;
-        this.widgets.set("PaintBox_PrintPaper", canvas);
         new ResizeObserver(
             () => this.core && this.id_ && this.core._nv_viewport(this.id_, scroll.clientWidth, scroll.clientHeight),
         ).observe(scroll);
 
-        const strip = this.div("strip");
-        strip.dataset.nv = "Panel3";
+        const strip = this.part("strip");
         const soundStatus = document.createElement("span");
         soundStatus.dataset.nv = "sound-status";
         soundStatus.setAttribute("role", "status");
         soundStatus.hidden = true;
         strip.append(soundStatus, this.playBar.buildStatus());
         this.soundStatus = soundStatus;
-        view.append(panel1, scroll, strip);
-        this.viewPage = view;
 
         const dialog = document.createElement("dialog");
         dialog.dataset.nv = "message";
@@ -544,80 +520,57 @@ class NvViewer extends HTMLElement {
         this.messages = [];
         dialog.addEventListener("close", () => this.messageClosed());
         this.fontDialogElement = this.makeFontDialog();
-        root.append(download, view, dialog, this.fontDialogElement);
+        root.append(...pages.values(), dialog, this.fontDialogElement);
+    }
+
+    // Every widget of the form in its place: on a page of the notebook (whose own widget has no
+    // element) or in its parent. A toolbar takes its links in a row of their own at its end, and
+    // an edit panel lays its widgets out in rows.
+    buildWidgets(form, pages) {
+        this.widgets = new Map();
+        this.roles = new Map();
+        const models = new Map(form.widgets.map((w) => [w.name, w]));
+        const on = {
+            click: (name) => this.click(name),
+            select: (name, index) => this.withString(name, (pointer) => this.core._nv_select(this.id_, pointer, index)),
+            hover: (inside) => this.core._nv_link_hover(this.id_, inside ? 1 : 0),
+        };
+        for (const w of form.widgets) {
+            const parent = pages.get(w.parent) ?? this.widgets.get(w.parent);
+            if (!parent) continue;
+            const element = makeWidget(w, { on, looks: { scrollbox: "scroll" }, scope: this.id_ });
+            this.widgets.set(w.name, element);
+            if (w.role) this.roles.set(w.role, w.name);
+            const place = models.get(w.parent)?.role;
+            if (place === "toolbar" && w.cursor === "pointer") {
+                parent.links ??= this.div("links");
+                parent.links.append(element);
+            } else if (place !== "edit") {
+                parent.append(element);
+            }
+        }
+        for (const w of form.widgets) {
+            if (w.role !== "edit") continue;
+            const panel = this.widgets.get(w.name);
+            for (const row of rowsOf(form.widgets.filter((child) => child.parent === w.name))) {
+                const line = this.div("row");
+                for (const child of row) line.append(this.widgets.get(child.name));
+                panel.append(line);
+            }
+        }
+    }
+
+    // The element of the widget that plays a part in the element.
+    part(role) {
+        return role === "view" || role === "download"
+            ? [...this.pages.values()].find((page) => page.classList.contains(role))
+            : this.widgets.get(this.roles.get(role));
     }
 
     div(className) {
         const element = document.createElement("div");
         element.className = className;
         return element;
-    }
-
-    button(name) {
-        const button = document.createElement("button");
-        button.type = "button";
-        button.dataset.nv = name;
-        button.addEventListener("click", () => this.click(name));
-        // A reader nearing the play button is likely to press it: its sound is fetched now.
-        if (name === "SpeedButton5") {
-            button.addEventListener("pointerenter", () => this.prefetchSound());
-            button.addEventListener("focus", () => this.prefetchSound());
-        }
-        this.widgets.set(name, button);
-        return button;
-    }
-
-    // The page counter and the zoom label of the toolbar.
-    toolbarText(name) {
-        const text = document.createElement("span");
-        text.dataset.nv = name;
-        if (name === "st_page") {
-            text.className = "counter";
-            text.setAttribute("role", "status");
-            text.setAttribute("aria-live", "polite");
-        }
-        this.widgets.set(name, text);
-        return text;
-    }
-
-    link(name) {
-        const link = document.createElement("span");
-        link.className = "link";
-        link.dataset.nv = name;
-        link.setAttribute("role", "link");
-        link.tabIndex = 0;
-        link.addEventListener("click", () => this.click(name));
-        link.addEventListener("keydown", (event) => {
-            if (event.key === "Enter") this.click(name);
-        });
-        link.addEventListener("mouseenter", () => this.core._nv_link_hover(this.id_, 1));
-        link.addEventListener("mouseleave", () => this.core._nv_link_hover(this.id_, 0));
-        this.widgets.set(name, link);
-        return link;
-    }
-
-    editWidget({ name, kind }) {
-        if (kind === "label") {
-            const label = document.createElement("span");
-            label.dataset.nv = name;
-            this.widgets.set(name, label);
-            return label;
-        }
-        if (kind === "combobox") {
-            const select = document.createElement("select");
-            select.dataset.nv = name;
-            select.addEventListener("change", () => this.core._nv_select_paper(this.id_, select.selectedIndex));
-            this.widgets.set(name, select);
-            return select;
-        }
-        if (kind === "radiogroup") {
-            const group = document.createElement("fieldset");
-            group.dataset.nv = name;
-            group.append(document.createElement("legend"));
-            this.widgets.set(name, group);
-            return group;
-        }
-        return this.button(name);
     }
 
     // The keyboard, wherever the focus is in the viewer but in a text field or a dialog: the arrows
@@ -630,52 +583,32 @@ class NvViewer extends HTMLElement {
         if (path.some((element) => element.tagName === "DIALOG")) return;
         if (target instanceof HTMLElement && /^(INPUT|SELECT|TEXTAREA)$/.test(target.tagName)) return;
         if (this.viewPage.hidden) return;
-        const press = (name) => this.pressShown(name);
-        switch (event.key) {
-            case "ArrowLeft":
-                press("BitBtn6");
-                break;
-            case "ArrowRight":
-                press("BitBtn7");
-                break;
-            case "Home":
-                this.core._nv_goto_page(this.id_, 1);
-                break;
-            case "End":
-                this.core._nv_goto_page(this.id_, 1 << 30);
-                break;
-            case "+":
-            case "=":
-                press("SpeedButton7");
-                break;
-            case "-":
-                press("SpeedButton8");
-                break;
-            case " ":
-                // A focused button takes Space for itself.
-                if (target instanceof HTMLElement && target.tagName === "BUTTON") return;
-                press(this.ticker || this.starting ? "SpeedButton6" : "SpeedButton5");
-                break;
-            default:
-                return;
-        }
+        if (event.key === "Home") this.core._nv_goto_page(this.id_, 1);
+        else if (event.key === "End") this.core._nv_goto_page(this.id_, 1 << 30);
+        // A focused button takes Space for itself.
+        else if (event.key === " " && target instanceof HTMLElement && target.tagName === "BUTTON") return;
+        else if (!this.pressKey(event.key)) return;
         event.preventDefault();
     }
 
-    // A button the reader can reach: shown and enabled. The keys and the gestures press them so.
-    pressShown(name) {
-        const element = this.widgets.get(name);
-        if (element && !element.disabled && !element.hidden) this.click(name);
+    // Presses the button the form gives the key (the keys and the gestures press them so) when the
+    // reader can reach it: shown and enabled. Answers whether the form gives the key a button.
+    pressKey(key) {
+        const w = this.lastForm && keyedWidget(this.lastForm, key);
+        if (!w) return false;
+        const element = this.widgets.get(w.name);
+        if (element && !element.disabled && !element.hidden) this.click(w.name);
+        return true;
     }
 
     click(name) {
-        if (name === "SpeedButton5") {
+        if (name === this.roles.get("play")) {
             this.play();
             return;
         }
         this.withString(name, (pointer) => this.core._nv_click(this.id_, pointer));
         // Stop is heard at once: what the output still has scheduled is dropped.
-        if (name === "SpeedButton6") sound.silence(this.outputPort(-1));
+        if (name === this.roles.get("stop")) sound.silence(this.outputPort(-1));
     }
 
     // The port that the control's port means here: the built-in synthesizer, unless the page chose
@@ -689,8 +622,7 @@ class NvViewer extends HTMLElement {
     // unless they are here already), with the state shown in the status strip, and then the
     // control starts playing.
     async play() {
-        const button = this.widgets.get("SpeedButton5");
-        if (this.starting || button.disabled) return;
+        if (this.starting || this.part("play").disabled) return;
         await this.startPlaying(() => this.core._nv_play(this.id_));
     }
 
@@ -712,7 +644,7 @@ class NvViewer extends HTMLElement {
     // the strip and are fetched again on the next play; the others play.
     async startPlaying(start) {
         if (this.starting) return;
-        const button = this.widgets.get("SpeedButton5");
+        const button = this.part("play");
         const port = this.outputPort(-1);
         this.starting = true;
         if (port < 0) sound.wake();
@@ -829,57 +761,19 @@ class NvViewer extends HTMLElement {
         this.formPending = false;
         const form = this.form();
         this.lastForm = form;
-        this.downloadPage.hidden = form.page !== "DownLoadNoteData";
-        this.viewPage.hidden = form.page !== "NView";
+        for (const [name, page] of this.pages) page.hidden = form.page !== name;
         for (const w of form.widgets) {
             const element = this.widgets.get(w.name);
             if (!element) continue;
-            element.hidden = !w.visible;
-            element.style.color = w.color ? colorOf(w.color) : "";
-            if (w.kind === "combobox") {
-                if (element.options.length !== w.items.length) {
-                    element.replaceChildren(...w.items.map((item) => new Option(item)));
-                }
-                element.selectedIndex = w.itemIndex;
-            } else if (w.kind === "radiogroup") {
-                const legend = element.querySelector("legend");
-                legend.textContent = w.caption;
-                if (element.querySelectorAll("input").length !== w.items.length) {
-                    element.querySelectorAll("label").forEach((label) => label.remove());
-                    w.items.forEach((item, index) => {
-                        const label = document.createElement("label");
-                        const input = document.createElement("input");
-                        input.type = "radio";
-                        input.name = `orientation-${this.id_}`;
-                        input.value = String(index);
-                        input.addEventListener("change", () => this.core._nv_select_orientation(this.id_, index));
-                        label.append(input, " " + item);
-                        element.append(label);
-                    });
-                }
-                element.querySelectorAll("input").forEach((input, index) => {
-                    input.checked = index === w.itemIndex;
-                });
-            } else if (w.kind === "paintbox") {
+            showWidget(element, w);
+            if (w.kind === "paintbox") {
                 element.style.cursor = w.cursor;
                 if (this.screen.sizePaintBox(element, form, w)) this.invalidate();
-            } else if (element.tagName === "BUTTON") {
-                element.textContent = w.caption;
-                element.disabled = !w.enabled;
-                if (w.group !== 0) element.setAttribute("aria-pressed", w.down ? "true" : "false");
-            } else if (w.kind !== "panel" && w.kind !== "notebook" && w.kind !== "scrollbox") {
-                element.textContent = w.caption;
             }
         }
-        this.widgets.get("sbtn_edit")?.setAttribute("aria-pressed", form.editMode ? "true" : "false");
-        // Each widget's accessible name, in Korean and English, comes with the form.
-        for (const w of form.widgets) {
-            const element = w.label && this.widgets.get(w.name);
-            if (element) nameElement(element, w.label);
-        }
-        const captions = new Map(form.widgets.map((w) => [w.name, w.caption]));
+        const counter = form.widgets.find((w) => w.role === "counter");
         const score = (this.getAttribute("p1") ?? "").split("/").pop();
-        const [shown, count] = (captions.get("st_page") ?? "").split(" / ");
+        const [shown, count] = (counter?.caption ?? "").split(" / ");
         nameElement(this.canvas, `악보 ${score}, ${shown} / ${count} 쪽 (score ${score}, page ${shown} of ${count})`);
         this.scroll.style.background = colorOf(form.scrollColor);
         const scrollTop = Math.round(form.scrollTop * this.pageScale);

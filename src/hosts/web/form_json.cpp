@@ -19,6 +19,26 @@ char const* CursorName(control::CursorKind cursor)
     }
 }
 
+void WriteTraits(JsonWriter& out, WidgetTraits const& traits)
+{
+    if (!traits.label.empty())
+        out.Field("label", traits.label);
+    if (!traits.role.empty())
+        out.Field("role", traits.role);
+    if (!traits.keys[0].empty()) {
+        out.Key("keys").BeginArray();
+        for (auto const key : traits.keys) {
+            if (!key.empty())
+                out.String(key);
+        }
+        out.EndArray();
+    }
+    if (!traits.labelledBy.empty())
+        out.Field("labelledBy", traits.labelledBy);
+    if (traits.pressed)
+        out.Field("pressed", *traits.pressed);
+}
+
 } // namespace
 
 char const* WidgetKindName(control::WidgetKind kind)
@@ -57,7 +77,7 @@ char const* WidgetKindName(control::WidgetKind kind)
     return "panel";
 }
 
-void WriteWidgets(JsonWriter& out, control::TFormModel const& form, WidgetLabel const& label)
+void WriteWidgets(JsonWriter& out, control::TFormModel const& form, WidgetTraitsOf traits, bool editMode)
 {
     out.BeginArray();
     for (auto const& w : form.Widgets()) {
@@ -87,19 +107,17 @@ void WriteWidgets(JsonWriter& out, control::TFormModel const& form, WidgetLabel 
         for (auto const& item : w.items)
             out.String(item);
         out.EndArray();
-        if (label) {
-            if (std::string const text = label(w); !text.empty())
-                out.Field("label", text);
-        }
+        if (traits)
+            WriteTraits(out, traits(form, w, editMode));
         out.EndObject();
     }
     out.EndArray();
 }
 
-std::string WidgetsJson(control::TFormModel const& form)
+std::string WidgetsJson(control::TFormModel const& form, WidgetTraitsOf traits, bool editMode)
 {
     JsonWriter out;
-    WriteWidgets(out, form);
+    WriteWidgets(out, form, traits, editMode);
     return out.Text();
 }
 

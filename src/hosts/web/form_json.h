@@ -11,8 +11,9 @@
 #include "control/form_model.h"
 #include "playback/used_sounds.h"
 
+#include <array>
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,12 +58,30 @@ private:
 // The name the element knows a widget kind by ("speedbutton", "radiogroup", ...).
 char const* WidgetKindName(control::WidgetKind kind);
 
-// An extra text for a widget ("label", its accessible name); empty when it has none.
-using WidgetLabel = std::function<std::string(control::TWidget const&)>;
+// What the element must know of a widget beyond what the form model holds: how a reader hears it
+// and what the element does with it besides showing it. Each field is written only when it is set.
+struct WidgetTraits {
+    // "label": the accessible name.
+    std::string label;
+    // "role": the widget's part in the element ("toolbar", "play", "cancel", ...).
+    std::string_view role;
+    // "keys": the keys (as KeyboardEvent.key names them) that press the widget; an empty one is
+    // none.
+    std::array<std::string_view, 2> keys;
+    // "labelledBy": the label widget whose caption names this one.
+    std::string_view labelledBy;
+    // "pressed": a widget that toggles, and whether it is pressed now.
+    std::optional<bool> pressed;
+};
+// The traits of a widget of the form; editMode says whether the edit panel is open. A plain
+// function, not a std::function: the browser's module carries every byte of the code.
+using WidgetTraitsOf = WidgetTraits (*)(control::TFormModel const& form, control::TWidget const& widget, bool editMode);
 
-// Every widget of the form, in the form's order (parents before their children), as an array.
-void WriteWidgets(JsonWriter& out, control::TFormModel const& form, WidgetLabel const& label = {});
-std::string WidgetsJson(control::TFormModel const& form);
+// Every widget of the form, in the form's order (parents before their children), as an array,
+// each with its traits when traits is given.
+void WriteWidgets(
+    JsonWriter& out, control::TFormModel const& form, WidgetTraitsOf traits = nullptr, bool editMode = false);
+std::string WidgetsJson(control::TFormModel const& form, WidgetTraitsOf traits = nullptr, bool editMode = false);
 
 // The General MIDI programs a score plays and whether it plays drums: {"programs":[...],"drums":b}.
 std::string SoundsJson(playback::TUsedSounds const& used);

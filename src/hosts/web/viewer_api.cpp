@@ -13,6 +13,9 @@ namespace {
 
 // The play button of the main form.
 constexpr char const* PlayButton = "SpeedButton5";
+// The edit panel's paper list and orientation group.
+constexpr char const* PaperList = "cb_PrintPaper";
+constexpr char const* OrientationGroup = "rg_Orientation";
 
 } // namespace
 
@@ -56,14 +59,12 @@ void ViewerApi::GoToPage(std::int32_t page)
     Control().GoToPage(page);
 }
 
-void ViewerApi::SelectPaper(std::int32_t item)
+void ViewerApi::Select(std::string const& widget, std::int32_t item)
 {
-    Control().SelectPaper(item);
-}
-
-void ViewerApi::SelectOrientation(std::int32_t item)
-{
-    Control().SelectOrientation(item);
+    if (widget == PaperList)
+        Control().SelectPaper(item);
+    else if (widget == OrientationGroup)
+        Control().SelectOrientation(item);
 }
 
 void ViewerApi::Fit(std::int32_t fit)
@@ -197,10 +198,13 @@ std::string ViewerApi::FormJson()
         .Field("drawHeight", drawn.height)
         .Field("viewScale", control.ViewScale())
         .Field("fit", static_cast<std::int32_t>(control.Fit()))
-        .Key("widgets");
-    // The main form's widgets, each with its accessible name ("label") where it has one.
+        .Key("pages")
+        .BeginArray();
+    for (auto const& page : MainPages)
+        out.BeginObject().Field("name", page.name).Field("role", page.role).EndObject();
+    out.EndArray().Key("widgets");
     auto const& form = control.Form();
-    WriteWidgets(out, form, [&](control::TWidget const& widget) { return AccessibleName(form, widget); });
+    WriteWidgets(out, form, MainWidgetTraits, control.EditMode);
     out.EndObject();
     return out.Text();
 }
@@ -212,7 +216,7 @@ std::string ViewerApi::PrintFormJson()
         return {};
     JsonWriter out;
     out.BeginObject().Field("busy", dialog->Busy()).Key("widgets");
-    WriteWidgets(out, dialog->Form());
+    WriteWidgets(out, dialog->Form(), PrintWidgetTraits);
     out.EndObject();
     return out.Text();
 }

@@ -37,8 +37,8 @@ public:
     void Play();
     // Page from 1; beyond the last, the last.
     void GoToPage(std::int32_t page);
-    void SelectPaper(std::int32_t item);
-    void SelectOrientation(std::int32_t item);
+    // An item chosen in a list or a group of the form, by the widget's name (data-nv).
+    void Select(std::string const& widget, std::int32_t item);
     // 0 none (the + and - steps), 1 the paper's width, 2 the whole page; other values are ignored.
     void Fit(std::int32_t fit);
     void Follow(bool on);
@@ -69,9 +69,11 @@ public:
     void Redraw();
 
     // ---- Queries ----
-    // The form: the notebook page, the scroll state, the page as drawn and every widget.
+    // The form: the notebook's pages and the one shown, the scroll state, the page as drawn and
+    // every widget with its traits (widget_labels.h).
     std::string FormJson();
-    // The open print dialog's widgets and whether a job is under way; empty when none is open.
+    // The open print dialog's widgets with their traits and whether a job is under way; empty when
+    // none is open.
     std::string PrintFormJson();
     // The General MIDI sounds the open score plays.
     std::string SoundsJson();

@@ -81,16 +81,10 @@ EMSCRIPTEN_KEEPALIVE void nv_goto_page(int id, int page)
         viewer->GoToPage(page);
 }
 
-EMSCRIPTEN_KEEPALIVE void nv_select_paper(int id, int item)
+EMSCRIPTEN_KEEPALIVE void nv_select(int id, char const* name, int item)
 {
     if (auto viewer = Viewer(id))
-        viewer->SelectPaper(item);
-}
-
-EMSCRIPTEN_KEEPALIVE void nv_select_orientation(int id, int item)
-{
-    if (auto viewer = Viewer(id))
-        viewer->SelectOrientation(item);
+        viewer->Select(Text(name), item);
 }
 
 // fit: 0 none, 1 the paper's width, 2 the whole page.
