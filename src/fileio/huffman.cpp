@@ -295,7 +295,7 @@ int run_table(TransitionTable& table, Container const& container, std::span<std:
     return row;
 }
 
-Bytes expand_with_table(Container const& container, std::span<std::uint8_t const> data)
+ExpandedBytes expand_with_table(Container const& container, std::span<std::uint8_t const> data)
 {
     std::size_t const end = data.size();
     if (container.stream_offset >= end)
@@ -312,17 +312,23 @@ Bytes expand_with_table(Container const& container, std::span<std::uint8_t const
         [&count](std::uint8_t) { ++count; });
 
     // Eight spare bytes let every transition copy its full group of symbols unconditionally.
-    Bytes out;
-    out.resize(count + 8);
-    std::uint8_t* cursor = out.data();
+    ExpandedBytes out;
+    out.data.reset(new std::uint8_t[count + 8]);
+    out.size = count;
+    std::uint8_t* cursor = out.data.get();
     row = run_table(table, container, data, [&cursor](Transition const& t) {
         std::memcpy(cursor, t.symbols, 8);
         cursor += t.count;
     });
     walk_byte(container.tree, table.node_of_row(row), data[last], last, true, container.last_bits,
         [&cursor](std::uint8_t symbol) { *cursor++ = symbol; });
-    out.resize(count);
     return out;
+}
+
+Bytes to_bytes(ExpandedBytes const& block)
+{
+    auto const bytes = block.bytes();
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 // Huffman code lengths for the used symbols, limited to MaxWrittenCodeLength bits. A single used
@@ -411,6 +417,20 @@ Bytes ExpandHuffman(std::span<std::uint8_t const> container)
     Container const parsed = parse_container(container);
     if (container.size() - parsed.stream_offset < TableDecoderMinimumBytes)
         return expand_bitwise(parsed, container);
+    return to_bytes(expand_with_table(parsed, container));
+}
+
+ExpandedBytes ExpandHuffmanBlock(std::span<std::uint8_t const> container)
+{
+    Container const parsed = parse_container(container);
+    if (container.size() - parsed.stream_offset < TableDecoderMinimumBytes) {
+        Bytes const short_stream = expand_bitwise(parsed, container);
+        ExpandedBytes out;
+        out.data.reset(new std::uint8_t[std::max<std::size_t>(short_stream.size(), 1)]);
+        out.size = short_stream.size();
+        std::copy(short_stream.begin(), short_stream.end(), out.data.get());
+        return out;
+    }
     return expand_with_table(parsed, container);
 }
 
@@ -423,7 +443,7 @@ Bytes ExpandHuffmanReference(std::span<std::uint8_t const> container)
 
 Bytes ExpandHuffmanTableDriven(std::span<std::uint8_t const> container)
 {
-    return expand_with_table(parse_container(container), container);
+    return to_bytes(expand_with_table(parse_container(container), container));
 }
 
 } // namespace detail

@@ -16,7 +16,9 @@
 
 #include "document/bytes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace nv {
@@ -24,6 +26,19 @@ namespace nv {
 // Expands a container. A broken container raises ENoteData naming what is wrong; one shorter than
 // its five header bytes raises EReadError.
 Bytes ExpandHuffman(std::span<std::uint8_t const> container);
+
+// Expanded bytes in a block of their own. A score's sections run to megabytes, and a vector sets
+// each byte when it is made and visits each again when it is freed: a call per byte in the
+// browser build, which compiles without inlining. The block is made without either.
+struct ExpandedBytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size { 0 };
+
+    std::span<std::uint8_t const> bytes() const { return { data.get(), size }; }
+};
+
+// ExpandHuffman into such a block: the same bytes and the same errors.
+ExpandedBytes ExpandHuffmanBlock(std::span<std::uint8_t const> container);
 
 // Compresses data into a container that ExpandHuffman reads back exactly: one table entry per used
 // byte value in increasing order, canonical codes of at most 16 bits. The result is not

@@ -80,8 +80,8 @@ bool load_score_bytes(TNoteData& document, Bytes& file_bytes, TempCopyCheck temp
     platform::ImageDecoder const& pictures)
 {
     DescrambleStream(0, FileKeyDigits, file_bytes);
-    Bytes const sections = ExpandHuffman(file_bytes);
-    BinaryReader reader(sections);
+    ExpandedBytes const sections = ExpandHuffmanBlock(file_bytes);
+    BinaryReader reader(sections.bytes());
     ReadHeaderSection(document, reader);
     if (temp_check == TempCopyCheck::RequireComplete && document.HeaderSlots.Value(header_tags::TempFileComplete) == 0)
         return false;
