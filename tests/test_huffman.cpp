@@ -72,12 +72,20 @@ Outcome run(Decoder decoder, Bytes const& container)
     }
 }
 
-// Runs the production decoder, the table-driven one and the literal walk, and insists they agree.
+Bytes expand_block(std::span<std::uint8_t const> container)
+{
+    auto const block = ExpandHuffmanBlock(container);
+    return Bytes(block.bytes().begin(), block.bytes().end());
+}
+
+// Runs the production decoders (into a vector and into a block), the table-driven one and the
+// literal walk, and insists they agree.
 Outcome decode_all(Bytes const& container)
 {
     Outcome const reference = run(detail::ExpandHuffmanReference, container);
     EXPECT_EQ(run(detail::ExpandHuffmanTableDriven, container), reference);
     EXPECT_EQ(run(ExpandHuffman, container), reference);
+    EXPECT_EQ(run(expand_block, container), reference);
     return reference;
 }
 
