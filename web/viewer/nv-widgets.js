@@ -94,26 +94,36 @@ export function makeWidget(w, { on, looks = {}, scope = "" }) {
     return element;
 }
 
+// The form is shown again after every paint: an element is touched only where its model changed,
+// so that a page turn does not make the browser lay out and restyle the whole form.
+function setText(element, text) {
+    if (element.textContent !== text) element.textContent = text;
+}
+
+function setStyle(element, property, value) {
+    if (element.style[property] !== value) element.style[property] = value;
+}
+
 // Shows the model of a widget on its element; busy: the form takes no input now.
 export function showWidget(element, w, busy = false) {
-    element.hidden = !w.visible;
-    element.style.color = w.color ? colorOf(w.color) : "";
-    if (w.background >= 0) element.style.background = colorOf(w.background);
+    if (element.hidden !== !w.visible) element.hidden = !w.visible;
+    setStyle(element, "color", w.color ? colorOf(w.color) : "");
+    if (w.background >= 0) setStyle(element, "background", colorOf(w.background));
     if ("pressed" in w) element.setAttribute("aria-pressed", w.pressed ? "true" : "false");
     if (w.label) nameElement(element, w.label);
     const disabled = !w.enabled || busy;
     switch (w.kind) {
         case "speedbutton":
         case "bitbutton":
-            element.textContent = w.caption;
+            setText(element, w.caption);
             element.disabled = disabled;
             break;
         case "label":
         case "statictext":
-            element.textContent = w.caption;
+            setText(element, w.caption);
             break;
         case "memo":
-            element.textContent = w.items.join("\n");
+            setText(element, w.items.join("\n"));
             break;
         case "combobox":
             if (element.options.length !== w.items.length) {
@@ -146,7 +156,7 @@ export function showWidget(element, w, busy = false) {
 }
 
 function showRadioGroup(group, w) {
-    group.querySelector("legend").textContent = w.caption;
+    setText(group.querySelector("legend"), w.caption);
     if (group.querySelectorAll("input").length !== w.items.length) {
         group.querySelectorAll("label").forEach((label) => label.remove());
         w.items.forEach((item, index) => {
