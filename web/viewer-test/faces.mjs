@@ -175,14 +175,17 @@ export async function faceCases({
     await check(
         "the page's preload links start the viewer's files, each fetched once and used",
         async (page, context) => {
+            const viewerPage = `${page.url().split("?")[0]}?score=korean_lead_sheet.nvd`;
+            // From a page without the viewer, so that nothing the first page asked for is counted.
+            await page.goto("about:blank");
             await emulateNetwork(page, context);
             const asked = [];
             const warnings = [];
             page.on("request", (request) => asked.push(new URL(request.url()).pathname));
             page.on("console", (message) => {
-                if (/preload/i.test(message.text())) warnings.push(message.text());
+                if (/preload|without streaming/i.test(message.text())) warnings.push(message.text());
             });
-            await page.goto(`${page.url().split("?")[0]}?score=korean_lead_sheet.nvd`);
+            await page.goto(viewerPage);
             const links = await page.evaluate(() =>
                 [...document.querySelectorAll('link[rel="modulepreload"], link[rel="preload"]')].map(
                     (link) => new URL(link.href).pathname,
@@ -197,7 +200,7 @@ export async function faceCases({
             await page.waitForTimeout(4000);
             for (const path of links) {
                 const times = asked.filter((item) => item === path).length;
-                assert(times === 1, `${path} was fetched ${times} times`);
+                assert(times === 1, `${path} was fetched ${times} times ${warnings.join("; ")}`);
             }
             assert(warnings.length === 0, warnings.join("; "));
         },
