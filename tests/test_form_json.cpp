@@ -29,8 +29,6 @@ TEST(FormJson, WidgetsCarryEveryFieldInTheFormsOrder)
     TWidget button { .name = "SpeedButton5", .kind = WidgetKind::SpeedButton, .parent = "Panel1" };
     button.caption = "\xec\x95\x85\xeb\xb3\xb4"; // "악보" in UTF-8
     button.enabled = false;
-    button.groupIndex = 2;
-    button.down = true;
     button.fontColor = 0x0000ff;
     button.cursor = CursorKind::Hand;
     button.left = 3;
@@ -58,8 +56,6 @@ TEST(FormJson, WidgetsCarryEveryFieldInTheFormsOrder)
         { "caption", "\xec\x95\x85\xeb\xb3\xb4" },
         { "visible", true },
         { "enabled", false },
-        { "group", 2 },
-        { "down", true },
         { "color", 0x0000ff },
         { "cursor", "pointer" },
         { "left", 3 },

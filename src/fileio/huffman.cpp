@@ -414,10 +414,7 @@ std::array<int, 256> code_lengths(std::array<std::uint64_t, 256> const& frequenc
 
 Bytes ExpandHuffman(std::span<std::uint8_t const> container)
 {
-    Container const parsed = parse_container(container);
-    if (container.size() - parsed.stream_offset < TableDecoderMinimumBytes)
-        return expand_bitwise(parsed, container);
-    return to_bytes(expand_with_table(parsed, container));
+    return to_bytes(ExpandHuffmanBlock(container));
 }
 
 ExpandedBytes ExpandHuffmanBlock(std::span<std::uint8_t const> container)

@@ -88,8 +88,6 @@ void WriteWidgets(JsonWriter& out, control::TFormModel const& form, WidgetTraits
             .Field("caption", w.caption)
             .Field("visible", w.visible)
             .Field("enabled", w.enabled)
-            .Field("group", w.groupIndex)
-            .Field("down", w.down)
             .Field("color", w.fontColor)
             .Field("cursor", CursorName(w.cursor))
             .Field("left", w.left)
