@@ -138,4 +138,18 @@ void BM_CopyLargeScore(benchmark::State& state)
 }
 BENCHMARK(BM_CopyLargeScore)->Unit(benchmark::kMillisecond);
 
+// The viewer's case: its drawing copy is made again, after each change, into the copy it keeps.
+void BM_CopyLargeScoreAgain(benchmark::State& state)
+{
+    nv::TNoteData source;
+    build_large_score(source);
+    nv::TNoteData copy;
+    CopyFrom(copy, source);
+    for (auto _ : state) {
+        CopyFrom(copy, source);
+        benchmark::DoNotOptimize(copy.TrackCount());
+    }
+}
+BENCHMARK(BM_CopyLargeScoreAgain)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 using namespace nv;
 using test::sections_of;
@@ -119,6 +120,97 @@ TEST(Reader, CopyFromWritesTheSameSectionsAndLeavesTheSourceAlone)
             ++verse_tags;
     }
     EXPECT_GE(verse_tags, 20);
+}
+
+// A copy is made without the stream, but holds what a file of the source holds when it is read:
+// the analysis and pagination of the source, its file name and the values a reader bounds are
+// those of the document read back from the source's sections, whatever they were in the source.
+TEST(Reader, CopyFromHoldsWhatReadingTheSourcesSectionsGives)
+{
+    TNoteData source;
+    test::build_rich_document(source);
+    source.FileName = "source.nvd";
+    source.Kans.resize(3);
+    for (std::int32_t t = 0; t < source.TrackCount(); ++t) {
+        TNoteTrack& track = *source.Track(t);
+        track.StaffTop = 11;
+        track.StaffBottom = 12;
+        track.Cursor = 1;
+        track.AlignCategory = 2;
+        track.AlignPosition = 13;
+        track.Shown = 0;
+        track.PlayNow = 1;
+        track.DefaultMeasureLength = 960;
+        for (TNoteEvent& event : track.events()) {
+            event.Kan = 2;
+            event.StartTime = 480;
+        }
+        track.MeasureNumbers.AddNew();
+        for (auto& number : track.MeasureNumbers)
+            number.int12 = 1;
+    }
+    auto& pages = source.Pages;
+    pages.SetPageCount(4);
+    pages.zoom = 1 << 30; // beyond what a reader keeps
+    pages.paperWidthPx = 5;
+    pages.pageDohyungs.AddNew();
+    pages.pageTexts.AddNew();
+    pages.pageShapes.AddNew();
+    for (auto& line : pages.lines)
+        line.left = line.top = line.right = line.bottom = 9;
+    for (auto& text : pages.pageTexts)
+        text.int20 = 4;
+    for (auto& shape : pages.pageShapes)
+        shape.int12 = 2;
+
+    TNoteData read;
+    ReadSections(read, sections_of(source), test::CountingDecoder {});
+    TNoteData copy;
+    CopyFrom(copy, source);
+
+    EXPECT_EQ(sections_of(copy), sections_of(read));
+    EXPECT_EQ(copy.FileName, read.FileName);
+    EXPECT_EQ(copy.Kans.size(), read.Kans.size());
+    EXPECT_EQ(copy.FormatVersion(), read.FormatVersion());
+    ASSERT_EQ(copy.TrackCount(), read.TrackCount());
+    for (std::int32_t t = 0; t < copy.TrackCount(); ++t) {
+        TNoteTrack const& c = *copy.Track(t);
+        TNoteTrack const& r = *read.Track(t);
+        EXPECT_EQ(std::tie(c.StaffTop, c.StaffBottom, c.Cursor, c.AlignCategory, c.AlignPosition, c.Shown, c.PlayNow,
+                      c.DefaultMeasureLength),
+            std::tie(r.StaffTop, r.StaffBottom, r.Cursor, r.AlignCategory, r.AlignPosition, r.Shown, r.PlayNow,
+                r.DefaultMeasureLength))
+            << "track " << t;
+        ASSERT_EQ(c.EventCount(), r.EventCount());
+        for (std::int32_t i = 0; i < c.EventCount(); ++i)
+            EXPECT_EQ(
+                std::tie(c.Event(i)->Kan, c.Event(i)->StartTime), std::tie(r.Event(i)->Kan, r.Event(i)->StartTime));
+        ASSERT_EQ(c.MeasureNumbers.Count(), r.MeasureNumbers.Count());
+        for (std::int32_t i = 0; i < c.MeasureNumbers.Count(); ++i)
+            EXPECT_EQ(c.MeasureNumbers.Item(i).int12, r.MeasureNumbers.Item(i).int12);
+    }
+    auto const& cp = copy.Pages;
+    auto const& rp = read.Pages;
+    EXPECT_EQ(
+        std::tie(cp.zoom, cp.paperWidthPx, cp.paperHeightPx), std::tie(rp.zoom, rp.paperWidthPx, rp.paperHeightPx));
+    EXPECT_EQ(cp.PageCount(), rp.PageCount());
+    EXPECT_EQ(cp.pageDohyungs.Count(), rp.pageDohyungs.Count());
+    ASSERT_EQ(cp.lines.Count(), rp.lines.Count());
+    for (std::int32_t i = 0; i < cp.lines.Count(); ++i) {
+        auto const& c = cp.lines.Item(i);
+        auto const& r = rp.lines.Item(i);
+        EXPECT_EQ(std::tie(c.left, c.top, c.right, c.bottom), std::tie(r.left, r.top, r.right, r.bottom));
+    }
+    ASSERT_EQ(cp.pageTexts.Count(), rp.pageTexts.Count());
+    for (std::int32_t i = 0; i < cp.pageTexts.Count(); ++i)
+        EXPECT_EQ(cp.pageTexts.Item(i).int20, rp.pageTexts.Item(i).int20);
+    ASSERT_EQ(cp.pageShapes.Count(), rp.pageShapes.Count());
+    for (std::int32_t i = 0; i < cp.pageShapes.Count(); ++i)
+        EXPECT_EQ(cp.pageShapes.Item(i).int12, rp.pageShapes.Item(i).int12);
+
+    // The copy owns its tracks: changing them leaves the source as it was.
+    copy.Track(0)->events().clear();
+    EXPECT_GT(source.Track(0)->EventCount(), 0);
 }
 
 // Every reading entry decodes the pictures with the decoder it is handed, once per picture that

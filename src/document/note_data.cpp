@@ -141,6 +141,45 @@ bool TNoteData::AllTracksAtEnd() const
     return true;
 }
 
+void TNoteData::AssignFrom(TNoteData const& source)
+{
+    if (&source == this)
+        return;
+    FileName = source.FileName;
+    GionBarH = source.GionBarH;
+    GionBarHSpace = source.GionBarHSpace;
+    GiOnShortBarW = source.GiOnShortBarW;
+    LyricY = source.LyricY;
+    giDefaultH = source.giDefaultH;
+    int1011 = source.int1011;
+    VoiceColors = source.VoiceColors;
+    SymbolFontText = source.SymbolFontText;
+    ChordFontText = source.ChordFontText;
+    LyricFontText = source.LyricFontText;
+    TempoUnit = source.TempoUnit;
+    Tempo = source.Tempo;
+    text1026 = source.text1026;
+    VoiceTiming = source.VoiceTiming;
+    HeaderSlots = source.HeaderSlots;
+    KanCount = source.KanCount;
+    Kans = source.Kans;
+    // The line list's pointer to the layout font points into the document that owns the list,
+    // so it is not taken over from source.
+    TFontDesc const* const own_layout_font = Pages.lines.layoutFont;
+    Pages = source.Pages;
+    Pages.lines.layoutFont = own_layout_font;
+    // Tracks are copied into the tracks this document already has, so that a document copied
+    // again from the same source (the viewer's drawing copy after an edit) reuses the storage of
+    // its events instead of freeing and allocating every one of them.
+    m_tracks.resize(source.m_tracks.size());
+    for (std::size_t i = 0; i < m_tracks.size(); ++i) {
+        if (m_tracks[i])
+            *m_tracks[i] = *source.m_tracks[i];
+        else
+            m_tracks[i] = std::make_unique<TNoteTrack>(*source.m_tracks[i]);
+    }
+}
+
 void TNoteData::ResetDocument()
 {
     VoiceTiming = 0;

@@ -114,6 +114,9 @@ public:
     bool AllTracksAtEnd() const;
 
     void ResetDocument();
+    // Makes every value of this document, its tracks included, a copy of source's. The two then
+    // share nothing but the decoded pictures, which are never changed once made.
+    void AssignFrom(TNoteData const& source);
 
     // The format version this program writes. Reading, copying and writing scores is the file
     // reader's and writer's work (fileio/score_file.h).

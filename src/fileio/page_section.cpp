@@ -83,35 +83,6 @@ Extended bounded(Extended const& value)
     return Extended::from_double(std::clamp(plain, -limit, limit));
 }
 
-// Bounds the values of the page section that size pages, fonts and loops (document/value_limits.h).
-// A value inside its bound is kept exactly as read.
-void bound_page_layout(TPG_pageOBJ_List& pages)
-{
-    using namespace limits;
-    pages.zoom = std::clamp(pages.zoom, MinZoom, MaxZoom);
-    pages.resolution = std::clamp(pages.resolution, MinResolution, MaxResolution);
-    for (std::int32_t* margin : { &pages.marginTop, &pages.marginBottom, &pages.marginLeft, &pages.marginRight })
-        *margin = std::clamp(*margin, 0, MaxPageOffset);
-    while (pages.lines.Count() > MaxLines)
-        pages.lines.Delete(pages.lines.Count() - 1);
-    for (auto& line : pages.lines) {
-        line.measureCount = std::clamp(line.measureCount, 0, MaxLineMeasures);
-        line.spaceAbove = bounded(line.spaceAbove, MaxPageOffset);
-        line.indentLeft = bounded(line.indentLeft, MaxPageOffset);
-        line.indentRight = bounded(line.indentRight, MaxPageOffset);
-    }
-    for (auto& text : pages.pageTexts) {
-        text.X = bounded(text.X, MaxDecorationPosition);
-        text.Y = bounded(text.Y, MaxDecorationPosition);
-    }
-    for (auto& image : pages.pageImages)
-        for (std::int32_t* side : { &image.Left, &image.Top, &image.Right, &image.Bottom })
-            *side = bounded(*side, MaxDecorationPosition);
-    for (auto& shape : pages.pageShapes)
-        for (Extended* value : { &shape.X1, &shape.Y1, &shape.X2, &shape.Y2, &shape.CornerWidth, &shape.CornerHeight })
-            *value = bounded(*value);
-}
-
 template<typename List>
 void write_objects(BinaryWriter& writer, std::uint16_t tag, List const& list, std::int32_t count,
     RecordLayout<std::remove_cvref_t<decltype(*list.begin())>> const& layout, FormatVersion const& version)
@@ -153,10 +124,38 @@ void ReadPageSection(TNoteData& document, BinaryReader& reader, SectionReadConte
         default:
             if (tag != PageEndTag)
                 throw ENoteData("페이지 정보 읽기오류 - 05 없는 코드 입니다 - 버전업 하셔야 할 것 같습니다");
-            bound_page_layout(pages);
+            BoundPageLayout(pages);
             return;
         }
     }
+}
+
+// The bounds are those of document/value_limits.h.
+void BoundPageLayout(TPG_pageOBJ_List& pages)
+{
+    using namespace limits;
+    pages.zoom = std::clamp(pages.zoom, MinZoom, MaxZoom);
+    pages.resolution = std::clamp(pages.resolution, MinResolution, MaxResolution);
+    for (std::int32_t* margin : { &pages.marginTop, &pages.marginBottom, &pages.marginLeft, &pages.marginRight })
+        *margin = std::clamp(*margin, 0, MaxPageOffset);
+    while (pages.lines.Count() > MaxLines)
+        pages.lines.Delete(pages.lines.Count() - 1);
+    for (auto& line : pages.lines) {
+        line.measureCount = std::clamp(line.measureCount, 0, MaxLineMeasures);
+        line.spaceAbove = bounded(line.spaceAbove, MaxPageOffset);
+        line.indentLeft = bounded(line.indentLeft, MaxPageOffset);
+        line.indentRight = bounded(line.indentRight, MaxPageOffset);
+    }
+    for (auto& text : pages.pageTexts) {
+        text.X = bounded(text.X, MaxDecorationPosition);
+        text.Y = bounded(text.Y, MaxDecorationPosition);
+    }
+    for (auto& image : pages.pageImages)
+        for (std::int32_t* side : { &image.Left, &image.Top, &image.Right, &image.Bottom })
+            *side = bounded(*side, MaxDecorationPosition);
+    for (auto& shape : pages.pageShapes)
+        for (Extended* value : { &shape.X1, &shape.Y1, &shape.X2, &shape.Y2, &shape.CornerWidth, &shape.CornerHeight })
+            *value = bounded(*value);
 }
 
 void WritePageSection(TNoteData const& document, BinaryWriter& writer, SectionWriteContext const& context)

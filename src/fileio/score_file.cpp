@@ -203,28 +203,75 @@ void WriteSections(TNoteData const& document, Bytes& stream)
     WriteSectionsAs(document, stream, TNoteData::CurrentFormatVersion());
 }
 
+namespace {
+
+// What files do not keep goes back to what a document read from a file has: the analysis of its
+// events and tracks, its file name, the pagination's pages and the values a reader of the current
+// format sets or bounds.
+void ForgetWhatFilesDoNotKeep(TNoteData& document)
+{
+    document.FileName.clear();
+    document.Kans.clear();
+    document.HeaderSlots.Text(header_tags::FormatVersion) = TNoteData::CurrentFormatVersion();
+    TNoteTrack const fresh;
+    for (std::int32_t t = 0; t < document.TrackCount(); ++t) {
+        TNoteTrack& track = *document.Track(t);
+        track.StaffTop = fresh.StaffTop;
+        track.StaffBottom = fresh.StaffBottom;
+        track.Cursor = fresh.Cursor;
+        track.AlignCategory = fresh.AlignCategory;
+        track.AlignPosition = fresh.AlignPosition;
+        track.Shown = fresh.Shown;
+        track.PlayNow = fresh.PlayNow;
+        track.DefaultMeasureLength = fresh.DefaultMeasureLength;
+        for (TNoteEvent& event : track.events()) {
+            event.Kan = TNoteEvent {}.Kan;
+            event.StartTime = TNoteEvent {}.StartTime;
+        }
+        for (auto& number : track.MeasureNumbers)
+            number.int12 = TMeasureNumberObject {}.int12;
+    }
+    auto& pages = document.Pages;
+    pages.Clear();
+    pages.pageDohyungs.Clear();
+    for (auto& line : pages.lines)
+        line.left = line.top = line.right = line.bottom = 0;
+    for (auto& text : pages.pageTexts)
+        text.int20 = TPageTextObject {}.int20;
+    for (auto& shape : pages.pageShapes)
+        shape.int12 = TPageShapeObject {}.int12;
+    BoundPageLayout(pages);
+}
+
+} // namespace
+
 void CopyFrom(TNoteData& document, TNoteData const& source)
 {
-    Bytes stream;
-    WriteSections(source, stream);
-    document.ResetDocument();
-    // Pictures are read back from the same JPEG bytes as the source's, so the copy shares the
-    // source's decoded bitmaps instead of decoding every picture again on every copy; that is
-    // also why copying needs no decoder. A picture the source holds undecoded stays undecoded.
-    auto const& source_images = source.Pages.pageImages;
-    SectionReadContext context;
-    context.decode_picture
-        = [&](std::int32_t index, std::span<std::uint8_t const> jpeg) -> std::shared_ptr<RgbBitmap const> {
-        if (index >= 0 && index < source_images.Count()) {
-            auto const& picture = source_images.Item(index).Picture;
-            if (std::equal(jpeg.begin(), jpeg.end(), picture.jpeg.begin(), picture.jpeg.end()))
-                return picture.bitmap;
-        }
-        return nullptr;
-    };
-    context.chords = ChordCheck::TrustSource;
-    BinaryReader reader(stream);
-    ReadAllSections(document, reader, context);
+    if (&document == &source)
+        return;
+    // The copy holds what saving source and opening the file again gives, without the stream:
+    // the values are copied and what files do not keep is then set as a read sets it. Writing and
+    // reading the whole score took as long as opening it, and the viewer copies the score it draws
+    // whenever its layout changes. The values a read leaves alone (the layout copies that
+    // pagination refreshes, the kan count) stay as this document had them.
+    std::int32_t const kan_count = document.KanCount;
+    std::int32_t const lines_resolution = document.Pages.lines.resolution;
+    std::int32_t const lines_zoom = document.Pages.lines.zoom;
+    TFontDesc const layout_font = document.Pages.layoutFont;
+    std::int32_t const resolution_before = document.Pages.resolution;
+    document.AssignFrom(source);
+    // A read sets the paper's pixels when it reads the paper, which files store before the
+    // resolution: at the resolution the document had until then.
+    auto& pages = document.Pages;
+    std::int32_t const resolution = pages.resolution;
+    pages.resolution = resolution_before;
+    pages.SetPaper(pages.paperName);
+    pages.resolution = resolution;
+    document.KanCount = kan_count;
+    document.Pages.lines.resolution = lines_resolution;
+    document.Pages.lines.zoom = lines_zoom;
+    document.Pages.layoutFont = layout_font;
+    ForgetWhatFilesDoNotKeep(document);
 }
 
 Bytes EncodeScoreFile(TNoteData const& document, std::string const& version)

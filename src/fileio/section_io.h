@@ -45,6 +45,9 @@ void ReadTrackRecord(TNoteData const& document, BinaryReader& reader, TNoteTrack
 // Reads the list item that follows tag; returns false when tag is not a list tag.
 bool ReadAnnotationList(std::uint16_t tag, FormatVersion const& version, BinaryReader& reader, TNoteTrack& track);
 void ReadPageSection(TNoteData& document, BinaryReader& reader, SectionReadContext const& context);
+// Bounds the values of a page layout that size pages, fonts and loops, as reading does; a value
+// inside its bound is kept exactly.
+void BoundPageLayout(TPG_pageOBJ_List& pages);
 // All four sections in order.
 void ReadAllSections(TNoteData& document, BinaryReader& reader, SectionReadContext const& context);
 
