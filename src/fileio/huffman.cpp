@@ -240,6 +240,8 @@ public:
     int node_of_row(int row) const { return m_node_of_row[static_cast<std::size_t>(row)]; }
 
     Transition& entry(int row, std::uint8_t value) { return m_entries[static_cast<std::size_t>(row) * 256 + value]; }
+    // The first entry; it stays where it is while rows are added (see the constructor).
+    Transition* entries() { return m_entries.data(); }
 
     void build(int row, std::uint8_t value)
     {
@@ -278,9 +280,10 @@ int run_table(TransitionTable& table, Container const& container, std::span<std:
     int row = table.row_for(0);
     std::uint8_t const* input = data.data();
     std::size_t const last = data.size() - 1;
+    Transition* const entries = table.entries();
     for (std::size_t offset = container.stream_offset; offset < last; ++offset) {
         std::uint8_t const value = input[offset];
-        Transition* transition = &table.entry(row, value);
+        Transition* transition = &entries[static_cast<std::size_t>(row) * 256 + value];
         if (transition->count >= TransitionMissingNode) {
             if (transition->count == TransitionUnbuilt)
                 table.build(row, value);

@@ -1,6 +1,7 @@
 #include "fileio/scramble.h"
 
 #include <array>
+#include <vector>
 
 namespace nv {
 
@@ -59,11 +60,19 @@ void transform_stream(std::ptrdiff_t start, std::string_view key_digits, Bytes& 
     std::size_t const first = start < 0 ? 0 : static_cast<std::size_t>(start);
     if (stream.size() < first + 1)
         return;
-    std::size_t key_index = first % key_digits.size();
-    for (std::size_t offset = first; offset < stream.size(); ++offset) {
-        int const digit = static_cast<int>(key_digits[key_index]) - '0';
-        stream[offset] = tables[reduce_count(digit)][stream[offset]];
-        if (++key_index == key_digits.size())
+    // The table of each key digit, found once: the loop below runs over every byte of a file,
+    // and builds that do not inline pay a call for each indexing of a container.
+    std::vector<std::uint8_t const*> digit_tables(key_digits.size());
+    for (std::size_t i = 0; i < key_digits.size(); ++i)
+        digit_tables[i] = tables[reduce_count(static_cast<int>(key_digits[i]) - '0')].data();
+    std::uint8_t const* const* const key = digit_tables.data();
+    std::size_t const key_length = digit_tables.size();
+    std::size_t key_index = first % key_length;
+    std::uint8_t* const data = stream.data();
+    std::size_t const size = stream.size();
+    for (std::size_t offset = first; offset < size; ++offset) {
+        data[offset] = key[key_index][data[offset]];
+        if (++key_index == key_length)
             key_index = 0;
     }
 }

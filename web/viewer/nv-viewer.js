@@ -131,8 +131,12 @@ class FaceNeed {
         for (const ch of text) {
             if (this.drawn.has(ch)) continue;
             this.drawn.add(ch);
-            if (covers(this.files, ch.codePointAt(0))) this.fresh += ch;
-            else if (this.files.name !== faceList.fallback) faceWanted(faceList.fallback, false, false)?.add(ch);
+            if (covers(this.files, ch.codePointAt(0))) {
+                this.fresh += ch;
+                // The slice is asked for at once, so that it is on its way while the rest of
+                // the page is measured and drawn; the paint then waits only for what is left.
+                if (!document.fonts.check(this.font, ch)) document.fonts.load(this.font, ch).catch(() => null);
+            } else if (this.files.name !== faceList.fallback) faceWanted(faceList.fallback, false, false)?.add(ch);
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <map>
+#include <tuple>
 #include <vector>
 
 // The JavaScript half keeps one drawing state on the module, Module.webCanvas: the context, the
@@ -21,33 +23,31 @@ EM_JS(void, nv_web_init, (char const* id, int length), {
         fill: null, stroke: null, width: 1, dot: false, xor: false, set: {} };
 });
 
-EM_JS(void, nv_web_font, (char const* face, int length, int em, int bold, int italic, int symbol, double* metrics), {
+// Drawing switches fonts for nearly every figure (music, syllables, chord names), so what a font
+// takes is kept per font, under the number the canvas gives it: its CSS text, whether it draws
+// symbols, the face it needs and its metrics. The context's own font is set only when a text is
+// measured or drawn with it, since setting it parses the CSS text again.
+EM_JS(void, nv_web_font_define, (int number, char const* face, int length, int em, int bold, int italic, int symbol), {
+    const fonts = Module.webFonts || (Module.webFonts = []);
+    const family = Module.webDecoder().decode(HEAPU8.subarray(face, face + length));
+    // A font whose only character map is the symbol one (the music font) keeps its glyphs at
+    // U+F0xx whatever the charset of the font text says; the page names such families.
+    const drawsSymbols = !!symbol || (!!Module.viewerPage && Module.viewerPage.symbolFamilies.has(family));
+    // A text face the page does not have is drawn with the page's fallback face, which the page
+    // names.
+    const fallbackFace = Module.viewerPage && Module.viewerPage.faceFallback;
+    const fallback = !drawsSymbols && fallbackFace ? ", \"" + fallbackFace + "\"" : "";
+    fonts[number] = { family, bold, italic, symbol: drawsSymbols, need: null,
+        css: (italic ? "italic " : "") + (bold ? "bold " : "") + em + "px \"" + family + "\"" + fallback };
+});
+
+EM_JS(void, nv_web_font, (int number, double* metrics), {
     const s = Module.webCanvas;
-    // Drawing switches fonts for nearly every figure (music, syllables, chord names), so what a font
-    // takes is kept per font: its CSS text, whether it draws symbols, the face it needs and its
-    // metrics. The context's own font is set only when a text is measured or drawn with it, since
-    // setting it parses the CSS text again.
-    const fonts = Module.webFonts || (Module.webFonts = new Map());
-    const key = HEAPU8.subarray(face, face + length).join(",") + "|" + em + "|" + bold + "|" + italic + "|" + symbol;
-    let font = fonts.get(key);
-    if (!font) {
-        const family = Module.webDecoder().decode(HEAPU8.subarray(face, face + length));
-        // A font whose only character map is the symbol one (the music font) keeps its glyphs at
-        // U+F0xx whatever the charset of the font text says; the page names such families.
-        const drawsSymbols = !!symbol || (!!Module.viewerPage && Module.viewerPage.symbolFamilies.has(family));
-        // A text face the page does not have is drawn with the page's fallback face, which the
-        // page names.
-        const fallbackFace = Module.viewerPage && Module.viewerPage.faceFallback;
-        const fallback = !drawsSymbols && fallbackFace ? ", \"" + fallbackFace + "\"" : "";
-        font = { family, bold, italic, symbol: drawsSymbols, need: null,
-            css: (italic ? "italic " : "") + (bold ? "bold " : "") + em + "px \"" + family + "\"" + fallback };
-        if (fonts.size > 256) fonts.clear();
-        fonts.set(key, font);
-    }
+    const font = Module.webFonts[number];
     s.symbol = font.symbol;
     // The page gathers the characters drawn with each face (need.add), to fetch their slices; it
     // knows the faces once its list of them has arrived.
-    if (!font.need && !font.symbol && Module.viewerPage) font.need = Module.viewerPage.faceWanted(font.family, bold, italic);
+    if (!font.need && !font.symbol && Module.viewerPage) font.need = Module.viewerPage.faceWanted(font.family, font.bold, font.italic);
     s.need = font.need;
     s.font = font.css;
     // The metrics depend on the faces the page has: they are kept with the widths, which the page
@@ -313,14 +313,32 @@ void WebCanvas::MakeCurrent()
     m_applied_brush.reset();
 }
 
+int WebCanvas::FontNumber(std::string const& face, int em, bool bold, bool italic, bool symbol)
+{
+    // Every canvas of the module shares the page's list of fonts. A score names its fonts, so the
+    // list is bounded: past its bound it starts again, and the page's entries are replaced.
+    static std::map<std::tuple<std::string, int, bool, bool, bool>, int> numbers;
+    constexpr std::size_t MostFonts = 256;
+    auto key = std::make_tuple(face, em, bold, italic, symbol);
+    if (auto const found = numbers.find(key); found != numbers.end())
+        return found->second;
+    if (numbers.size() >= MostFonts)
+        numbers.clear();
+    int const number = static_cast<int>(numbers.size());
+    nv_web_font_define(number, face.data(), static_cast<int>(face.size()), em, bold, italic, symbol);
+    numbers.emplace(std::move(key), number);
+    return number;
+}
+
 void WebCanvas::ApplyFont()
 {
     MakeCurrent();
     TFontDesc const& font = Font();
     if (m_applied_font == font)
         return;
-    nv_web_font(font.face.data(), static_cast<int>(font.face.size()), -FontHeight(), font.has(FontStyle::Bold),
-        font.has(FontStyle::Italic), font.charset == SymbolCharset, m_metrics);
+    nv_web_font(FontNumber(font.face, -FontHeight(), font.has(FontStyle::Bold), font.has(FontStyle::Italic),
+                    font.charset == SymbolCharset),
+        m_metrics);
     m_applied_font = font;
 }
 

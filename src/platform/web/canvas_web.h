@@ -48,6 +48,9 @@ private:
     // differ from what the context has: each hand-over costs a call into the page.
     void ApplyFont();
     void ApplyPenAndBrush();
+    // The number under which the page keeps a font (its CSS text, face and metrics), given to it
+    // on the font's first use.
+    static int FontNumber(std::string const& face, int em, bool bold, bool italic, bool symbol);
 
     static WebCanvas* s_current;
     std::string m_element_id;
