@@ -819,7 +819,7 @@ class NvViewer extends HTMLElement {
                 this.paintPending = true;
                 await waiting;
                 this.paintPending = false;
-                this.core.textWidths?.clear();
+                this.core.webFontsChanged?.();
                 if (this.id_) this.core._nv_redraw(this.id_);
                 return;
             }

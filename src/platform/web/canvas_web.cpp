@@ -13,12 +13,15 @@
 // (the canvas test) draws on its own canvases with the browser's fonts.
 
 // clang-format off
-EM_JS(void, nv_web_init, (char const* id, int length), {
+EM_JS(void, nv_web_init, (char const* id, int length, int* font_epoch), {
     // Elements in a shadow root register their canvases by id; a page's own are found in it.
     const name = UTF8ToString(id, length);
     const element = (Module.viewerPage && Module.viewerPage.canvases.get(name)) || document.getElementById(name);
     // The context's state is kept here too, so that a property is only set when it changes:
     // setting one parses its value again each time, and drawing sets them for every figure.
+    // What the canvases keep of fonts is good until the page counts up the number here (faces
+    // arrived: Module.webFontsChanged).
+    Module.webFontEpoch = font_epoch;
     Module.webCanvas = { ctx: element.getContext("2d"), outline: [], closed: false, symbol: false, font: "",
         fill: null, stroke: null, width: 1, dot: false, xor: false, set: {} };
 });
@@ -41,17 +44,16 @@ EM_JS(void, nv_web_font_define, (int number, char const* face, int length, int e
         css: (italic ? "italic " : "") + (bold ? "bold " : "") + em + "px \"" + family + "\"" + fallback };
 });
 
-EM_JS(void, nv_web_font, (int number, double* metrics), {
+// Makes font number the one texts are measured and drawn with.
+EM_JS(void, nv_web_font_select, (int number), {
+    Module.webSelectFont(Module.webCanvas, number);
+});
+
+// Selects font number and answers its ascent and descent. They depend on the faces the page has:
+// they are kept with the widths, which the page drops when faces arrive.
+EM_JS(void, nv_web_font_metrics, (int number, double* metrics), {
     const s = Module.webCanvas;
-    const font = Module.webFonts[number];
-    s.symbol = font.symbol;
-    // The page gathers the characters drawn with each face (need.add), to fetch their slices; it
-    // knows the faces once its list of them has arrived.
-    if (!font.need && !font.symbol && Module.viewerPage) font.need = Module.viewerPage.faceWanted(font.family, font.bold, font.italic);
-    s.need = font.need;
-    s.font = font.css;
-    // The metrics depend on the faces the page has: they are kept with the widths, which the page
-    // drops when faces arrive.
+    Module.webSelectFont(s, number);
     const widths = Module.webWidths(s.font);
     if (widths.ascent === undefined) {
         Module.webSet(s, "font", s.font);
@@ -242,6 +244,21 @@ EM_JS(void, nv_web_helpers, (), {
             s.set[name] = value;
         }
     };
+    Module.webSelectFont = function(s, number) {
+        const font = Module.webFonts[number];
+        s.symbol = font.symbol;
+        // The page gathers the characters drawn with each face (need.add), to fetch their slices;
+        // it knows the faces once its list of them has arrived.
+        if (!font.need && !font.symbol && Module.viewerPage)
+            font.need = Module.viewerPage.faceWanted(font.family, font.bold, font.italic);
+        s.need = font.need;
+        s.font = font.css;
+    };
+    // Faces arrived: the widths and metrics measured before are dropped, here and in the canvases.
+    Module.webFontsChanged = function() {
+        if (Module.textWidths) Module.textWidths.clear();
+        if (Module.webFontEpoch) HEAP32[Module.webFontEpoch >> 2]++;
+    };
     // Scores repeat their texts (syllables, chord names, numbers): widths are kept per font.
     Module.webWidths = function(font) {
         const cache = Module.textWidths || (Module.textWidths = new Map());
@@ -286,6 +303,8 @@ double NaN()
 } // namespace
 
 WebCanvas* WebCanvas::s_current = nullptr;
+int WebCanvas::s_page_font = -1;
+std::int32_t WebCanvas::s_font_epoch = 0;
 
 WebCanvas::WebCanvas(std::string const& element_id)
     : m_element_id(element_id)
@@ -306,7 +325,8 @@ void WebCanvas::MakeCurrent()
     // The page keeps one drawing state: a canvas that was not the last to draw binds it to its
     // element again and hands over its font, pen and brush anew.
     nv_web_helpers();
-    nv_web_init(m_element_id.data(), static_cast<int>(m_element_id.size()));
+    nv_web_init(m_element_id.data(), static_cast<int>(m_element_id.size()), &s_font_epoch);
+    s_page_font = -1;
     s_current = this;
     m_applied_font.reset();
     m_applied_pen.reset();
@@ -322,8 +342,12 @@ int WebCanvas::FontNumber(std::string const& face, int em, bool bold, bool itali
     auto key = std::make_tuple(face, em, bold, italic, symbol);
     if (auto const found = numbers.find(key); found != numbers.end())
         return found->second;
-    if (numbers.size() >= MostFonts)
+    if (numbers.size() >= MostFonts) {
         numbers.clear();
+        // The numbers are given anew: what canvases keep under the old ones is stale.
+        ++s_font_epoch;
+        s_page_font = -1;
+    }
     int const number = static_cast<int>(numbers.size());
     nv_web_font_define(number, face.data(), static_cast<int>(face.size()), em, bold, italic, symbol);
     numbers.emplace(std::move(key), number);
@@ -334,12 +358,36 @@ void WebCanvas::ApplyFont()
 {
     MakeCurrent();
     TFontDesc const& font = Font();
+    if (m_metrics_epoch != s_font_epoch) {
+        m_known_metrics.clear();
+        m_metrics_epoch = s_font_epoch;
+        m_applied_font.reset();
+    }
     if (m_applied_font == font)
         return;
-    nv_web_font(FontNumber(font.face, -FontHeight(), font.has(FontStyle::Bold), font.has(FontStyle::Italic),
-                    font.charset == SymbolCharset),
-        m_metrics);
+    m_font_number = FontNumber(font.face, -FontHeight(), font.has(FontStyle::Bold), font.has(FontStyle::Italic),
+        font.charset == SymbolCharset);
+    auto const index = static_cast<std::size_t>(m_font_number);
+    if (index < m_known_metrics.size() && m_known_metrics[index].known) {
+        m_metrics[0] = m_known_metrics[index].ascent;
+        m_metrics[1] = m_known_metrics[index].descent;
+    } else {
+        nv_web_font_metrics(m_font_number, m_metrics);
+        s_page_font = m_font_number;
+        if (index >= m_known_metrics.size())
+            m_known_metrics.resize(index + 1);
+        m_known_metrics[index] = { true, m_metrics[0], m_metrics[1] };
+    }
     m_applied_font = font;
+}
+
+void WebCanvas::SelectFont()
+{
+    ApplyFont();
+    if (s_page_font != m_font_number) {
+        nv_web_font_select(m_font_number);
+        s_page_font = m_font_number;
+    }
 }
 
 void WebCanvas::ApplyPenAndBrush()
@@ -357,7 +405,7 @@ void WebCanvas::ApplyPenAndBrush()
 
 std::int32_t WebCanvas::TextWidth(std::string const& text)
 {
-    ApplyFont();
+    SelectFont();
     return static_cast<std::int32_t>(nv_web_text_width(text.data(), static_cast<int>(text.size())) + 0.5);
 }
 
@@ -383,6 +431,7 @@ void WebCanvas::TextOut(std::int32_t x, std::int32_t y, std::string const& text)
     double const underline = Font().has(FontStyle::Underline) ? em * 0.1 : NaN();
     double const strikeout = Font().has(FontStyle::StrikeOut) ? -em * 0.25 : NaN();
     int const cell = GetBrush().style == BrushStyle::Solid ? GetBrush().color : -1;
+    SelectFont();
     nv_web_text(x, y, text.data(), static_cast<int>(text.size()), Font().color, cell, width, height, ascent, underline,
         strikeout, em / 16);
 }

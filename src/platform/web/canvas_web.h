@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nv::platform {
 
@@ -46,13 +47,30 @@ private:
     void MakeCurrent();
     // Hand the current font, pen and brush to the context before a call that uses them, when they
     // differ from what the context has: each hand-over costs a call into the page.
+    // Makes the current font this canvas's, with its metrics: asked of the page only for a font
+    // this canvas has not measured since faces last arrived.
     void ApplyFont();
+    // ApplyFont, and the page's texts measured and drawn with it: before a text call.
+    void SelectFont();
     void ApplyPenAndBrush();
     // The number under which the page keeps a font (its CSS text, face and metrics), given to it
     // on the font's first use.
     static int FontNumber(std::string const& face, int em, bool bold, bool italic, bool symbol);
 
     static WebCanvas* s_current;
+    // The font number the page's drawing state has selected, -1 when none is known.
+    static int s_page_font;
+    // Counted up by the page whenever faces arrive (and here when font numbers are given anew):
+    // metrics kept under an older count are stale.
+    static std::int32_t s_font_epoch;
+    struct KnownMetrics {
+        bool known { false };
+        double ascent { 0 };
+        double descent { 0 };
+    };
+    std::vector<KnownMetrics> m_known_metrics; // by font number
+    std::int32_t m_metrics_epoch { 0 };
+    int m_font_number { -1 };
     std::string m_element_id;
     std::optional<TFontDesc> m_applied_font;
     std::optional<Pen> m_applied_pen;
