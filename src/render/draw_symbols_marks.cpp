@@ -41,7 +41,7 @@ TFontDesc ObjectFont(TFontDesc base, std::string const& font_text)
 
 void TNoteCvs::DrawEventAttachments(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack const& t = *LineDoc.Track(track);
+    TNoteTrack const& t = *LineDoc().Track(track);
     std::int32_t const id = t.Event(index)->EventId;
     auto at = [&](std::int32_t ox, std::int32_t oy) { return Point { x + PtToPx(ox), t.StaffTop + PtToPx(oy) }; };
 
@@ -76,12 +76,14 @@ void TNoteCvs::DrawEventAttachments(std::int32_t track, std::int32_t index, std:
 
 void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack const& t = *LineDoc.Track(track);
+    TNoteTrack const& t = *LineDoc().Track(track);
     TNoteEvent const& event = *t.Event(index);
     auto at = [&](std::int32_t ox, std::int32_t oy) { return Point { x + PtToPx(ox), t.StaffTop + PtToPx(oy) }; };
 
-    TNoteWork work;
-    work.Decode(event.payload(), NoteEntries::Skip);
+    TNoteWork const* const decoded = LineChord(track, index);
+    if (!decoded)
+        return;
+    TNoteWork const& work = *decoded;
     // The voice slot (0 to 3) of a present voice with this identifier, or -1.
     auto voice_of = [&](std::int32_t id) {
         for (int v = 0; v < VoiceCount; ++v) {
@@ -102,7 +104,7 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
     // Turns and mordents take the colour of their voice, like its notes.
     auto draw_ornament = [&](Point p, int voice, std::array<std::uint8_t, 3> const& glyphs) {
         TFontDesc font = Scaled(MusicFont);
-        font.color = LineDoc.VoiceColors[static_cast<std::size_t>(voice)];
+        font.color = LineDoc().VoiceColors[static_cast<std::size_t>(voice)];
         canvas->SetFont(font);
         for (std::uint8_t code : glyphs) {
             if (code != 0)
