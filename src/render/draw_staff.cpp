@@ -247,8 +247,10 @@ void TNoteCvs::DrawStaff(std::int32_t track_index, std::int32_t bottom, std::int
             x += KanWidth(k);
             continue;
         }
+        canvas->BeginItem(ItemOf(track_index, i, track.Event(i)->Kan));
         DrawEventAttachments(track_index, i, x);
         DrawEvent(track_index, i, x, top, bottom);
+        canvas->EndItem();
         x += KanWidth(k);
         ++i;
     }

@@ -168,7 +168,7 @@ void DrawScorePage(ScorePageArgs const& args, LaidOutPage const& laid_out)
         cvs->DrawPage(args.pageNumber, laid_out);
 }
 
-void TNoteCvs::RecordKanColumns(std::int32_t line)
+void TNoteCvs::RecordKanColumns()
 {
     TNoteData const& doc = LineDoc();
     for (std::int32_t t = 0; t < doc.TrackCount(); ++t) {
@@ -177,10 +177,16 @@ void TNoteCvs::RecordKanColumns(std::int32_t line)
             TNoteEvent const& e = *track.Event(i);
             if (e.Kan < 0 || e.Kan >= static_cast<std::int32_t>(doc.Kans.size()))
                 continue;
-            std::int32_t const x = KanX(e.Kan);
-            page.kanColumns->push_back({ line, t, e.EventId, { x, LineBox.top, x + KanWidth(e.Kan), LineBox.bottom } });
+            page.kanColumns->push_back(ItemOf(t, i, e.Kan));
         }
     }
+}
+
+DrawnItem TNoteCvs::ItemOf(std::int32_t track, std::int32_t index, std::int32_t kan) const
+{
+    std::int32_t const x = KanX(kan);
+    return { Line->line, track, LineDoc().Track(track)->Event(index)->EventId,
+        { x, LineBox.top, x + KanWidth(kan), LineBox.bottom } };
 }
 
 void TNoteCvs::DrawPage(std::int32_t p, LaidOutPage const& laid_out)
@@ -222,7 +228,7 @@ void TNoteCvs::DrawPage(std::int32_t p, LaidOutPage const& laid_out)
         LineBox = line.box;
         ++LineSerial;
         if (page.kanColumns)
-            RecordKanColumns(line.line);
+            RecordKanColumns();
         ShowMarks = page.showMarks == MarkDisplay::Shown;
         ShowLineFrames = page.showLineFrames == MarkDisplay::Shown;
         DrawLine();

@@ -30,13 +30,8 @@ enum class MarkDisplay : std::uint8_t { Hidden, Shown };
 enum class Background : std::uint8_t { Keep, Paint };
 // Where one kan of a drawn line lies on the page: the column of the line's height over it, and
 // an event of a track that stands in it (by identifier, which the drawing copy shares with the
-// document it was made from).
-struct KanColumn {
-    std::int32_t line { -1 };
-    std::int32_t track { -1 };
-    std::int32_t eventId { 0 };
-    Rect box {};
-};
+// document it was made from). The drawing marks each event's drawings with the same item.
+using KanColumn = DrawnItem;
 
 // What the drawing finds out about a drawn document once and reuses on every page of it: where
 // each event stands in its tracks, by identifier, and where the two ends of each slur stand.
@@ -254,7 +249,9 @@ public:
 
     void DrawPage(std::int32_t page, LaidOutPage const& laid_out);
     // Adds the kan columns of the line being drawn to page.kanColumns.
-    void RecordKanColumns(std::int32_t line);
+    void RecordKanColumns();
+    // The item of event index of a line track of the line being drawn, whose kan is kan.
+    DrawnItem ItemOf(std::int32_t track, std::int32_t index, std::int32_t kan) const;
     void DrawLine();
     // The staff of a shown track and its events; bottom and top bound the stack of track areas
     // down to it.

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nv {
@@ -126,6 +128,53 @@ TEST(LaidOutPages, WhatTheLayoutDependsOnLaysThePageOutAnew)
         c.edit(fresh);
         EXPECT_EQ(Paint(fresh, changed_canvas, changed), kept) << c.change;
     }
+}
+
+// Notes the items the drawing announces, and how many drawings each holds.
+class ItemCanvas : public RecordingCanvas {
+public:
+    using RecordingCanvas::RecordingCanvas;
+    void BeginItem(DrawnItem const& item) override
+    {
+        EXPECT_FALSE(open) << "items do not nest";
+        open = true;
+        items.push_back({ item, Calls().size() });
+    }
+    void EndItem() override
+    {
+        EXPECT_TRUE(open);
+        open = false;
+        items.back().second = Calls().size() - items.back().second;
+    }
+    std::vector<std::pair<DrawnItem, std::size_t>> items; // and the drawings in it
+    bool open { false };
+};
+
+// Each event's drawings are marked with its item, which is its kan column; marking them changes
+// nothing drawn.
+TEST(DrawnItems, EachEventIsDrawnInItsItemWhichIsItsKanColumn)
+{
+    ScoreSession session;
+    Load(session, "choral_repeats");
+    RecordingCanvas plain { nv::test::Canvases() };
+    ItemCanvas marked { nv::test::Canvases() };
+    std::vector<KanColumn> columns;
+    PagePaint paint = cli::PaintFor(plain, 1, {});
+    paint.kanColumns = &columns;
+    auto const drawn = Paint(session, plain, paint);
+    columns.clear();
+    EXPECT_EQ(Paint(session, marked, paint), drawn);
+    EXPECT_FALSE(marked.open);
+    ASSERT_GT(marked.items.size(), 50u);
+    std::size_t inside = 0;
+    for (auto const& [item, count] : marked.items) {
+        EXPECT_NE(std::find(columns.begin(), columns.end(), item), columns.end())
+            << "line " << item.line << " track " << item.track << " event " << item.eventId;
+        inside += count;
+    }
+    // The notes, barlines and clefs are in items; the staff lines and page texts are not.
+    EXPECT_GT(inside, drawn.size() / 2);
+    EXPECT_LT(inside, drawn.size());
 }
 
 } // namespace
