@@ -71,16 +71,48 @@ private:
     std::vector<LaidOutPage::Measure>& m_log;
 };
 
+// The chords of a laid-out line decoded once, for every paint of it.
+void DecodeChords(LaidOutLine& laid)
+{
+    TNoteData const& doc = *laid.doc;
+    std::size_t count = 0;
+    laid.chordOf.resize(static_cast<std::size_t>(doc.TrackCount()));
+    for (std::int32_t t = 0; t < doc.TrackCount(); ++t) {
+        TNoteTrack const& track = *doc.Track(t);
+        laid.chordOf[static_cast<std::size_t>(t)].assign(static_cast<std::size_t>(track.EventCount()), -1);
+        for (std::int32_t e = 0; e < track.EventCount(); ++e)
+            count += IsChordKind(track.Event(e)->Kind) ? 1 : 0;
+    }
+    laid.chords.reserve(count);
+    for (std::int32_t t = 0; t < doc.TrackCount(); ++t) {
+        TNoteTrack const& track = *doc.Track(t);
+        for (std::int32_t e = 0; e < track.EventCount(); ++e) {
+            TNoteEvent const& event = *track.Event(e);
+            if (!IsChordKind(event.Kind))
+                continue;
+            TNoteWork& work = laid.chords.emplace_back();
+            try {
+                work.Decode(event.payload());
+            } catch (ENoteData const&) {
+                laid.chords.pop_back();
+                continue;
+            }
+            laid.chordOf[static_cast<std::size_t>(t)][static_cast<std::size_t>(e)]
+                = static_cast<std::int32_t>(laid.chords.size() - 1);
+        }
+    }
+}
+
 } // namespace
 
 TNoteWork const* LaidOutLine::Chord(std::int32_t track, std::int32_t event) const
 {
-    if (track < 0 || event < 0 || static_cast<std::size_t>(track) >= chords.size())
+    if (track < 0 || event < 0 || static_cast<std::size_t>(track) >= chordOf.size())
         return nullptr;
-    auto const& of_track = chords[static_cast<std::size_t>(track)];
-    if (static_cast<std::size_t>(event) >= of_track.size() || !of_track[static_cast<std::size_t>(event)])
+    auto const& of_track = chordOf[static_cast<std::size_t>(track)];
+    if (static_cast<std::size_t>(event) >= of_track.size() || of_track[static_cast<std::size_t>(event)] < 0)
         return nullptr;
-    return &*of_track[static_cast<std::size_t>(event)];
+    return &chords[static_cast<std::size_t>(of_track[static_cast<std::size_t>(event)])];
 }
 
 void TNoteCvs::LayOutPage(std::int32_t p, LaidOutPage& laid_out)
@@ -133,22 +165,7 @@ void TNoteCvs::LayOutPage(std::int32_t p, LaidOutPage& laid_out)
             lt->int3119 = st->int3119;
         }
         PlaceStaves(laid);
-        laid.chords.resize(static_cast<std::size_t>(doc.TrackCount()));
-        for (std::int32_t t = 0; t < doc.TrackCount(); ++t) {
-            TNoteTrack const& track = *doc.Track(t);
-            auto& decoded = laid.chords[static_cast<std::size_t>(t)];
-            decoded.resize(static_cast<std::size_t>(track.EventCount()));
-            for (std::int32_t e = 0; e < track.EventCount(); ++e) {
-                TNoteEvent const& event = *track.Event(e);
-                if (!IsChordKind(event.Kind))
-                    continue;
-                try {
-                    decoded[static_cast<std::size_t>(e)].emplace().Decode(event.payload());
-                } catch (ENoteData const&) {
-                    decoded[static_cast<std::size_t>(e)].reset();
-                }
-            }
-        }
+        DecodeChords(laid);
         laid_out.lines.push_back(std::move(laid));
     }
 }

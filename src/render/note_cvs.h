@@ -93,10 +93,11 @@ struct LaidOutLine {
     std::unique_ptr<TNoteData> doc;
     std::vector<std::int32_t> areaHeights; // by track
     std::vector<StaffPlace> staves; // by track
-    // The decoded payload of every chord and grace of the line document, by track and event;
-    // absent for other events and for a payload that does not decode (drawing decodes it again,
-    // and fails where it always did).
-    std::vector<std::vector<std::optional<TNoteWork>>> chords;
+    // The decoded payload of every chord and grace of the line document: by track and event the
+    // place of its decoding in chords, -1 for other events and for a payload that does not decode
+    // (drawing decodes it again, and fails where it always did).
+    std::vector<std::vector<std::int32_t>> chordOf;
+    std::vector<TNoteWork> chords;
 
     TNoteWork const* Chord(std::int32_t track, std::int32_t event) const;
 };
