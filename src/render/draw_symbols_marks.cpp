@@ -93,8 +93,38 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
         return -1;
     };
 
+    // The places of the marks of this chord's voices and of this event in each list, in list
+    // order; every place when the line was not laid out with its marks found.
+    auto const* const source = Document ? Document->Track(track) : nullptr;
+    auto const* const owned = Line->marksOfDocument && source ? &Index().MarksOf(*source, track) : nullptr;
+    std::vector<std::int32_t> voice_ids;
+    for (int v = 0; v < VoiceCount; ++v) {
+        if (work.Voice(v).Present)
+            voice_ids.push_back(work.Voice(v).VoiceId);
+    }
+    std::vector<std::int32_t> const event_id { event.EventId };
+    auto places = [&](DrawnDocumentIndex::OwnedMarks::Places DrawnDocumentIndex::OwnedMarks::*list, std::int32_t count,
+                      std::vector<std::int32_t> const& ids) {
+        std::vector<std::int32_t> found;
+        if (!owned) {
+            for (std::int32_t i = 0; i < count; ++i)
+                found.push_back(i);
+            return found;
+        }
+        for (std::int32_t id : ids) {
+            auto const at = (owned->*list).find(id);
+            if (at != (owned->*list).end())
+                found.insert(found.end(), at->second.begin(), at->second.end());
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    };
+    using Owned = DrawnDocumentIndex::OwnedMarks;
+
     UseMusicFont();
-    for (auto const& mark : t.NoteMarks) {
+    for (std::int32_t place : places(&Owned::noteMarks, t.NoteMarks.Count(), voice_ids)) {
+        auto const& mark = t.NoteMarks.Item(place);
         if (voice_of(mark.VoiceId) < 0)
             continue;
         Point const p = at(mark.X, mark.Y);
@@ -111,7 +141,8 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
                 Glyph(p.x, p.y, code);
         }
     };
-    for (auto const& turn : t.Turns) {
+    for (std::int32_t place : places(&Owned::turns, t.Turns.Count(), voice_ids)) {
+        auto const& turn = t.Turns.Item(place);
         int const voice = voice_of(turn.VoiceId);
         if (voice < 0)
             continue;
@@ -121,7 +152,8 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
         draw_ornament(at(turn.X, turn.Y), voice, OrnamentGlyphs(turn.byte16, sign, turn.byte18));
     }
     UseMusicFont();
-    for (auto const& mordent : t.Mordents) {
+    for (std::int32_t place : places(&Owned::mordents, t.Mordents.Count(), voice_ids)) {
+        auto const& mordent = t.Mordents.Item(place);
         int const voice = voice_of(mordent.VoiceId);
         if (voice < 0)
             continue;
@@ -132,7 +164,8 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
     }
     UseMusicFont();
 
-    for (auto const& trill : t.Trills) {
+    for (std::int32_t place : places(&Owned::trills, t.Trills.Count(), event_id)) {
+        auto const& trill = t.Trills.Item(place);
         if (trill.StartEventId != event.EventId)
             continue;
         Point p = at(trill.X, trill.Y);
@@ -155,7 +188,8 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
     }
     UseMusicFont();
 
-    for (auto const& tremolo : t.Tremolos) {
+    for (std::int32_t place : places(&Owned::tremolos, t.Tremolos.Count(), event_id)) {
+        auto const& tremolo = t.Tremolos.Item(place);
         if (tremolo.EventId != event.EventId)
             continue;
         canvas->SetFont(Scaled(ObjectFont(tremolo.Font, tremolo.FontText)));
@@ -163,7 +197,8 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
         canvas->TextOut(p.x, p.y, tremolo.Text);
     }
     UseMusicFont();
-    for (auto const& number : t.ClassicNums) {
+    for (std::int32_t place : places(&Owned::classicNums, t.ClassicNums.Count(), event_id)) {
+        auto const& number = t.ClassicNums.Item(place);
         if (number.EventId != event.EventId)
             continue;
         canvas->SetFont(Scaled(ObjectFont(number.Font, number.FontText)));

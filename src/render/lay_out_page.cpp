@@ -166,6 +166,7 @@ void TNoteCvs::LayOutPage(std::int32_t p, LaidOutPage& laid_out)
         }
         PlaceStaves(laid);
         DecodeChords(laid);
+        laid.marksOfDocument = true;
         laid_out.lines.push_back(std::move(laid));
     }
 }

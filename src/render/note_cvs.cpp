@@ -136,6 +136,37 @@ std::int32_t DrawnDocumentIndex::Position(TNoteTrack const& track, std::int32_t 
     return found == slot->end() ? -1 : found->second;
 }
 
+namespace {
+
+// Where the marks of each owner stand in a list.
+template<typename List, typename Owner>
+DrawnDocumentIndex::OwnedMarks::Places PlacesOf(List const& list, Owner owner)
+{
+    DrawnDocumentIndex::OwnedMarks::Places places;
+    for (std::int32_t i = 0; i < list.Count(); ++i)
+        places[owner(list.Item(i))].push_back(i);
+    return places;
+}
+
+} // namespace
+
+DrawnDocumentIndex::OwnedMarks const& DrawnDocumentIndex::MarksOf(TNoteTrack const& track, std::int32_t track_index)
+{
+    if (marks.size() <= static_cast<std::size_t>(track_index))
+        marks.resize(static_cast<std::size_t>(track_index) + 1);
+    auto& slot = marks[static_cast<std::size_t>(track_index)];
+    if (!slot) {
+        slot.emplace();
+        slot->noteMarks = PlacesOf(track.NoteMarks, [](auto const& m) { return m.VoiceId; });
+        slot->turns = PlacesOf(track.Turns, [](auto const& m) { return m.VoiceId; });
+        slot->mordents = PlacesOf(track.Mordents, [](auto const& m) { return m.VoiceId; });
+        slot->trills = PlacesOf(track.Trills, [](auto const& m) { return m.StartEventId; });
+        slot->tremolos = PlacesOf(track.Tremolos, [](auto const& m) { return m.EventId; });
+        slot->classicNums = PlacesOf(track.ClassicNums, [](auto const& m) { return m.EventId; });
+    }
+    return *slot;
+}
+
 void DrawScorePage(ScorePageArgs const& args)
 {
     if (args.laidOut) {

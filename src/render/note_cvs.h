@@ -52,10 +52,20 @@ struct DrawnDocumentIndex {
     // Event identifier -> index in the drawn document's track, by track; the first event that
     // carries an identifier when several do.
     std::vector<std::optional<std::unordered_map<std::int32_t, std::int32_t>>> positions;
+    // Where in each list of the marks drawn with a chord the marks of one owner (the identifier
+    // of a voice, or of an event) stand, in list order, by track. Looking through every mark of
+    // the track for every chord made a long score slow.
+    struct OwnedMarks {
+        using Places = std::unordered_map<std::int32_t, std::vector<std::int32_t>>;
+        Places noteMarks, turns, mordents, trills, tremolos, classicNums;
+    };
+    std::vector<std::optional<OwnedMarks>> marks;
 
     // The index of the event with identifier id in track (track_index of the drawn document),
     // -1 when none has it.
     std::int32_t Position(TNoteTrack const& track, std::int32_t track_index, std::int32_t id);
+    // The places of the marks of track (track_index of the drawn document) by owner.
+    OwnedMarks const& MarksOf(TNoteTrack const& track, std::int32_t track_index);
 };
 
 // Where the first line of a horizontally centred page text (by its index in the page texts)
@@ -98,6 +108,9 @@ struct LaidOutLine {
     // (drawing decodes it again, and fails where it always did).
     std::vector<std::vector<std::int32_t>> chordOf;
     std::vector<TNoteWork> chords;
+    // The line document's lists of marks are its track's in the drawn document, so that the
+    // places the drawn document's index finds in those hold for the line.
+    bool marksOfDocument { false };
 
     TNoteWork const* Chord(std::int32_t track, std::int32_t event) const;
 };
