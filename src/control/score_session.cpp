@@ -120,7 +120,8 @@ void MakeDrawingCopy(TNoteData const& source, TNoteData& copy, double scale)
     }
 }
 
-void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint, DrawnDocumentIndex* index)
+void PaintDrawingCopy(
+    TNoteData& source, TNoteData& copy, PagePaint const& paint, DrawnDocumentIndex* index, LaidOutPages* laid_out)
 {
     ScorePageArgs args;
     args.musicFont = paint.musicFont;
@@ -143,6 +144,7 @@ void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint
     args.visibleBottom = paint.visibleBottom > 0 ? paint.visibleBottom : args.pageHeight;
     args.kanColumns = paint.kanColumns;
     args.index = index;
+    args.laidOut = laid_out;
     std::vector<CentredText> centred;
     args.centredTexts = &centred;
     DrawScorePage(args);
@@ -210,6 +212,7 @@ TNoteData& ScoreSession::DrawingCopy()
     std::uint64_t const fingerprint = LayoutFingerprint();
     if (m_copy_valid && m_copy_revision == m_revision && m_copy_fingerprint == fingerprint && m_copy_scale == m_scale)
         return m_copy;
+    m_laid_out.Clear();
     MakeDrawingCopy(m_view, m_copy, m_scale);
     m_index = {};
     m_copy_scale = m_scale;
@@ -223,7 +226,7 @@ TNoteData& ScoreSession::DrawingCopy()
 void ScoreSession::PaintPage(PagePaint const& paint)
 {
     TNoteData& copy = DrawingCopy();
-    PaintDrawingCopy(m_view, copy, paint, &m_index);
+    PaintDrawingCopy(m_view, copy, paint, &m_index, &m_laid_out);
     // The drawing writes the x of centred page texts back into the view document. Those values
     // follow from the text's width alone and the drawing never reads them back, so the copy stays
     // good: the fingerprint takes them in.

@@ -59,8 +59,10 @@ void MakeDrawingCopy(TNoteData const& source, TNoteData& copy, double scale = 1.
 // A size in pixels of the page at the layout's resolution, in pixels of a drawing at scale.
 std::int32_t ScaledPx(std::int32_t pixels, double scale);
 // Paints one page of a drawing copy made from source. A caller that paints the same copy again
-// may keep its index (empty for a new copy) and pass it, so that it is found only once.
-void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint, DrawnDocumentIndex* index = nullptr);
+// may keep its index and its laid-out pages (empty for a new copy) and pass them, so that they
+// are found only once.
+void PaintDrawingCopy(TNoteData& source, TNoteData& copy, PagePaint const& paint, DrawnDocumentIndex* index = nullptr,
+    LaidOutPages* laid_out = nullptr);
 
 class ScoreSession {
 public:
@@ -93,8 +95,9 @@ public:
     // Paints one page of the drawing copy. Page numbers outside the copy's pages paint nothing.
     void PaintPage(PagePaint const& paint);
 
-    // How many drawing copies were made, for the tests and the benchmarks.
+    // How many drawing copies and laid-out pages were made, for the tests and the benchmarks.
     std::uint64_t CopiesMade() const { return m_copies; }
+    std::uint64_t LayoutsMade() const { return m_laid_out.LayoutsMade(); }
     // Forgets the drawing copy, so that the next paint makes one (as a paint that keeps nothing).
     void DropCopy() { m_copy_valid = false; }
 
@@ -103,8 +106,9 @@ private:
 
     TNoteData m_view;
     TNoteData m_copy;
-    // What the drawing found out about m_copy, kept with it.
+    // What the drawing found out about m_copy and its laid-out pages, kept with it.
     DrawnDocumentIndex m_index;
+    LaidOutPages m_laid_out;
     std::uint64_t m_revision { 0 };
     bool m_copy_valid { false };
     std::uint64_t m_copy_revision { 0 };

@@ -91,9 +91,7 @@ public:
         , m_font(canvas.Font())
         , m_head_width(cvs.HeadWidth)
         , m_overhang(cvs.LedgerOverhang)
-        , m_bar_h(cvs.LineDoc.GionBarH)
-        , m_bar_space(cvs.LineDoc.GionBarHSpace)
-        , m_short(cvs.LineDoc.GiOnShortBarW)
+        , m_beams(cvs.Beams)
     {
     }
     ChordStateGuard(ChordStateGuard const&) = delete;
@@ -105,9 +103,7 @@ public:
         m_canvas.SetFont(m_font);
         m_cvs.HeadWidth = m_head_width;
         m_cvs.LedgerOverhang = m_overhang;
-        m_cvs.LineDoc.GionBarH = m_bar_h;
-        m_cvs.LineDoc.GionBarHSpace = m_bar_space;
-        m_cvs.LineDoc.GiOnShortBarW = m_short;
+        m_cvs.Beams = m_beams;
     }
 
 private:
@@ -118,9 +114,7 @@ private:
     TFontDesc m_font;
     std::int32_t m_head_width;
     std::int32_t m_overhang;
-    std::int32_t m_bar_h;
-    std::int32_t m_bar_space;
-    std::int32_t m_short;
+    BeamSizes m_beams;
 };
 
 } // namespace
@@ -160,17 +154,31 @@ std::int32_t TNoteCvs::BeamCount(std::int32_t duration)
     }
 }
 
-std::optional<TNoteWork> TNoteCvs::ChordAt(std::int32_t event) const
+TNoteWork const* TNoteCvs::ChordAt(std::int32_t event) const
 {
-    auto const* track = LineDoc.Track(chord.track);
+    return LineChord(chord.track, event);
+}
+
+TNoteWork const* TNoteCvs::LineChord(std::int32_t track_index, std::int32_t event) const
+{
+    if (TNoteWork const* decoded = Line->Chord(track_index, event))
+        return decoded;
+    auto const* track = LineDoc().Track(track_index);
     if (!track || event < 0 || event >= track->EventCount())
-        return std::nullopt;
+        return nullptr;
     TNoteEvent const& e = *track->Event(event);
     if (!IsChordKind(e.Kind))
-        return std::nullopt;
-    TNoteWork work;
-    work.Decode(e.payload());
-    return work;
+        return nullptr;
+    auto [at, added] = m_decodedHere.try_emplace({ track_index, event });
+    if (added) {
+        try {
+            at->second.Decode(e.payload());
+        } catch (...) {
+            m_decodedHere.erase(at);
+            throw;
+        }
+    }
+    return &at->second;
 }
 
 TFontDesc TNoteCvs::ChordMusicFont() const
@@ -183,7 +191,7 @@ TFontDesc TNoteCvs::ChordMusicFont() const
 
 std::int32_t TNoteCvs::BeamThickness(int voice) const
 {
-    return std::max(1, LineDoc.GionBarH * VoiceSize(chord.work.Voice(voice)) / 100);
+    return std::max(1, Beams.height * VoiceSize(chord.work.Voice(voice)) / 100);
 }
 
 void TNoteCvs::DrawChord(std::int32_t track, std::int32_t index, std::int32_t x)
@@ -198,7 +206,7 @@ void TNoteCvs::DrawGrace(std::int32_t track, std::int32_t index, std::int32_t x)
 
 void TNoteCvs::DrawChordEvent(std::int32_t track_index, std::int32_t index, std::int32_t x, ChordScale scale)
 {
-    auto const* track = LineDoc.Track(track_index);
+    auto const* track = LineDoc().Track(track_index);
     if (!canvas || !track || index < 0 || index >= track->EventCount())
         return;
     TNoteEvent const& event = *track->Event(index);
@@ -210,7 +218,7 @@ void TNoteCvs::DrawChordEvent(std::int32_t track_index, std::int32_t index, std:
     chord.kan = event.Kan;
     chord.x = x;
     chord.scale = scale;
-    chord.work.Decode(event.payload());
+    chord.work = *LineChord(track_index, index);
     // Heads are kept highest first; a payload written in another order (as scores built outside
     // the editor may be) is put in that order so that columns and accidentals come out the same.
     for (int v = 0; v < VoiceCount; ++v) {
@@ -218,15 +226,15 @@ void TNoteCvs::DrawChordEvent(std::int32_t track_index, std::int32_t index, std:
         std::stable_sort(
             notes.begin(), notes.end(), [](TNote const& a, TNote const& b) { return a.StaffStep > b.StaffStep; });
     }
-    chord.kanHasSeconds = event.Kan >= 0 && event.Kan < static_cast<std::int32_t>(LineDoc.Kans.size())
-        && LineDoc.Kans[static_cast<std::size_t>(event.Kan)].HasSeconds != 0;
+    chord.kanHasSeconds = event.Kan >= 0 && event.Kan < static_cast<std::int32_t>(LineDoc().Kans.size())
+        && LineDoc().Kans[static_cast<std::size_t>(event.Kan)].HasSeconds != 0;
     // Graces are drawn at half size with half the head width and half the beams; their ledger
     // lines keep the overhang of a full-size head, so that they stay as readable as the others.
     if (scale == ChordScale::Grace) {
         HeadWidth /= 2;
-        LineDoc.GionBarH /= 2;
-        LineDoc.GionBarHSpace /= 2;
-        LineDoc.GiOnShortBarW /= 2;
+        Beams.height /= 2;
+        Beams.space /= 2;
+        Beams.shortWidth /= 2;
     }
     // One table of accidental columns serves all voices, so that the accidentals of a lower voice
     // move left of those of a higher one.
@@ -242,7 +250,7 @@ void TNoteCvs::DrawChordEvent(std::int32_t track_index, std::int32_t index, std:
 void TNoteCvs::DrawVoice(int v, std::array<std::int32_t, 5>& columns)
 {
     TVoice const& voice = chord.work.Voice(v);
-    Color const colour = LineDoc.VoiceColors[static_cast<std::size_t>(v)];
+    Color const colour = LineDoc().VoiceColors[static_cast<std::size_t>(v)];
     canvas->SetPen({ colour, PenWidth, PenStyle::Solid });
     TFontDesc font = ChordMusicFont();
     font.color = colour;
@@ -263,7 +271,7 @@ void TNoteCvs::DrawVoice(int v, std::array<std::int32_t, 5>& columns)
 void TNoteCvs::DrawAccidentals(int v, std::array<std::int32_t, 5>& columns)
 {
     TVoice const& voice = chord.work.Voice(v);
-    TNoteTrack const& track = *LineDoc.Track(chord.track);
+    TNoteTrack const& track = *LineDoc().Track(chord.track);
     bool const grace = chord.scale == ChordScale::Grace;
     std::int32_t const s = VoiceSize(voice);
     TFontDesc const base = canvas->Font();
@@ -304,7 +312,7 @@ void TNoteCvs::DrawAccidentals(int v, std::array<std::int32_t, 5>& columns)
 std::int32_t TNoteCvs::DrawHeads(int v)
 {
     TVoice const& voice = chord.work.Voice(v);
-    TNoteTrack const& track = *LineDoc.Track(chord.track);
+    TNoteTrack const& track = *LineDoc().Track(chord.track);
     bool const grace = chord.scale == ChordScale::Grace;
     bool const second = chord.work.HasAdjacentSteps(v);
     std::int32_t const x0 = chord.x + PtToPx(VoiceOffsetX(voice));
@@ -428,7 +436,7 @@ std::int32_t TNoteCvs::DrawHeads(int v)
 void TNoteCvs::DrawRest(int v)
 {
     TVoice const& voice = chord.work.Voice(v);
-    TNoteTrack const& track = *LineDoc.Track(chord.track);
+    TNoteTrack const& track = *LineDoc().Track(chord.track);
     if (track.OnPreviousStaff)
         return;
     bool const grace = chord.scale == ChordScale::Grace;
@@ -540,7 +548,7 @@ std::int32_t TNoteCvs::VoiceCentreX(int v) const
 void TNoteCvs::DrawTremolo(int v, std::int32_t last_column)
 {
     TVoice const& voice = chord.work.Voice(v);
-    TNoteTrack const& track = *LineDoc.Track(chord.track);
+    TNoteTrack const& track = *LineDoc().Track(chord.track);
     std::int32_t const direction = voice.StemDirection;
     if (direction != 1 && direction != 2)
         return;

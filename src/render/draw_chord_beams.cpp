@@ -102,7 +102,7 @@ Extremes ExtremesOf(TVoice const& voice)
 
 std::int32_t TNoteCvs::PreviousBeamNote(std::int32_t event, int voice, std::int32_t direction) const
 {
-    auto const* track = LineDoc.Track(chord.track);
+    auto const* track = LineDoc().Track(chord.track);
     if (!track || voice < 0 || voice >= VoiceCount)
         return -1;
     return SearchBeamNote(*track, event, voice, direction, Search::Backward, chord.scale);
@@ -110,7 +110,7 @@ std::int32_t TNoteCvs::PreviousBeamNote(std::int32_t event, int voice, std::int3
 
 std::int32_t TNoteCvs::NextBeamNote(std::int32_t event, int voice, std::int32_t direction) const
 {
-    auto const* track = LineDoc.Track(chord.track);
+    auto const* track = LineDoc().Track(chord.track);
     if (!track || voice < 0 || voice >= VoiceCount)
         return -1;
     return SearchBeamNote(*track, event, voice, direction, Search::Forward, chord.scale);
@@ -126,7 +126,7 @@ std::optional<std::int32_t> TNoteCvs::StemEndY(std::int32_t event, int voice, St
         return std::nullopt;
     std::int32_t const length = PtToPx(half == StemHalf::Half ? slot.StemLength / 2 : slot.StemLength);
     Extremes const e = ExtremesOf(slot);
-    std::int32_t const top = LineDoc.Track(chord.track)->StaffTop;
+    std::int32_t const top = LineDoc().Track(chord.track)->StaffTop;
     if (slot.StemDirection == 1)
         return top + StepPx(38 - e.low) + length;
     if (slot.StemDirection == 2)
@@ -136,7 +136,7 @@ std::optional<std::int32_t> TNoteCvs::StemEndY(std::int32_t event, int voice, St
 
 std::int32_t TNoteCvs::BeamedStemX(std::int32_t event, int voice) const
 {
-    auto const* track = LineDoc.Track(chord.track);
+    auto const* track = LineDoc().Track(chord.track);
     if (event < 0)
         return LineBox.left;
     if (!track || event >= track->EventCount())
@@ -180,7 +180,7 @@ std::optional<TNoteCvs::SlopedLine> TNoteCvs::BeamLine(std::int32_t event, int v
         return std::nullopt;
     if (first == last)
         return SlopedLine { 0, 1, *h };
-    auto const* track = LineDoc.Track(chord.track);
+    auto const* track = LineDoc().Track(chord.track);
     auto stem_side_x = [&](std::int32_t e) {
         std::int32_t x = KanX(track->Event(e)->Kan);
         auto const work = ChordAt(e);
@@ -247,7 +247,7 @@ std::int32_t TNoteCvs::PreviousBeamCountOnEarlierLine(std::int32_t event, int vo
 {
     // Only a note that opens its line can continue a group from the line before; its neighbour
     // is then looked up in the score itself.
-    auto const* track = LineDoc.Track(chord.track);
+    auto const* track = LineDoc().Track(chord.track);
     if (!track || !Document || event < 0 || event >= track->EventCount())
         return 0;
     for (std::int32_t i = event - 1; i >= 0; --i) {
@@ -275,7 +275,7 @@ void TNoteCvs::DrawStem(int v)
     std::int32_t const direction = voice.StemDirection;
     if ((direction != 1 && direction != 2) || voice.Duration >= 3840 || voice.NoteCount == 0)
         return;
-    TNoteTrack const& track = *LineDoc.Track(chord.track);
+    TNoteTrack const& track = *LineDoc().Track(chord.track);
     bool const grace = chord.scale == ChordScale::Grace;
     bool const second = chord.work.HasAdjacentSteps(v);
     std::int32_t const x0 = chord.x + PtToPx(VoiceOffsetX(voice));
@@ -372,10 +372,10 @@ void TNoteCvs::DrawBeams(int v, std::int32_t stem_x, std::int32_t previous, std:
     nextBeams[v] = next_count;
 
     std::int32_t const thickness = BeamThickness(v);
-    std::int32_t const gap = std::max(1, LineDoc.GionBarHSpace);
+    std::int32_t const gap = std::max(1, Beams.space);
     std::int32_t const band = PtToPx(thickness);
     std::int32_t const spacing = PtToPx(thickness + gap);
-    std::int32_t const short_length = PtToPx(LineDoc.GiOnShortBarW);
+    std::int32_t const short_length = PtToPx(Beams.shortWidth);
     // Further beams lie toward the heads: above the first one for stems down, below it for
     // stems up.
     std::int32_t const toward_heads = direction == 1 ? -spacing : spacing;

@@ -35,21 +35,20 @@ bool HasNoteOnStep(TVoice const& voice, std::uint8_t step)
 
 TNoteCvs::StepTable const& TNoteCvs::FirstOnStep(std::int32_t track_index, std::int32_t first)
 {
-    if (m_firstOnStep.size() < static_cast<std::size_t>(LineDoc.TrackCount()))
-        m_firstOnStep.resize(static_cast<std::size_t>(LineDoc.TrackCount()));
+    if (m_firstOnStep.size() < static_cast<std::size_t>(LineDoc().TrackCount()))
+        m_firstOnStep.resize(static_cast<std::size_t>(LineDoc().TrackCount()));
     auto& cached = m_firstOnStep[static_cast<std::size_t>(track_index)];
     if (cached.serial == LineSerial)
         return cached.table;
     cached.serial = LineSerial;
     for (auto& steps : cached.table)
         steps.fill(INT32_MAX);
-    TNoteTrack const& track = *LineDoc.Track(track_index);
-    TNoteWork work;
+    TNoteTrack const& track = *LineDoc().Track(track_index);
     for (std::int32_t i = std::max(first, 0); i < track.EventCount(); ++i) {
         TNoteEvent const& e = *track.Event(i);
         if (!IsChordKind(e.Kind))
             continue;
-        work.Decode(e.payload());
+        TNoteWork const& work = *LineChord(track_index, i);
         for (int v = 0; v < VoiceCount; ++v) {
             TVoice const& voice = work.Voice(v);
             if (!voice.Present || voice.Sounding == 0)
@@ -88,19 +87,18 @@ void TNoteCvs::DrawTie(int v, TNote const& note, Point head)
 {
     if (note.Tie == 0)
         return;
-    TNoteTrack const& track = *LineDoc.Track(chord.track);
+    TNoteTrack const& track = *LineDoc().Track(chord.track);
     TieSide const side = SideOf(note.Tie, chord.work.Voice(v).StemDirection);
     std::int32_t const yt = head.y + StepPx(side == TieSide::Above ? 7 : 10);
 
     // The tie ends at the next head on the same step, or at a repeat end that comes first.
     std::int32_t end = -1;
-    TNoteWork work;
     for (std::int32_t i = chord.index + 1; i < track.EventCount() && end < 0; ++i) {
         TNoteEvent const& e = *track.Event(i);
         if (IsRepeatEndKind(e.Kind)) {
             end = i;
         } else if (IsChordKind(e.Kind)) {
-            work.Decode(e.payload());
+            TNoteWork const& work = *ChordAt(i);
             for (int w = 0; w < VoiceCount && end < 0; ++w) {
                 if (HasNoteOnStep(work.Voice(w), note.StaffStep))
                     end = i;
@@ -113,8 +111,8 @@ void TNoteCvs::DrawTie(int v, TNote const& note, Point head)
         return;
     }
     // The tied note lies on a later line: the tie runs out at the line's end, opening outward.
-    if (LineDoc.Kans.size() > 1) {
-        std::int32_t const x2 = KanX(static_cast<std::int32_t>(LineDoc.Kans.size()) - 1);
+    if (LineDoc().Kans.size() > 1) {
+        std::int32_t const x2 = KanX(static_cast<std::int32_t>(LineDoc().Kans.size()) - 1);
         std::int32_t const y2 = side == TieSide::Above ? yt - StepSize : yt + StepSize;
         DrawTieCurve({ head.x, yt }, { x2, y2 }, side);
     }
@@ -122,7 +120,7 @@ void TNoteCvs::DrawTie(int v, TNote const& note, Point head)
 
 void TNoteCvs::DrawArrivingTies(int v, TNote const& note, Point head)
 {
-    TNoteTrack const& track = *LineDoc.Track(chord.track);
+    TNoteTrack const& track = *LineDoc().Track(chord.track);
 
     // A tie that arrives after a repeat: from just after the barline before the note.
     if (note.TieIn == 1 || note.TieIn == 2) {

@@ -30,7 +30,7 @@ void TNoteCvs::DrawTupletBracket(int v)
     TVoice const& voice = chord.work.Voice(v);
     if (voice.TupletPosition != 1 || voice.NoteCount == 0)
         return;
-    TNoteTrack const& track = *LineDoc.Track(chord.track);
+    TNoteTrack const& track = *LineDoc().Track(chord.track);
     std::int32_t const end = NextTupletEnd(track, chord.index, v);
     if (end < 0)
         return;
@@ -42,12 +42,11 @@ void TNoteCvs::DrawTupletBracket(int v)
     bool const stem_side = (direction == 1 && !above) || (direction == 2 && above);
 
     std::vector<TupletMember> members;
-    TNoteWork work;
     for (std::int32_t i = chord.index; i <= end; ++i) {
         TNoteEvent const& e = *track.Event(i);
         if (grace ? !IsGraceKind(e.Kind) : e.Kind != EventKind::Chord)
             continue;
-        work.Decode(e.payload());
+        TNoteWork const& work = *ChordAt(i);
         TVoice const& slot = work.Voice(v);
         if (!slot.Present || slot.NoteCount == 0)
             continue;
@@ -63,8 +62,8 @@ void TNoteCvs::DrawTupletBracket(int v)
         m.lowY = track.StaffTop + StepPx(38 - low);
         m.stemEnd = StemEndY(i, v, half);
         m.second = work.HasAdjacentSteps(v);
-        m.kanHasSeconds = e.Kan >= 0 && e.Kan < static_cast<std::int32_t>(LineDoc.Kans.size())
-            && LineDoc.Kans[static_cast<std::size_t>(e.Kan)].HasSeconds != 0;
+        m.kanHasSeconds = e.Kan >= 0 && e.Kan < static_cast<std::int32_t>(LineDoc().Kans.size())
+            && LineDoc().Kans[static_cast<std::size_t>(e.Kan)].HasSeconds != 0;
         m.beamed = DrawnBeamed(i, v);
         members.push_back(m);
     }

@@ -12,12 +12,63 @@ namespace {
 
 constexpr std::int32_t MaxStaffSpace = 1000;
 
+bool ShownTrack(TNoteTrack const* track)
+{
+    return track && track->Visible != 0 && track->Shown != 0;
+}
+
 } // namespace
 
 bool TNoteCvs::TrackShown(std::int32_t track) const
 {
-    auto const* t = LineDoc.Track(track);
-    return t && t->Visible != 0 && t->Shown != 0;
+    return ShownTrack(LineDoc().Track(track));
+}
+
+void TNoteCvs::PlaceStaves(LaidOutLine& laid)
+{
+    TNoteData& doc = *laid.doc;
+    std::int32_t const count = doc.TrackCount();
+    laid.areaHeights.assign(static_cast<std::size_t>(count), 0);
+    laid.staves.assign(static_cast<std::size_t>(count), {});
+    // A staff a thousand steps away from its neighbours is off any page already; holding the
+    // spaces of a damaged file there keeps every position on the line far from the integer limits.
+    for (std::int32_t i = 0; i < count; ++i) {
+        TNoteTrack& track = *doc.Track(i);
+        track.SpaceAbove = std::clamp(track.SpaceAbove, -MaxStaffSpace, MaxStaffSpace);
+        track.SpaceBelow = std::clamp(track.SpaceBelow, -MaxStaffSpace, MaxStaffSpace);
+    }
+    // The track areas are stacked from the line's top; a track on the staff above shares the
+    // area of the nearest shown track above that has a staff of its own.
+    std::int32_t top = laid.box.top;
+    std::int32_t bottom = top - 1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        TNoteTrack& track = *doc.Track(i);
+        if (!ShownTrack(&track))
+            continue;
+        std::int32_t area = i;
+        auto& height = laid.areaHeights[static_cast<std::size_t>(i)];
+        if (track.OnPreviousStaff) {
+            for (std::int32_t j = i - 1; j >= 0; --j) {
+                if (ShownTrack(doc.Track(j)) && !doc.Track(j)->OnPreviousStaff) {
+                    area = j;
+                    break;
+                }
+            }
+            height = laid.areaHeights[static_cast<std::size_t>(area)];
+        } else {
+            height = StepPx(track.SpaceAbove + track.SpaceBelow + 8);
+            bottom += height;
+        }
+        laid.staves[static_cast<std::size_t>(i)] = { true, area, top, bottom };
+        std::int32_t const space = doc.Track(area)->SpaceAbove;
+        track.StaffTop = top + StepPx(space);
+        track.StaffBottom = top + StepPx(space + 8);
+        std::int32_t next = i + 1;
+        while (next < count && !ShownTrack(doc.Track(next)))
+            ++next;
+        if (next >= count || !doc.Track(next)->OnPreviousStaff)
+            top = bottom;
+    }
 }
 
 void TNoteCvs::DrawLine()
@@ -28,6 +79,7 @@ void TNoteCvs::DrawLine()
     StepSize = StepPx(1);
     HeadWidth = canvas->TextWidth("C") - 1;
     LedgerOverhang = HeadWidth < 4 ? 1 : HeadWidth / 4;
+    Beams = { LineDoc().GionBarH, LineDoc().GionBarHSpace, LineDoc().GiOnShortBarW };
 
     canvas->SetPen({ InkColour, PenWidth, PenStyle::Solid });
     canvas->SetBrush({ 0xEEFFFF, BrushStyle::Solid });
@@ -38,50 +90,20 @@ void TNoteCvs::DrawLine()
         canvas->SetPen({ InkColour, 1, PenStyle::Solid });
         canvas->SetBrush({ 0xEEFFFF, BrushStyle::Solid });
     }
-    std::int32_t const count = LineDoc.TrackCount();
+    std::int32_t const count = LineDoc().TrackCount();
     if (count == 0)
         return;
     LineLeft = LineBox.left;
 
-    // A staff a thousand steps away from its neighbours is off any page already; holding the
-    // spaces of a damaged file there keeps every position on the line far from the integer limits.
     for (std::int32_t i = 0; i < count; ++i) {
-        TNoteTrack& track = *LineDoc.Track(i);
-        track.SpaceAbove = std::clamp(track.SpaceAbove, -MaxStaffSpace, MaxStaffSpace);
-        track.SpaceBelow = std::clamp(track.SpaceBelow, -MaxStaffSpace, MaxStaffSpace);
-    }
-    areaHeights.assign(static_cast<std::size_t>(count), 0);
-    std::int32_t top = LineBox.top;
-    std::int32_t bottom = top - 1;
-    for (std::int32_t i = 0; i < count; ++i) {
-        TNoteTrack& track = *LineDoc.Track(i);
-        if (!TrackShown(i))
+        StaffPlace const& place = Line->staves[static_cast<std::size_t>(i)];
+        if (!place.shown)
             continue;
-        std::int32_t area = i;
-        if (track.OnPreviousStaff) {
-            // It shares the staff of the nearest shown track above that has one of its own.
-            for (std::int32_t j = i - 1; j >= 0; --j) {
-                if (TrackShown(j) && !LineDoc.Track(j)->OnPreviousStaff) {
-                    area = j;
-                    break;
-                }
-            }
-            areaHeights[static_cast<std::size_t>(i)] = areaHeights[static_cast<std::size_t>(area)];
-        } else {
-            std::int32_t const h = StepPx(track.SpaceAbove + track.SpaceBelow + 8);
-            areaHeights[static_cast<std::size_t>(i)] = h;
-            bottom += h;
-        }
         canvas->SetBrush({ 0xEEFFFF, BrushStyle::Clear });
         canvas->SetPen({ InkColour, PenWidth, PenStyle::Solid });
         MusicFont.color = InkColour;
         SymbolFont.color = InkColour;
-        DrawStaff(area, i, bottom, top);
-        std::int32_t next = i + 1;
-        while (next < count && !TrackShown(next))
-            ++next;
-        if (next >= count || !LineDoc.Track(next)->OnPreviousStaff)
-            top = bottom;
+        DrawStaff(i, place.bottom, place.top);
     }
 
     // Braces and brackets, to the left of the line.
@@ -92,17 +114,17 @@ void TNoteCvs::DrawLine()
             shown.push_back(i);
     }
     for (std::size_t s = 0; s < shown.size(); ++s) {
-        TNoteTrack const& track = *LineDoc.Track(shown[s]);
-        if (track.GroupKind == 1 && s + 1 < shown.size() && LineDoc.Track(shown[s + 1])->GroupKind == 2) {
-            TNoteTrack const& end = *LineDoc.Track(shown[s + 1]);
+        TNoteTrack const& track = *LineDoc().Track(shown[s]);
+        if (track.GroupKind == 1 && s + 1 < shown.size() && LineDoc().Track(shown[s + 1])->GroupKind == 2) {
+            TNoteTrack const& end = *LineDoc().Track(shown[s + 1]);
             DrawBrace(left - PtToPx(3) - PtToPx(10), left - PtToPx(3), track.StaffTop, end.StaffBottom, InkColour);
             ++s;
         } else if (track.GroupKind == 3) {
             std::size_t e = s;
-            while (e + 1 < shown.size() && LineDoc.Track(shown[e + 1])->GroupKind == 3
-                && LineDoc.Track(shown[e + 1])->GroupNumber == track.GroupNumber)
+            while (e + 1 < shown.size() && LineDoc().Track(shown[e + 1])->GroupKind == 3
+                && LineDoc().Track(shown[e + 1])->GroupNumber == track.GroupNumber)
                 ++e;
-            TNoteTrack const& end = *LineDoc.Track(shown[e]);
+            TNoteTrack const& end = *LineDoc().Track(shown[e]);
             DrawBracket(left - PtToPx(3) - PtToPx(5), left - PtToPx(3), track.StaffTop - StepPx(1),
                 end.StaffBottom + StepPx(1));
             s = e;
@@ -111,8 +133,8 @@ void TNoteCvs::DrawLine()
 
     if (Document && Document->Pages.pageOption == 1 && !shown.empty()) {
         canvas->SetPen({ InkColour, PenWidth, PenStyle::Solid });
-        canvas->MoveTo(left, LineDoc.Track(shown.front())->StaffTop);
-        canvas->LineTo(left, LineDoc.Track(shown.back())->StaffBottom);
+        canvas->MoveTo(left, LineDoc().Track(shown.front())->StaffTop);
+        canvas->LineTo(left, LineDoc().Track(shown.back())->StaffBottom);
     }
 }
 

@@ -147,7 +147,7 @@ std::vector<std::string> SplitLines(std::string const& text)
 
 bool TNoteCvs::JoinedFromAbove(std::int32_t track) const
 {
-    auto const* t = LineDoc.Track(track);
+    auto const* t = LineDoc().Track(track);
     if (!t)
         return false;
     std::int32_t j = track - 1;
@@ -155,22 +155,22 @@ bool TNoteCvs::JoinedFromAbove(std::int32_t track) const
         --j;
     if (j < 0)
         return false;
-    auto const* above = LineDoc.Track(j);
+    auto const* above = LineDoc().Track(j);
     return (t->GroupKind == 2 && above->GroupKind == 1)
         || (t->GroupKind == 3 && above->GroupKind == 3 && above->GroupNumber == t->GroupNumber);
 }
 
 bool TNoteCvs::JoinedBelow(std::int32_t track) const
 {
-    auto const* t = LineDoc.Track(track);
+    auto const* t = LineDoc().Track(track);
     if (!t)
         return false;
     std::int32_t j = track + 1;
-    while (j < LineDoc.TrackCount() && !TrackShown(j))
+    while (j < LineDoc().TrackCount() && !TrackShown(j))
         ++j;
-    if (j >= LineDoc.TrackCount())
+    if (j >= LineDoc().TrackCount())
         return false;
-    auto const* below = LineDoc.Track(j);
+    auto const* below = LineDoc().Track(j);
     return (t->GroupKind == 1 && below->GroupKind == 2)
         || (t->GroupKind == 3 && below->GroupKind == 3 && below->GroupNumber == t->GroupNumber);
 }
@@ -180,16 +180,13 @@ void TNoteCvs::Glyph(std::int32_t x, std::int32_t y, std::uint8_t code)
     canvas->TextOut(x, y, std::string(1, static_cast<char>(code)));
 }
 
-void TNoteCvs::DrawStaff(std::int32_t area_index, std::int32_t track_index, std::int32_t bottom, std::int32_t top)
+void TNoteCvs::DrawStaff(std::int32_t track_index, std::int32_t bottom, std::int32_t top)
 {
-    TNoteTrack& track = *LineDoc.Track(track_index);
-    TNoteTrack const& area = *LineDoc.Track(area_index);
+    TNoteTrack const& track = *LineDoc().Track(track_index);
     Pen pen = canvas->GetPen();
     pen.width = PenWidth;
     canvas->SetPen(pen);
     UseMusicFont();
-    track.StaffTop = top + StepPx(area.SpaceAbove);
-    track.StaffBottom = top + StepPx(area.SpaceAbove + 8);
 
     std::int32_t end = 0;
     if (track.EventCount() == 0) {
@@ -250,8 +247,10 @@ void TNoteCvs::DrawStaff(std::int32_t area_index, std::int32_t track_index, std:
             x += KanWidth(k);
             continue;
         }
+        canvas->BeginItem(ItemOf(track_index, i, track.Event(i)->Kan));
         DrawEventAttachments(track_index, i, x);
         DrawEvent(track_index, i, x, top, bottom);
+        canvas->EndItem();
         x += KanWidth(k);
         ++i;
     }
@@ -261,7 +260,7 @@ void TNoteCvs::DrawStaff(std::int32_t area_index, std::int32_t track_index, std:
 void TNoteCvs::DrawEvent(
     std::int32_t track_index, std::int32_t index, std::int32_t x, std::int32_t top, std::int32_t bottom)
 {
-    TNoteTrack& track = *LineDoc.Track(track_index);
+    TNoteTrack const& track = *LineDoc().Track(track_index);
     TNoteEvent const& event = *track.Event(index);
     EventKind const kind = event.Kind;
     if (kind == EventKind::Chord) {
@@ -294,7 +293,7 @@ void TNoteCvs::DrawEvent(
 
 void TNoteCvs::DrawTrackName(std::int32_t track_index)
 {
-    TNoteTrack const& track = *LineDoc.Track(track_index);
+    TNoteTrack const& track = *LineDoc().Track(track_index);
     std::string source;
     TNoteTrack const* group_top = nullptr;
     bool own = false;
@@ -314,9 +313,9 @@ void TNoteCvs::DrawTrackName(std::int32_t track_index)
             std::int32_t j = track_index - 1;
             while (j >= 0 && !TrackShown(j))
                 --j;
-            while (j >= 0 && (!TrackShown(j) || LineDoc.Track(j)->GroupKind == 1)) {
+            while (j >= 0 && (!TrackShown(j) || LineDoc().Track(j)->GroupKind == 1)) {
                 if (TrackShown(j))
-                    group_top = LineDoc.Track(j);
+                    group_top = LineDoc().Track(j);
                 --j;
             }
         }
@@ -365,14 +364,14 @@ void TNoteCvs::DrawTrackName(std::int32_t track_index)
     }
 }
 
-void TNoteCvs::DrawClef(TNoteTrack& track, TNoteEvent const& event, std::int32_t x)
+void TNoteCvs::DrawClef(TNoteTrack const& track, TNoteEvent const& event, std::int32_t x)
 {
     ClefGlyph const glyph = ClefOf(event.Kind);
     if (glyph.code != 0)
         Glyph(x, track.StaffTop + StepPx(glyph.offset), glyph.code);
 }
 
-void TNoteCvs::DrawKeySignature(TNoteTrack& track, std::int32_t index, std::int32_t x)
+void TNoteCvs::DrawKeySignature(TNoteTrack const& track, std::int32_t index, std::int32_t x)
 {
     std::int32_t const key = std::clamp(KeySignaturePayload { track.Event(index)->payload() }.Key(), -7, 7);
     std::int32_t const previous = std::clamp(KeyBefore(track, index), -7, 7);
@@ -437,7 +436,7 @@ void TNoteCvs::DrawKeySignature(TNoteTrack& track, std::int32_t index, std::int3
     }
 }
 
-void TNoteCvs::DrawTimeSignature(TNoteTrack& track, TNoteEvent const& event, std::int32_t x)
+void TNoteCvs::DrawTimeSignature(TNoteTrack const& track, TNoteEvent const& event, std::int32_t x)
 {
     if (track.OnPreviousStaff)
         return;
@@ -468,7 +467,7 @@ void TNoteCvs::ThickStroke(std::int32_t left, std::int32_t right, std::int32_t t
 void TNoteCvs::DrawBarline(
     std::int32_t track_index, std::int32_t index, std::int32_t x, std::int32_t area_top, std::int32_t area_bottom)
 {
-    TNoteTrack& track = *LineDoc.Track(track_index);
+    TNoteTrack const& track = *LineDoc().Track(track_index);
     EventKind const kind = track.Event(index)->Kind;
     if (kind == EventKind::InvisibleBarline)
         return;
@@ -525,7 +524,7 @@ void TNoteCvs::DrawBarline(
     DrawMeasureNumber(track_index, index, x);
 }
 
-void TNoteCvs::DrawMeasureRepeat(TNoteTrack& track, TNoteEvent const& event, std::int32_t x)
+void TNoteCvs::DrawMeasureRepeat(TNoteTrack const& track, TNoteEvent const& event, std::int32_t x)
 {
     MeasureRepeatPayload const repeat { event.payload() };
     std::uint8_t const sign = repeat.Sign();
@@ -539,7 +538,7 @@ void TNoteCvs::DrawMeasureRepeat(TNoteTrack& track, TNoteEvent const& event, std
 
 void TNoteCvs::DrawMultiRest(std::int32_t track_index, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack& track = *LineDoc.Track(track_index);
+    TNoteTrack const& track = *LineDoc().Track(track_index);
     auto const payload = track.Event(index)->payload();
     MultiRestPayload const rest { payload };
     std::uint8_t const style = rest.Style();

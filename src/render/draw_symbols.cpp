@@ -44,7 +44,7 @@ char const* TextTermOf(EventKind kind)
 
 void TNoteCvs::DrawSymbolEvent(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    auto const* event = LineDoc.Track(track) ? LineDoc.Track(track)->Event(index) : nullptr;
+    auto const* event = LineDoc().Track(track) ? LineDoc().Track(track)->Event(index) : nullptr;
     if (!event)
         return;
     EventKind const kind = event->Kind;
@@ -72,7 +72,7 @@ void TNoteCvs::DrawSymbolEvent(std::int32_t track, std::int32_t index, std::int3
 
 Point TNoteCvs::SymbolAnchor(std::int32_t track, std::int32_t x, std::int32_t step) const
 {
-    return { x, LineDoc.Track(track)->StaffTop + StepPx(38 - step) };
+    return { x, LineDoc().Track(track)->StaffTop + StepPx(38 - step) };
 }
 
 void TNoteCvs::MarkDiamond(Point anchor)
@@ -90,7 +90,7 @@ void TNoteCvs::MarkDiamond(Point anchor)
 std::int32_t TNoteCvs::Placement(
     std::int32_t track, std::int32_t index, std::int32_t p, std::int32_t anchor_x, std::int32_t w) const
 {
-    TNoteTrack const& t = *LineDoc.Track(track);
+    TNoteTrack const& t = *LineDoc().Track(track);
     TNoteEvent const* previous = t.Event(index - 1);
     TNoteEvent const* next = t.Event(index + 1);
     switch (p) {
@@ -115,7 +115,7 @@ std::int32_t TNoteCvs::Placement(
 
 std::int32_t TNoteCvs::EventKanX(std::int32_t track, std::int32_t index) const
 {
-    TNoteTrack const& t = *LineDoc.Track(track);
+    TNoteTrack const& t = *LineDoc().Track(track);
     if (t.EventCount() == 0)
         return KanX(0);
     return KanX(t.Event(std::clamp(index, 0, t.EventCount() - 1))->Kan);
@@ -151,7 +151,7 @@ void TNoteCvs::DashedLine(Point from, Point to, std::int32_t dash, std::int32_t 
 
 void TNoteCvs::DrawTextTerm(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    TNoteEvent const& event = *LineDoc.Track(track)->Event(index);
+    TNoteEvent const& event = *LineDoc().Track(track)->Event(index);
     TextTermPayload const term { event.payload() };
     std::int32_t const placement = term.Placement();
     std::int32_t const step = term.Step(IsTempoWordKind(event.Kind));
@@ -170,16 +170,16 @@ void TNoteCvs::DrawTextTerm(std::int32_t track, std::int32_t index, std::int32_t
     canvas->LineTo(left, anchor.y);
     canvas->SetPen(pen);
 
-    canvas->TextOut(left, LineDoc.Track(track)->StaffTop + StepPx(33 - step), text);
+    canvas->TextOut(left, LineDoc().Track(track)->StaffTop + StepPx(33 - step), text);
     UseMusicFont();
 }
 
 void TNoteCvs::DrawJumpMark(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    TNoteEvent const& event = *LineDoc.Track(track)->Event(index);
+    TNoteEvent const& event = *LineDoc().Track(track)->Event(index);
     NavigationPayload const mark { event.payload() };
     std::int32_t const px = x + PtToPx(mark.HorizontalOffset());
-    std::int32_t const py = LineDoc.Track(track)->StaffTop + PtToPx(mark.VerticalOffset());
+    std::int32_t const py = LineDoc().Track(track)->StaffTop + PtToPx(mark.VerticalOffset());
     switch (event.Kind) {
     case EventKind::Coda:
         Glyph(px, py, MusicGlyph::Coda);
@@ -224,7 +224,7 @@ void TNoteCvs::DrawJumpMark(std::int32_t track, std::int32_t index, std::int32_t
 // Breath marks, fermatas and pedal marks: one music-font glyph hanging from the anchor.
 void TNoteCvs::DrawPlacedGlyph(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    TNoteEvent const& event = *LineDoc.Track(track)->Event(index);
+    TNoteEvent const& event = *LineDoc().Track(track)->Event(index);
     auto const payload = event.payload();
     std::int32_t step = 0;
     std::int32_t placement = -1;
@@ -259,7 +259,7 @@ void TNoteCvs::DrawPlacedGlyph(std::int32_t track, std::int32_t index, std::int3
 
 void TNoteCvs::DrawArpeggio(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    RolledChordPayload const roll { LineDoc.Track(track)->Event(index)->payload() };
+    RolledChordPayload const roll { LineDoc().Track(track)->Event(index)->payload() };
     Point const anchor = SymbolAnchor(track, x, roll.Step());
     MarkDiamond(anchor);
     std::int32_t y = anchor.y + StepPx(-9);

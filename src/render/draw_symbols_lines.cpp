@@ -14,7 +14,7 @@ namespace nv {
 
 void TNoteCvs::DrawHairpin(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack const& t = *LineDoc.Track(track);
+    TNoteTrack const& t = *LineDoc().Track(track);
     TNoteEvent const& event = *t.Event(index);
     HairpinPayload const hairpin { event.payload() };
     std::int32_t const xs = x + PtToPx(hairpin.StartOffset());
@@ -38,7 +38,7 @@ void TNoteCvs::DrawHairpin(std::int32_t track, std::int32_t index, std::int32_t 
 
 void TNoteCvs::DrawVolta(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack const& t = *LineDoc.Track(track);
+    TNoteTrack const& t = *LineDoc().Track(track);
     EndingPayload const ending { t.Event(index)->payload() };
     if (ending.Hidden())
         return;
@@ -80,7 +80,7 @@ void TNoteCvs::DrawVolta(std::int32_t track, std::int32_t index, std::int32_t x)
 
 void TNoteCvs::DrawTwoNoteTremolo(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack const& t = *LineDoc.Track(track);
+    TNoteTrack const& t = *LineDoc().Track(track);
     TwoChordTremoloPayload const tremolo { t.Event(index)->payload() };
     std::int32_t y1 = t.StaffTop + StepPx(48 - tremolo.SignEndStep());
     std::int32_t y2 = t.StaffTop + StepPx(48 - tremolo.ChordEndStep());
@@ -90,11 +90,11 @@ void TNoteCvs::DrawTwoNoteTremolo(std::int32_t track, std::int32_t index, std::i
         return;
     std::int32_t const kan = t.Event(chord)->Kan;
     std::int32_t x2 = KanX(kan) + HeadWidth + PtToPx(20);
-    if (kan >= 0 && kan < static_cast<std::int32_t>(LineDoc.Kans.size())
-        && LineDoc.Kans[static_cast<std::size_t>(kan)].HasSeconds)
+    if (kan >= 0 && kan < static_cast<std::int32_t>(LineDoc().Kans.size())
+        && LineDoc().Kans[static_cast<std::size_t>(kan)].HasSeconds)
         x2 += HeadWidth;
-    std::int32_t const bar = PtToPx(LineDoc.GionBarH);
-    std::int32_t const advance = PtToPx(LineDoc.GionBarH + LineDoc.GionBarHSpace);
+    std::int32_t const bar = PtToPx(Beams.height);
+    std::int32_t const advance = PtToPx(Beams.height + Beams.space);
     Brush const brush = canvas->GetBrush();
     canvas->SetBrush({ canvas->GetPen().color, BrushStyle::Solid });
     std::int32_t const beams = tremolo.Strokes();
@@ -109,7 +109,7 @@ void TNoteCvs::DrawTwoNoteTremolo(std::int32_t track, std::int32_t index, std::i
 
 void TNoteCvs::DrawOctaveLine(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack const& t = *LineDoc.Track(track);
+    TNoteTrack const& t = *LineDoc().Track(track);
     auto const payload = t.Event(index)->payload();
     OctaveLinePayload const line { payload };
     std::uint8_t const style = line.Style();

@@ -41,7 +41,7 @@ TFontDesc ObjectFont(TFontDesc base, std::string const& font_text)
 
 void TNoteCvs::DrawEventAttachments(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack const& t = *LineDoc.Track(track);
+    TNoteTrack const& t = *LineDoc().Track(track);
     std::int32_t const id = t.Event(index)->EventId;
     auto at = [&](std::int32_t ox, std::int32_t oy) { return Point { x + PtToPx(ox), t.StaffTop + PtToPx(oy) }; };
 
@@ -76,12 +76,14 @@ void TNoteCvs::DrawEventAttachments(std::int32_t track, std::int32_t index, std:
 
 void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack const& t = *LineDoc.Track(track);
+    TNoteTrack const& t = *LineDoc().Track(track);
     TNoteEvent const& event = *t.Event(index);
     auto at = [&](std::int32_t ox, std::int32_t oy) { return Point { x + PtToPx(ox), t.StaffTop + PtToPx(oy) }; };
 
-    TNoteWork work;
-    work.Decode(event.payload(), NoteEntries::Skip);
+    TNoteWork const* const decoded = LineChord(track, index);
+    if (!decoded)
+        return;
+    TNoteWork const& work = *decoded;
     // The voice slot (0 to 3) of a present voice with this identifier, or -1.
     auto voice_of = [&](std::int32_t id) {
         for (int v = 0; v < VoiceCount; ++v) {
@@ -91,8 +93,38 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
         return -1;
     };
 
+    // The places of the marks of this chord's voices and of this event in each list, in list
+    // order; every place when the line was not laid out with its marks found.
+    auto const* const source = Document ? Document->Track(track) : nullptr;
+    auto const* const owned = Line->marksOfDocument && source ? &Index().MarksOf(*source, track) : nullptr;
+    std::vector<std::int32_t> voice_ids;
+    for (int v = 0; v < VoiceCount; ++v) {
+        if (work.Voice(v).Present)
+            voice_ids.push_back(work.Voice(v).VoiceId);
+    }
+    std::vector<std::int32_t> const event_id { event.EventId };
+    auto places = [&](DrawnDocumentIndex::OwnedMarks::Places DrawnDocumentIndex::OwnedMarks::*list, std::int32_t count,
+                      std::vector<std::int32_t> const& ids) {
+        std::vector<std::int32_t> found;
+        if (!owned) {
+            for (std::int32_t i = 0; i < count; ++i)
+                found.push_back(i);
+            return found;
+        }
+        for (std::int32_t id : ids) {
+            auto const at = (owned->*list).find(id);
+            if (at != (owned->*list).end())
+                found.insert(found.end(), at->second.begin(), at->second.end());
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    };
+    using Owned = DrawnDocumentIndex::OwnedMarks;
+
     UseMusicFont();
-    for (auto const& mark : t.NoteMarks) {
+    for (std::int32_t place : places(&Owned::noteMarks, t.NoteMarks.Count(), voice_ids)) {
+        auto const& mark = t.NoteMarks.Item(place);
         if (voice_of(mark.VoiceId) < 0)
             continue;
         Point const p = at(mark.X, mark.Y);
@@ -102,14 +134,15 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
     // Turns and mordents take the colour of their voice, like its notes.
     auto draw_ornament = [&](Point p, int voice, std::array<std::uint8_t, 3> const& glyphs) {
         TFontDesc font = Scaled(MusicFont);
-        font.color = LineDoc.VoiceColors[static_cast<std::size_t>(voice)];
+        font.color = LineDoc().VoiceColors[static_cast<std::size_t>(voice)];
         canvas->SetFont(font);
         for (std::uint8_t code : glyphs) {
             if (code != 0)
                 Glyph(p.x, p.y, code);
         }
     };
-    for (auto const& turn : t.Turns) {
+    for (std::int32_t place : places(&Owned::turns, t.Turns.Count(), voice_ids)) {
+        auto const& turn = t.Turns.Item(place);
         int const voice = voice_of(turn.VoiceId);
         if (voice < 0)
             continue;
@@ -119,7 +152,8 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
         draw_ornament(at(turn.X, turn.Y), voice, OrnamentGlyphs(turn.byte16, sign, turn.byte18));
     }
     UseMusicFont();
-    for (auto const& mordent : t.Mordents) {
+    for (std::int32_t place : places(&Owned::mordents, t.Mordents.Count(), voice_ids)) {
+        auto const& mordent = t.Mordents.Item(place);
         int const voice = voice_of(mordent.VoiceId);
         if (voice < 0)
             continue;
@@ -130,7 +164,8 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
     }
     UseMusicFont();
 
-    for (auto const& trill : t.Trills) {
+    for (std::int32_t place : places(&Owned::trills, t.Trills.Count(), event_id)) {
+        auto const& trill = t.Trills.Item(place);
         if (trill.StartEventId != event.EventId)
             continue;
         Point p = at(trill.X, trill.Y);
@@ -153,7 +188,8 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
     }
     UseMusicFont();
 
-    for (auto const& tremolo : t.Tremolos) {
+    for (std::int32_t place : places(&Owned::tremolos, t.Tremolos.Count(), event_id)) {
+        auto const& tremolo = t.Tremolos.Item(place);
         if (tremolo.EventId != event.EventId)
             continue;
         canvas->SetFont(Scaled(ObjectFont(tremolo.Font, tremolo.FontText)));
@@ -161,7 +197,8 @@ void TNoteCvs::DrawChordMarks(std::int32_t track, std::int32_t index, std::int32
         canvas->TextOut(p.x, p.y, tremolo.Text);
     }
     UseMusicFont();
-    for (auto const& number : t.ClassicNums) {
+    for (std::int32_t place : places(&Owned::classicNums, t.ClassicNums.Count(), event_id)) {
+        auto const& number = t.ClassicNums.Item(place);
         if (number.EventId != event.EventId)
             continue;
         canvas->SetFont(Scaled(ObjectFont(number.Font, number.FontText)));

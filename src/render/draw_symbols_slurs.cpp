@@ -38,21 +38,21 @@ std::int32_t ThirdFromHigher(std::int32_t y, std::int32_t other)
 
 std::vector<TNoteCvs::LineSlur> const& TNoteCvs::SlursOfLine(std::int32_t track)
 {
-    if (m_slursOfLine.size() < static_cast<std::size_t>(LineDoc.TrackCount()))
-        m_slursOfLine.resize(static_cast<std::size_t>(LineDoc.TrackCount()));
+    if (m_slursOfLine.size() < static_cast<std::size_t>(LineDoc().TrackCount()))
+        m_slursOfLine.resize(static_cast<std::size_t>(LineDoc().TrackCount()));
     SlurCache& cache = m_slursOfLine[static_cast<std::size_t>(track)];
     if (cache.serial == LineSerial)
         return cache.slurs;
     cache.serial = LineSerial;
     cache.slurs.clear();
-    TNoteTrack const& t = *LineDoc.Track(track);
+    TNoteTrack const& t = *LineDoc().Track(track);
     if (t.Slurs.Count() == 0)
         return cache.slurs;
 
     TNoteTrack const* whole = Document ? Document->Track(track) : nullptr;
     auto& slurs = Index().slurs;
-    if (slurs.size() < static_cast<std::size_t>(LineDoc.TrackCount()))
-        slurs.resize(static_cast<std::size_t>(LineDoc.TrackCount()));
+    if (slurs.size() < static_cast<std::size_t>(LineDoc().TrackCount()))
+        slurs.resize(static_cast<std::size_t>(LineDoc().TrackCount()));
     auto& slot = slurs[static_cast<std::size_t>(track)];
     if (!slot) {
         // Where the ends of every slur of the track stand in the drawn document, found once for
@@ -115,7 +115,7 @@ std::vector<TNoteCvs::LineSlur> const& TNoteCvs::SlursOfLine(std::int32_t track)
 
 void TNoteCvs::DrawSlurs(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack const& t = *LineDoc.Track(track);
+    TNoteTrack const& t = *LineDoc().Track(track);
     std::int32_t const id = t.Event(index)->EventId;
     std::int32_t const last_x = EventKanX(track, t.EventCount() - 1);
     std::int32_t const first = FirstChordOrGrace(t);

@@ -72,7 +72,7 @@ std::int32_t TNoteCvs::DrawBeatUnit(std::int32_t x, std::int32_t y, std::int32_t
 
 void TNoteCvs::DrawTempoMark(std::int32_t track, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack const& t = *LineDoc.Track(track);
+    TNoteTrack const& t = *LineDoc().Track(track);
     auto const payload = t.Event(index)->payload();
     TempoPayload const tempo { payload };
     std::int32_t const step = tempo.Step();

@@ -45,7 +45,7 @@ void TNoteCvs::DrawEventText(Point at, std::string const& font_text, std::string
 
 void TNoteCvs::DrawTextBlock(std::int32_t track_index, std::int32_t index, std::int32_t x, std::int32_t staff_top)
 {
-    TNoteTrack const& track = *LineDoc.Track(track_index);
+    TNoteTrack const& track = *LineDoc().Track(track_index);
     auto const payload = track.Event(index)->payload();
     std::int32_t const step = TextPayload { payload }.Step();
     std::int32_t const y0 = Wrap(std::int64_t { staff_top } + StepPx(38 - step));
@@ -62,7 +62,7 @@ void TNoteCvs::DrawTextBlock(std::int32_t track_index, std::int32_t index, std::
 
 void TNoteCvs::DrawPlacedText(std::int32_t track_index, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack const& track = *LineDoc.Track(track_index);
+    TNoteTrack const& track = *LineDoc().Track(track_index);
     TNoteEvent const& event = *track.Event(index);
     // The staff walk hands all positioned texts here; the text block at a staff step has its own
     // placement.

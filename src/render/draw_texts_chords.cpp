@@ -59,7 +59,7 @@ enum class MarkupMode : std::uint8_t { Plain, Small, Alteration, Raised };
 
 void TNoteCvs::DrawChordSymbols(std::int32_t track_index, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack const& track = *LineDoc.Track(track_index);
+    TNoteTrack const& track = *LineDoc().Track(track_index);
     std::int32_t const id = track.Event(index)->EventId;
     canvas->SetFont(Scaled(ChordFont));
     for (auto const& symbol : track.Chords) {

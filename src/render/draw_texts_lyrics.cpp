@@ -88,10 +88,10 @@ void DrawSyllable(TNoteCvs& cvs, std::int32_t xc, std::int32_t y, std::string co
 
 void TNoteCvs::DrawLyrics(std::int32_t track_index, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack const& track = *LineDoc.Track(track_index);
+    TNoteTrack const& track = *LineDoc().Track(track_index);
     std::int32_t const id = track.Event(index)->EventId;
     canvas->SetFont(Scaled(LyricFont));
-    std::int32_t y = Wrap(std::int64_t { track.StaffTop } + PtToPx(LineDoc.LyricY));
+    std::int32_t y = Wrap(std::int64_t { track.StaffTop } + PtToPx(LineDoc().LyricY));
     std::int32_t const row_height = canvas->TextHeight("1");
     for (auto const& verse : track.Lyrics) {
         y = Wrap(std::int64_t { y } + PtToPx(verse.LineOffset));

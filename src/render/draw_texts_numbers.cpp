@@ -81,7 +81,7 @@ void TNoteCvs::DrawNumberBox(TMeasureNumberList const& list, Rect box, std::stri
 
 void TNoteCvs::DrawMeasureNumber(std::int32_t track_index, std::int32_t index, std::int32_t x)
 {
-    TNoteTrack const& track = *LineDoc.Track(track_index);
+    TNoteTrack const& track = *LineDoc().Track(track_index);
     TNoteEvent const& event = *track.Event(index);
     TMeasureNumberList const& list = track.MeasureNumbers;
     canvas->SetFont(Scaled(list.Font));
@@ -120,7 +120,7 @@ void TNoteCvs::DrawMeasureNumber(std::int32_t track_index, std::int32_t index, s
 
 void TNoteCvs::DrawLineStartNumber(std::int32_t track_index, std::int32_t x)
 {
-    TNoteTrack const& track = *LineDoc.Track(track_index);
+    TNoteTrack const& track = *LineDoc().Track(track_index);
     std::int32_t content = -1;
     std::int32_t key = -1;
     std::int32_t barline = -1;

@@ -13,9 +13,6 @@ namespace nv {
 
 namespace {
 
-// Lines are drawn only when their box lies within this many pixels of the origin.
-constexpr std::int64_t MaxLinePosition = std::int64_t { 1 } << 24;
-
 // Products of the unit conversions are 32-bit integers in the system's arithmetic; scores with
 // absurd zooms wrap instead of failing, as they always did.
 std::int32_t Product32(std::int64_t a, std::int64_t b, std::int64_t c)
@@ -45,10 +42,6 @@ TNoteCvs::TNoteCvs()
 {
     MusicFont.charset = 2; // symbol character set: the bytes are glyph codes
     SymbolFont.style = static_cast<std::uint8_t>(FontStyle::Bold) | static_cast<std::uint8_t>(FontStyle::Italic);
-    // A fresh document's beam constants; the line document never takes them from the score.
-    LineDoc.GionBarH = 4;
-    LineDoc.GionBarHSpace = 4;
-    LineDoc.GiOnShortBarW = 10;
 }
 
 std::int32_t TNoteCvs::PtToPx(std::int32_t points) const
@@ -94,22 +87,22 @@ void TNoteCvs::UseMusicFont()
 std::int32_t TNoteCvs::KanX(std::int32_t kan) const
 {
     std::int64_t x = LineBox.left;
-    std::int32_t const n = std::min<std::int32_t>(kan, static_cast<std::int32_t>(LineDoc.Kans.size()));
+    std::int32_t const n = std::min<std::int32_t>(kan, static_cast<std::int32_t>(LineDoc().Kans.size()));
     for (std::int32_t k = 0; k < n; ++k)
-        x += LineDoc.Kans[static_cast<std::size_t>(k)].Width;
+        x += LineDoc().Kans[static_cast<std::size_t>(k)].Width;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX));
 }
 
 std::int32_t TNoteCvs::KanWidth(std::int32_t kan) const
 {
-    if (kan < 0 || kan >= static_cast<std::int32_t>(LineDoc.Kans.size()))
+    if (kan < 0 || kan >= static_cast<std::int32_t>(LineDoc().Kans.size()))
         return 65535;
-    return LineDoc.Kans[static_cast<std::size_t>(kan)].Width;
+    return LineDoc().Kans[static_cast<std::size_t>(kan)].Width;
 }
 
 std::int32_t TNoteCvs::EventKan(std::int32_t track, std::int32_t index) const
 {
-    auto const* t = LineDoc.Track(track);
+    auto const* t = LineDoc().Track(track);
     if (!t || index < 0)
         return -1;
     if (t->EventCount() == 0)
@@ -143,13 +136,52 @@ std::int32_t DrawnDocumentIndex::Position(TNoteTrack const& track, std::int32_t 
     return found == slot->end() ? -1 : found->second;
 }
 
+namespace {
+
+// Where the marks of each owner stand in a list.
+template<typename List, typename Owner>
+DrawnDocumentIndex::OwnedMarks::Places PlacesOf(List const& list, Owner owner)
+{
+    DrawnDocumentIndex::OwnedMarks::Places places;
+    for (std::int32_t i = 0; i < list.Count(); ++i)
+        places[owner(list.Item(i))].push_back(i);
+    return places;
+}
+
+} // namespace
+
+DrawnDocumentIndex::OwnedMarks const& DrawnDocumentIndex::MarksOf(TNoteTrack const& track, std::int32_t track_index)
+{
+    if (marks.size() <= static_cast<std::size_t>(track_index))
+        marks.resize(static_cast<std::size_t>(track_index) + 1);
+    auto& slot = marks[static_cast<std::size_t>(track_index)];
+    if (!slot) {
+        slot.emplace();
+        slot->noteMarks = PlacesOf(track.NoteMarks, [](auto const& m) { return m.VoiceId; });
+        slot->turns = PlacesOf(track.Turns, [](auto const& m) { return m.VoiceId; });
+        slot->mordents = PlacesOf(track.Mordents, [](auto const& m) { return m.VoiceId; });
+        slot->trills = PlacesOf(track.Trills, [](auto const& m) { return m.StartEventId; });
+        slot->tremolos = PlacesOf(track.Tremolos, [](auto const& m) { return m.EventId; });
+        slot->classicNums = PlacesOf(track.ClassicNums, [](auto const& m) { return m.EventId; });
+    }
+    return *slot;
+}
+
 void DrawScorePage(ScorePageArgs const& args)
+{
+    if (args.laidOut) {
+        DrawScorePage(args, args.laidOut->For(args));
+        return;
+    }
+    DrawScorePage(args, LayOutScorePage(args));
+}
+
+void DrawScorePage(ScorePageArgs const& args, LaidOutPage const& laid_out)
 {
     if (!args.drawnDocument)
         return;
     TNoteData const& drawn = *args.drawnDocument;
-    // The renderer lives for this one page; its fonts and line document go with it, also when a
-    // drawer raises.
+    // The renderer lives for this one page; its fonts go with it, also when a drawer raises.
     auto cvs = std::make_unique<TNoteCvs>();
     cvs->canvas = args.canvas;
     cvs->page = args;
@@ -163,26 +195,32 @@ void DrawScorePage(ScorePageArgs const& args)
         TextToFont(drawn.ChordFontText, cvs->ChordFont);
     if (!drawn.LyricFontText.empty())
         TextToFont(drawn.LyricFontText, cvs->LyricFont);
-    cvs->LineDoc.VoiceColors = drawn.VoiceColors;
     if (args.pageNumber >= 1 && args.pageNumber <= drawn.Pages.PageCount())
-        cvs->DrawPage(args.pageNumber);
+        cvs->DrawPage(args.pageNumber, laid_out);
 }
 
-void TNoteCvs::RecordKanColumns(std::int32_t line)
+void TNoteCvs::RecordKanColumns()
 {
-    for (std::int32_t t = 0; t < LineDoc.TrackCount(); ++t) {
-        TNoteTrack const& track = *LineDoc.Track(t);
+    TNoteData const& doc = LineDoc();
+    for (std::int32_t t = 0; t < doc.TrackCount(); ++t) {
+        TNoteTrack const& track = *doc.Track(t);
         for (std::int32_t i = 0; i < track.EventCount(); ++i) {
             TNoteEvent const& e = *track.Event(i);
-            if (e.Kan < 0 || e.Kan >= static_cast<std::int32_t>(LineDoc.Kans.size()))
+            if (e.Kan < 0 || e.Kan >= static_cast<std::int32_t>(doc.Kans.size()))
                 continue;
-            std::int32_t const x = KanX(e.Kan);
-            page.kanColumns->push_back({ line, t, e.EventId, { x, LineBox.top, x + KanWidth(e.Kan), LineBox.bottom } });
+            page.kanColumns->push_back(ItemOf(t, i, e.Kan));
         }
     }
 }
 
-void TNoteCvs::DrawPage(std::int32_t p)
+DrawnItem TNoteCvs::ItemOf(std::int32_t track, std::int32_t index, std::int32_t kan) const
+{
+    std::int32_t const x = KanX(kan);
+    return { Line->line, track, LineDoc().Track(track)->Event(index)->EventId,
+        { x, LineBox.top, x + KanWidth(kan), LineBox.bottom } };
+}
+
+void TNoteCvs::DrawPage(std::int32_t p, LaidOutPage const& laid_out)
 {
     if (!canvas || !Document)
         return;
@@ -215,45 +253,20 @@ void TNoteCvs::DrawPage(std::int32_t p)
     Zoom = pages.zoom;
     DpiRatio = pages.resolution * 100 / 72;
 
-    for (std::int32_t i = 0; i < pages.lines.Count(); ++i) {
-        TPG_lineOBJ const& line = pages.lines.Item(i);
-        if (line.page != p - 1)
-            continue;
-        std::int64_t const half = (std::int64_t { line.bottom } - line.top) / 2;
-        std::int64_t const mid = line.top + half;
-        if (oy < page.visibleTop && mid + oy < page.visibleTop)
-            continue;
-        if (page.visibleBottom < std::int64_t { page.pageHeight } + oy
-            && page.visibleBottom < std::int64_t { line.bottom } + oy - half)
-            continue;
-        std::int64_t const left = std::int64_t { line.left } + ox - page.deviceOffsetX;
-        std::int64_t const top = std::int64_t { line.top } + oy - page.deviceOffsetY;
-        std::int64_t const right = std::int64_t { line.right } + ox - page.deviceOffsetX;
-        std::int64_t const bottom = std::int64_t { line.bottom } + oy - page.deviceOffsetY;
-        // A line this far from the page (only a damaged file places one there) shows nothing; leaving
-        // it out keeps every position drawn on a line far from the integer limits.
-        if (std::max({ std::abs(left), std::abs(top), std::abs(right), std::abs(bottom) }) > MaxLinePosition)
-            continue;
-        LineBox = { static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::int32_t>(right),
-            static_cast<std::int32_t>(bottom) };
-        LineDoc.LyricY = Document->LyricY;
-        LineDoc.VoiceTiming = Document->VoiceTiming;
-        while (LineDoc.TrackCount() < Document->TrackCount())
-            LineDoc.AddTrack();
-        PrepareLine(i);
+    for (LaidOutLine const& line : laid_out.lines) {
+        Line = &line;
+        m_decodedHere.clear();
+        LineBox = line.box;
+        ++LineSerial;
         if (page.kanColumns)
-            RecordKanColumns(i);
+            RecordKanColumns();
         ShowMarks = page.showMarks == MarkDisplay::Shown;
         ShowLineFrames = page.showLineFrames == MarkDisplay::Shown;
-        for (std::int32_t t = 0; t < Document->TrackCount(); ++t) {
-            auto* lt = LineDoc.Track(t);
-            auto const* st = Document->Track(t);
-            lt->SpaceAbove = Wrap(std::int64_t { lt->SpaceAbove } + pages.lines.TrackSpacing(i, t));
-            lt->OnPreviousStaff = st->OnPreviousStaff;
-            lt->int3119 = st->int3119;
-        }
         DrawLine();
     }
+    Line = nullptr;
+    if (laid_out.failure)
+        std::rethrow_exception(laid_out.failure);
 
     DrawPageTexts(p);
     DrawPageImages(p, 0);

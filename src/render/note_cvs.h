@@ -1,10 +1,13 @@
 #pragma once
 
-// The score renderer: one page of a laid-out score drawn onto a canvas. TNoteCvs carries the
-// drawing state of one page; it is created for the page and freed at its end. Only what it finds
-// out about the drawn document as a whole (DrawnDocumentIndex) may be kept between paints, by the
-// caller that keeps the document. The drawing of one line (system) rebuilds the line document,
-// which holds only the measures of that line, and then draws its staves track by track.
+// The score renderer: one page of a laid-out score drawn onto a canvas, in two steps. Laying the
+// page out (LayOutScorePage) builds for every line (system) the line document, which holds only
+// the measures of that line, fits its kans to the line's width and places its staves; drawing
+// then takes that laid-out page as it is and writes nothing into it, so a caller that keeps it
+// (LaidOutPages) repaints without laying out again. TNoteCvs carries the working state of one
+// paint; it is created for the page and freed at its end. What it finds out about the drawn
+// document as a whole (DrawnDocumentIndex) and the laid-out pages may be kept between paints, by
+// the caller that keeps the document.
 
 #include "document/music_glyphs.h"
 #include "document/note_data.h"
@@ -13,7 +16,11 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -23,13 +30,8 @@ enum class MarkDisplay : std::uint8_t { Hidden, Shown };
 enum class Background : std::uint8_t { Keep, Paint };
 // Where one kan of a drawn line lies on the page: the column of the line's height over it, and
 // an event of a track that stands in it (by identifier, which the drawing copy shares with the
-// document it was made from).
-struct KanColumn {
-    std::int32_t line { -1 };
-    std::int32_t track { -1 };
-    std::int32_t eventId { 0 };
-    Rect box {};
-};
+// document it was made from). The drawing marks each event's drawings with the same item.
+using KanColumn = DrawnItem;
 
 // What the drawing finds out about a drawn document once and reuses on every page of it: where
 // each event stands in its tracks, by identifier, and where the two ends of each slur stand.
@@ -50,10 +52,20 @@ struct DrawnDocumentIndex {
     // Event identifier -> index in the drawn document's track, by track; the first event that
     // carries an identifier when several do.
     std::vector<std::optional<std::unordered_map<std::int32_t, std::int32_t>>> positions;
+    // Where in each list of the marks drawn with a chord the marks of one owner (the identifier
+    // of a voice, or of an event) stand, in list order, by track. Looking through every mark of
+    // the track for every chord made a long score slow.
+    struct OwnedMarks {
+        using Places = std::unordered_map<std::int32_t, std::vector<std::int32_t>>;
+        Places noteMarks, turns, mordents, trills, tremolos, classicNums;
+    };
+    std::vector<std::optional<OwnedMarks>> marks;
 
     // The index of the event with identifier id in track (track_index of the drawn document),
     // -1 when none has it.
     std::int32_t Position(TNoteTrack const& track, std::int32_t track_index, std::int32_t id);
+    // The places of the marks of track (track_index of the drawn document) by owner.
+    OwnedMarks const& MarksOf(TNoteTrack const& track, std::int32_t track_index);
 };
 
 // Where the first line of a horizontally centred page text (by its index in the page texts)
@@ -62,6 +74,85 @@ struct DrawnDocumentIndex {
 struct CentredText {
     std::int32_t index { 0 };
     std::int32_t x { 0 };
+};
+
+// The height and spacing of beams and the width of a short beam, in points.
+struct BeamSizes {
+    std::int32_t height { 0 };
+    std::int32_t space { 0 };
+    std::int32_t shortWidth { 0 };
+};
+// A fresh document's beam sizes; the line document never takes them from the score.
+inline constexpr BeamSizes LineBeamSizes { 4, 4, 10 };
+
+// Where a shown track's staff stands on its line: the track whose area it shares (itself unless
+// it sits on the staff above) and the top and bottom of the stack of areas when it is drawn.
+struct StaffPlace {
+    bool shown { false };
+    std::int32_t area { 0 };
+    std::int32_t top { 0 };
+    std::int32_t bottom { 0 };
+};
+
+// One line of a page as layout leaves it for drawing.
+struct LaidOutLine {
+    std::int32_t line { 0 }; // in the drawn document's lines
+    Rect box {}; // on the canvas
+    // The line document: the line's measures with their opening, kans measured and fitted, the
+    // staff spaces of the line and every shown track's StaffTop and StaffBottom set.
+    std::unique_ptr<TNoteData> doc;
+    std::vector<std::int32_t> areaHeights; // by track
+    std::vector<StaffPlace> staves; // by track
+    // The decoded payload of every chord and grace of the line document: by track and event the
+    // place of its decoding in chords, -1 for other events and for a payload that does not decode
+    // (drawing decodes it again, and fails where it always did).
+    std::vector<std::vector<std::int32_t>> chordOf;
+    std::vector<TNoteWork> chords;
+    // The line document's lists of marks are its track's in the drawn document, so that the
+    // places the drawn document's index finds in those hold for the line.
+    bool marksOfDocument { false };
+
+    TNoteWork const* Chord(std::int32_t track, std::int32_t event) const;
+};
+
+// The lines of one page that a paint draws, laid out.
+struct LaidOutPage {
+    std::vector<LaidOutLine> lines;
+    // What stopped the layout (a line whose events do not read): the lines before it are drawn,
+    // and then it is raised again, where the drawing of that line would have raised it.
+    std::exception_ptr failure;
+    // Every text the layout measured, in the font it measured it in, with the answers: a canvas
+    // whose answers differ (another canvas, a font that has loaded since) lays the page out anew.
+    struct Measure {
+        enum class Query : std::uint8_t { Width, Height, Ascent };
+        Query query { Query::Width };
+        TFontDesc font;
+        std::string text;
+        std::int32_t answer { 0 };
+        bool operator==(Measure const&) const = default;
+    };
+    std::vector<Measure> measures;
+};
+
+struct ScorePageArgs;
+
+// Laid-out pages of one drawn document kept between paints. A page is laid out again when any
+// argument of the paint that layout reads differs or the canvas measures a text of it
+// differently; whoever keeps them clears them whenever the document is made again or changed.
+class LaidOutPages {
+public:
+    LaidOutPage const& For(ScorePageArgs const& args);
+    void Clear() { m_pages.clear(); }
+    // How many pages were laid out, for the tests and the benchmarks.
+    std::uint64_t LayoutsMade() const { return m_layouts; }
+
+private:
+    struct Kept {
+        std::string key;
+        LaidOutPage page;
+    };
+    std::map<std::int32_t, Kept> m_pages;
+    std::uint64_t m_layouts { 0 };
 };
 
 // The arguments of one page drawing, as the screen and the printer give them.
@@ -91,12 +182,21 @@ struct ScorePageArgs {
     std::vector<CentredText>* centredTexts { nullptr };
     // When given, the index of drawnDocument kept between paints; else the page builds its own.
     DrawnDocumentIndex* index { nullptr };
+    // When given, the laid-out pages of drawnDocument kept between paints; else the page is laid
+    // out for this paint alone.
+    LaidOutPages* laidOut { nullptr };
 };
+
+// Lays out the lines of page args.pageNumber (from 1) that a paint with args draws. Text is
+// measured on args.canvas, whose font it leaves as it found it.
+LaidOutPage LayOutScorePage(ScorePageArgs const& args);
 
 // Draws page args.pageNumber (from 1) of the drawn document, laid out as it is; a page outside
 // the document's pages draws nothing. The drawing writes nothing but the canvas and the lists the
 // args hand it (kan columns, centred texts); what the caller keeps of those is the caller's.
 void DrawScorePage(ScorePageArgs const& args);
+// The same from a page laid out for args.
+void DrawScorePage(ScorePageArgs const& args, LaidOutPage const& laid_out);
 
 // Rounding to the nearest integer with halves to the even neighbour.
 std::int32_t RoundEven(double value);
@@ -122,7 +222,11 @@ public:
     TFontDesc SymbolFont;
     TFontDesc ChordFont;
     TNoteData const* Document { nullptr };
-    TNoteData LineDoc;
+    // The line being drawn, as layout left it.
+    LaidOutLine const* Line { nullptr };
+    TNoteData const& LineDoc() const { return *Line->doc; }
+    // The beam sizes of the chord being drawn: the line document's, halved for graces.
+    BeamSizes Beams { LineBeamSizes };
     Color InkColour { Black };
     Color MarkFill { 0xC0C0C0 };
     std::int32_t StretchPercent { 100 };
@@ -134,8 +238,6 @@ public:
 
     // Page-wide values of the call that the drawers of texts and decorations need.
     ScorePageArgs page {};
-    // The track area heights of the line being drawn (working values, not stored).
-    std::vector<std::int32_t> areaHeights;
 
     // Unit conversions.
     std::int32_t PtToPx(std::int32_t points) const;
@@ -151,14 +253,23 @@ public:
     std::int32_t EventKan(std::int32_t track, std::int32_t index) const;
     std::int32_t EventX(std::int32_t track, std::int32_t index) const;
 
-    void DrawPage(std::int32_t page);
-    void PrepareLine(std::int32_t line);
-    // Adds the kan columns of the prepared line to page.kanColumns.
-    void RecordKanColumns(std::int32_t line);
-    void MeasureKans();
-    void FitKans(std::int32_t width);
+    // Layout: the lines of page p that the paint draws, their line documents built into doc.
+    void LayOutPage(std::int32_t p, LaidOutPage& laid_out);
+    void PrepareLine(std::int32_t line, TNoteData& doc);
+    void MeasureKans(TNoteData& doc);
+    void FitKans(TNoteData& doc, std::int32_t width);
+    // Places the staves of a prepared line: area heights, staff tops and bottoms.
+    void PlaceStaves(LaidOutLine& line);
+
+    void DrawPage(std::int32_t page, LaidOutPage const& laid_out);
+    // Adds the kan columns of the line being drawn to page.kanColumns.
+    void RecordKanColumns();
+    // The item of event index of a line track of the line being drawn, whose kan is kan.
+    DrawnItem ItemOf(std::int32_t track, std::int32_t index, std::int32_t kan) const;
     void DrawLine();
-    void DrawStaff(std::int32_t area_track, std::int32_t track, std::int32_t bottom, std::int32_t top);
+    // The staff of a shown track and its events; bottom and top bound the stack of track areas
+    // down to it.
+    void DrawStaff(std::int32_t track, std::int32_t bottom, std::int32_t top);
 
     // Group queries over the line document's shown tracks.
     bool JoinedFromAbove(std::int32_t track) const;
@@ -167,12 +278,12 @@ public:
 
     // Staff structure (this renderer's staff drawing).
     void DrawTrackName(std::int32_t track);
-    void DrawClef(TNoteTrack& track, TNoteEvent const& event, std::int32_t x);
-    void DrawKeySignature(TNoteTrack& track, std::int32_t index, std::int32_t x);
-    void DrawTimeSignature(TNoteTrack& track, TNoteEvent const& event, std::int32_t x);
+    void DrawClef(TNoteTrack const& track, TNoteEvent const& event, std::int32_t x);
+    void DrawKeySignature(TNoteTrack const& track, std::int32_t index, std::int32_t x);
+    void DrawTimeSignature(TNoteTrack const& track, TNoteEvent const& event, std::int32_t x);
     void DrawBarline(
         std::int32_t track_index, std::int32_t index, std::int32_t x, std::int32_t top, std::int32_t bottom);
-    void DrawMeasureRepeat(TNoteTrack& track, TNoteEvent const& event, std::int32_t x);
+    void DrawMeasureRepeat(TNoteTrack const& track, TNoteEvent const& event, std::int32_t x);
     void DrawMultiRest(std::int32_t track_index, std::int32_t index, std::int32_t x);
     void DrawEvent(std::int32_t track_index, std::int32_t index, std::int32_t x, std::int32_t top, std::int32_t bottom);
 
@@ -248,7 +359,12 @@ private:
     std::int32_t PreviousBeamCountOnEarlierLine(std::int32_t event, int voice, std::int32_t direction) const;
     std::int32_t BeamThickness(int voice) const;
     TFontDesc ChordMusicFont() const;
-    std::optional<TNoteWork> ChordAt(std::int32_t event) const;
+    // The decoded payload of chord event of the chord's track, null when it is no chord.
+    TNoteWork const* ChordAt(std::int32_t event) const;
+    // The same for any line track: the laid-out line's decoding, else decoded here once for the
+    // line (a payload that does not decode raises).
+    TNoteWork const* LineChord(std::int32_t track, std::int32_t event) const;
+    mutable std::map<std::pair<std::int32_t, std::int32_t>, TNoteWork> m_decodedHere;
 
 public:
     // ---- end of notes ----
@@ -298,7 +414,7 @@ public:
     std::int32_t DrawBeatUnit(std::int32_t x, std::int32_t y, std::int32_t unit);
     // ---- end of symbols ----
 
-    // Counts the lines prepared on this page, so that what is found once per line knows when it
+    // Counts the lines drawn on this page, so that what is found once per line knows when it
     // is stale.
     std::int32_t LineSerial { 0 };
 

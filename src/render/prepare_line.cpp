@@ -159,14 +159,13 @@ void CopyAnnotations(TNoteTrack const& source, TNoteTrack& line)
 
 } // namespace
 
-void TNoteCvs::PrepareLine(std::int32_t line_index)
+void TNoteCvs::PrepareLine(std::int32_t line_index, TNoteData& doc)
 {
     TPG_lineOBJ const& line = Document->Pages.lines.Item(line_index);
     TFontDesc const unscaled = MusicFont;
-    ++LineSerial;
     for (std::int32_t t = 0; t < Document->TrackCount(); ++t) {
         TNoteTrack const& source = *Document->Track(t);
-        TNoteTrack& lt = *LineDoc.Track(t);
+        TNoteTrack& lt = *doc.Track(t);
         lt.ClearTrack();
         bool hidden = false;
         for (auto const& name : line.hiddenTracks) {
@@ -203,7 +202,7 @@ void TNoteCvs::PrepareLine(std::int32_t line_index)
         // The line opening, built from the front: spacer, clef, key, time, spacer.
         if (canvas)
             canvas->SetFont(unscaled);
-        auto measured = [&](std::int32_t index) { return canvas ? EventWidth(LineDoc, *canvas, t, index) : 0; };
+        auto measured = [&](std::int32_t index) { return canvas ? EventWidth(doc, *canvas, t, index) : 0; };
         auto insert_copy = [&](TNoteEvent const* copy, auto make_default) {
             if (copy) {
                 TNoteEvent e = *copy;
@@ -273,25 +272,25 @@ void TNoteCvs::PrepareLine(std::int32_t line_index)
         }
     }
 
-    AlignKans(LineDoc);
+    AlignKans(doc);
     UseMusicFont();
-    MeasureKans();
-    FitKans(LineBox.right - LineBox.left);
-    ComputeStartTimes(LineDoc);
-    ComputeSoundingKeys(LineDoc);
-    DistributeLyrics(LineDoc);
+    MeasureKans(doc);
+    FitKans(doc, LineBox.right - LineBox.left);
+    ComputeStartTimes(doc);
+    ComputeSoundingKeys(doc);
+    DistributeLyrics(doc);
 }
 
-void TNoteCvs::MeasureKans()
+void TNoteCvs::MeasureKans(TNoteData& doc)
 {
-    std::int32_t const count = std::max(0, LineDoc.KanCount);
-    LineDoc.Kans.assign(static_cast<std::size_t>(count), TKanObject {});
-    std::vector<std::int32_t> cursors(static_cast<std::size_t>(LineDoc.TrackCount()), 0);
+    std::int32_t const count = std::max(0, doc.KanCount);
+    doc.Kans.assign(static_cast<std::size_t>(count), TKanObject {});
+    std::vector<std::int32_t> cursors(static_cast<std::size_t>(doc.TrackCount()), 0);
     for (std::int32_t k = 0; k < count; ++k) {
-        TKanObject& kan = LineDoc.Kans[static_cast<std::size_t>(k)];
+        TKanObject& kan = doc.Kans[static_cast<std::size_t>(k)];
         std::int32_t width = 1000000;
-        for (std::int32_t t = 0; t < LineDoc.TrackCount(); ++t) {
-            TNoteTrack const& track = *LineDoc.Track(t);
+        for (std::int32_t t = 0; t < doc.TrackCount(); ++t) {
+            TNoteTrack const& track = *doc.Track(t);
             std::int32_t& cursor = cursors[static_cast<std::size_t>(t)];
             if (cursor >= track.EventCount())
                 continue;
@@ -307,15 +306,15 @@ void TNoteCvs::MeasureKans()
     }
 }
 
-void TNoteCvs::FitKans(std::int32_t width)
+void TNoteCvs::FitKans(TNoteData& doc, std::int32_t width)
 {
-    std::int32_t const count = static_cast<std::int32_t>(LineDoc.Kans.size());
+    std::int32_t const count = static_cast<std::int32_t>(doc.Kans.size());
     if (count == 0)
         return;
     std::vector<bool> fixed(static_cast<std::size_t>(count), false);
     TFontDesc const scaled_font = canvas ? canvas->Font() : MusicFont;
-    for (std::int32_t t = 0; t < LineDoc.TrackCount(); ++t) {
-        TNoteTrack const& track = *LineDoc.Track(t);
+    for (std::int32_t t = 0; t < doc.TrackCount(); ++t) {
+        TNoteTrack const& track = *doc.Track(t);
         bool after_chord = false;
         for (std::int32_t i = 0; i < track.EventCount(); ++i) {
             TNoteEvent const& e = *track.Event(i);
@@ -328,8 +327,8 @@ void TNoteCvs::FitKans(std::int32_t width)
             if (after_chord && canvas) {
                 // A change within the line gets the room of its glyphs, not its stored width.
                 canvas->SetFont(MusicFont);
-                LineDoc.Kans[static_cast<std::size_t>(e.Kan)].Width
-                    = PtToPx(Wrap(std::int64_t { EventWidth(LineDoc, *canvas, t, i) } + 4));
+                doc.Kans[static_cast<std::size_t>(e.Kan)].Width
+                    = PtToPx(Wrap(std::int64_t { EventWidth(doc, *canvas, t, i) } + 4));
                 canvas->SetFont(scaled_font);
             }
         }
@@ -337,20 +336,20 @@ void TNoteCvs::FitKans(std::int32_t width)
     std::int64_t fixed_sum = 0;
     std::int64_t stretch_sum = 0;
     for (std::int32_t k = 0; k < count - 1; ++k) {
-        std::int64_t const w = LineDoc.Kans[static_cast<std::size_t>(k)].Width;
+        std::int64_t const w = doc.Kans[static_cast<std::size_t>(k)].Width;
         (fixed[static_cast<std::size_t>(k)] ? fixed_sum : stretch_sum) += w;
     }
     // With nothing to stretch the kans keep their widths; the remainder below still closes the line.
     StretchPercent = stretch_sum == 0 ? 100 : static_cast<std::int32_t>((width - fixed_sum) * 100 / stretch_sum);
     std::int64_t total = 0;
     for (std::int32_t k = 0; k < count - 1; ++k) {
-        auto& kan = LineDoc.Kans[static_cast<std::size_t>(k)];
+        auto& kan = doc.Kans[static_cast<std::size_t>(k)];
         if (!fixed[static_cast<std::size_t>(k)])
             kan.Width = static_cast<std::int32_t>(static_cast<std::int64_t>(kan.Width) * StretchPercent / 100);
         total += kan.Width;
     }
     if (count >= 2)
-        LineDoc.Kans[static_cast<std::size_t>(count - 2)].Width += static_cast<std::int32_t>(width - total);
+        doc.Kans[static_cast<std::size_t>(count - 2)].Width += static_cast<std::int32_t>(width - total);
 }
 
 } // namespace nv

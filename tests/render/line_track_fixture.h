@@ -7,6 +7,7 @@
 #include "document/track_queries.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
+#include "render/test_line.h"
 #include "support/any_kind.h"
 #include "support/canvases.h"
 #include "support/score_builder.h"
@@ -136,7 +137,8 @@ inline TieDrawn TieOf(std::vector<Point> const& outline)
 struct NotesFixture {
     RecordingCanvas canvas { nv::test::Canvases() };
     TNoteCvs cvs;
-    TNoteTrack* track { &cvs.LineDoc.AddTrack() };
+    test::TestLine laid { cvs };
+    TNoteTrack* track { &laid.doc.AddTrack() };
     test::TrackBuilder events { *track };
     std::int32_t hw { 0 };
 
@@ -151,7 +153,7 @@ struct NotesFixture {
         cvs.LedgerOverhang = cvs.HeadWidth < 4 ? 1 : cvs.HeadWidth / 4;
         cvs.LineBox = { LineLeft, 0, LineLeft + 10 * KanWidth, 300 };
         cvs.LineLeft = LineLeft;
-        cvs.LineDoc.Kans.assign(10, TKanObject { KanWidth, 0 });
+        laid.doc.Kans.assign(10, TKanObject { KanWidth, 0 });
         hw = cvs.HeadWidth;
     }
 

@@ -4,6 +4,7 @@
 #include "document/track_queries.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
+#include "render/test_line.h"
 #include "support/any_kind.h"
 #include "support/canvases.h"
 
@@ -34,6 +35,7 @@ TEST(RenderUnits, StepsAndPointsByResolution)
     };
     for (auto const& c : cases) {
         TNoteCvs cvs;
+        test::TestLine laid { cvs };
         cvs.Zoom = c.zoom;
         cvs.DpiRatio = c.resolution * 100 / 72;
         EXPECT_EQ(cvs.StepPx(c.steps), c.stepPx) << c.resolution << " dpi, zoom " << c.zoom;
@@ -45,12 +47,13 @@ TEST(RenderUnits, StepsAndPointsByResolution)
 struct StaffFixture {
     RecordingCanvas canvas { nv::test::Canvases() };
     TNoteCvs cvs;
+    test::TestLine laid { cvs };
     TNoteTrack* track { nullptr };
 
     StaffFixture()
     {
         cvs.canvas = &canvas;
-        track = &cvs.LineDoc.AddTrack();
+        track = &laid.doc.AddTrack();
         track->StaffTop = 100;
         track->StaffBottom = 148;
         cvs.UseMusicFont();
@@ -127,7 +130,7 @@ TEST(RenderStaff, BraceBarlinesJoinTheAreasUnlessSeparate)
         StaffFixture f;
         f.track->GroupKind = 1;
         f.track->SeparateBarlines = c.separate;
-        auto& lower = f.cvs.LineDoc.AddTrack();
+        auto& lower = f.laid.doc.AddTrack();
         lower.GroupKind = 2;
         lower.StaffTop = 214;
         lower.StaffBottom = 262;
@@ -147,12 +150,12 @@ TEST(RenderStaff, BraceBarlinesJoinTheAreasUnlessSeparate)
 TEST(RenderFrame, FitKansStretchesTheFreeKansToTheLineWidth)
 {
     StaffFixture f;
-    f.cvs.LineDoc.Kans = { { 20, 0 }, { 30, 0 }, { 50, 0 }, { 10, 0 } };
-    f.cvs.FitKans(200);
+    f.laid.doc.Kans = { { 20, 0 }, { 30, 0 }, { 50, 0 }, { 10, 0 } };
+    f.cvs.FitKans(f.laid.doc, 200);
     EXPECT_EQ(f.cvs.StretchPercent, 200);
     std::int32_t const widths[] = { 40, 60, 100, 10 };
     for (std::size_t k = 0; k < 4; ++k)
-        EXPECT_EQ(f.cvs.LineDoc.Kans[k].Width, widths[k]) << k;
+        EXPECT_EQ(f.laid.doc.Kans[k].Width, widths[k]) << k;
     EXPECT_EQ(f.cvs.KanX(3), 200);
     EXPECT_EQ(f.cvs.KanWidth(4), 65535);
 }
@@ -164,11 +167,11 @@ TEST(RenderFrame, FitKansWithOnlyFixedKansKeepsTheirWidths)
     InsertKeySignature(*f.track, 1, 0);
     f.track->Event(0)->Kan = 0;
     f.track->Event(1)->Kan = 1;
-    f.cvs.LineDoc.Kans = { { 20, 0 }, { 30, 0 }, { 10, 0 } };
-    f.cvs.FitKans(100);
+    f.laid.doc.Kans = { { 20, 0 }, { 30, 0 }, { 10, 0 } };
+    f.cvs.FitKans(f.laid.doc, 100);
     EXPECT_EQ(f.cvs.StretchPercent, 100);
-    EXPECT_EQ(f.cvs.LineDoc.Kans[0].Width, 20);
-    EXPECT_EQ(f.cvs.LineDoc.Kans[1].Width, 80);
+    EXPECT_EQ(f.laid.doc.Kans[0].Width, 20);
+    EXPECT_EQ(f.laid.doc.Kans[1].Width, 80);
 }
 
 } // namespace

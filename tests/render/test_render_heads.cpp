@@ -258,7 +258,7 @@ TEST(RenderHeads, TieArrivingAfterARepeatStartsBehindTheBarline)
     };
     for (auto const& c : cases) {
         NotesFixture f;
-        f.cvs.LineDoc.Kans[1].Width = c.barlineKanWidth;
+        f.laid.doc.Kans[1].Width = c.barlineKanWidth;
         if (c.barline)
             f.Add(56, 1, Bytes(16, 0));
         TVoice v = MakeVoice(960, { 34 }, 2);

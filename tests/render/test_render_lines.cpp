@@ -6,6 +6,7 @@
 #include "layout/page_layout.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
+#include "render/test_line.h"
 #include "score_builder.h"
 #include "support/any_kind.h"
 #include "support/canvases.h"
@@ -28,6 +29,7 @@ using score::Value;
 struct LineFixture {
     RecordingCanvas canvas { nv::test::Canvases() };
     TNoteCvs cvs;
+    test::TestLine laid { cvs };
     TNoteData& document;
 
     explicit LineFixture(TNoteData& doc)
@@ -48,10 +50,10 @@ struct LineFixture {
     {
         auto const& l = document.Pages.lines.Item(line);
         cvs.LineBox = { l.left, l.top, l.right, l.bottom };
-        while (cvs.LineDoc.TrackCount() < document.TrackCount())
-            cvs.LineDoc.AddTrack();
-        cvs.PrepareLine(line);
-        return *cvs.LineDoc.Track(track);
+        while (laid.doc.TrackCount() < document.TrackCount())
+            laid.doc.AddTrack();
+        cvs.PrepareLine(line, laid.doc);
+        return *laid.doc.Track(track);
     }
 
     std::vector<std::uint8_t> Kinds(TNoteTrack const& track) const
@@ -190,9 +192,10 @@ TEST(RenderLines, HiddenTracksTakeNoSpaceAndSharedStavesDrawIntoTheOneAbove)
         f.document.Track(t)->SpaceAbove = 4;
     f.Prepare(0);
     for (std::int32_t t = 0; t < 3; ++t)
-        f.cvs.LineDoc.Track(t)->OnPreviousStaff = f.document.Track(t)->OnPreviousStaff;
+        f.laid.doc.Track(t)->OnPreviousStaff = f.document.Track(t)->OnPreviousStaff;
+    f.laid.Place(f.cvs);
     f.cvs.DrawLine();
-    auto const& doc = f.cvs.LineDoc;
+    auto const& doc = f.laid.doc;
     std::int32_t const top = f.cvs.LineBox.top + 4 * 6;
     EXPECT_EQ(doc.Track(0)->StaffTop, top);
     EXPECT_EQ(doc.Track(2)->StaffTop, top);
@@ -212,11 +215,12 @@ TEST(RenderLines, SpacesNearTheIntegerLimitAreHeldOffThePage)
     sb.lines({ 1 });
     LineFixture f(sb.document());
     f.Prepare(0);
-    f.cvs.LineDoc.Track(0)->SpaceAbove = std::numeric_limits<std::int32_t>::max() - 1;
-    f.cvs.LineDoc.Track(0)->SpaceBelow = std::numeric_limits<std::int32_t>::max();
+    f.laid.doc.Track(0)->SpaceAbove = std::numeric_limits<std::int32_t>::max() - 1;
+    f.laid.doc.Track(0)->SpaceBelow = std::numeric_limits<std::int32_t>::max();
+    f.laid.Place(f.cvs);
     f.cvs.DrawLine();
-    EXPECT_EQ(f.cvs.LineDoc.Track(0)->StaffTop, f.cvs.LineBox.top + f.cvs.StepPx(1000));
-    EXPECT_EQ(f.cvs.LineDoc.Track(0)->StaffBottom, f.cvs.LineBox.top + f.cvs.StepPx(1008));
+    EXPECT_EQ(f.laid.doc.Track(0)->StaffTop, f.cvs.LineBox.top + f.cvs.StepPx(1000));
+    EXPECT_EQ(f.laid.doc.Track(0)->StaffBottom, f.cvs.LineBox.top + f.cvs.StepPx(1008));
 }
 
 TEST(RenderLines, StaffLinesByCountAndStaffEndsByTheLastBarline)
@@ -239,19 +243,22 @@ TEST(RenderLines, StaffLinesByCountAndStaffEndsByTheLastBarline)
     for (auto const& c : cases) {
         RecordingCanvas canvas { nv::test::Canvases() };
         TNoteCvs cvs;
+        test::TestLine laid { cvs };
         cvs.canvas = &canvas;
         cvs.UseMusicFont();
         cvs.LineBox = { 50, 0, 600, 300 };
         cvs.LineLeft = 50;
-        cvs.LineDoc.Kans = { { 100, 0 }, { 100, 0 } };
-        auto& track = cvs.LineDoc.AddTrack();
+        laid.doc.Kans = { { 100, 0 }, { 100, 0 } };
+        auto& track = laid.doc.AddTrack();
         track.StaffLines = c.staffLines;
         track.SpaceAbove = 0;
+        track.StaffTop = 100;
+        track.StaffBottom = 100 + cvs.StepPx(8);
         InsertPlainEvent(track, 0, EventKind::TrebleClef);
         InsertBarline(track, 1, c.lastKind);
         track.Event(0)->Kan = 0;
         track.Event(1)->Kan = 1;
-        cvs.DrawStaff(0, 0, 300, 100);
+        cvs.DrawStaff(0, 300, 100);
         std::vector<std::int32_t> ys;
         for (auto const& line : staff_lines_of(canvas)) {
             ys.push_back(line[0]);
@@ -277,6 +284,7 @@ TEST(RenderLines, MultiMeasureRestAtTheLineEndStopsAtTheFinalBarline)
     TNoteTrack const& track = f.Prepare(0);
     ASSERT_EQ(track.Event(track.EventCount() - 1)->Kind, EventKind::SingleBarline);
     ASSERT_EQ(track.Event(track.EventCount() - 2)->Kind, EventKind::MultiMeasureRest);
+    f.laid.Place(f.cvs);
     f.cvs.DrawLine();
     std::int32_t const barline = f.cvs.KanX(track.Event(track.EventCount() - 1)->Kan);
     std::int32_t const rest = f.cvs.KanX(track.Event(track.EventCount() - 2)->Kan);

@@ -34,8 +34,8 @@ TEST(RenderNotes, SecondsTakeTwoColumnsAroundTheStem)
     };
     for (auto const& c : cases) {
         NotesFixture f;
-        f.cvs.LineDoc.VoiceColors[0] = 0x0000FF;
-        f.cvs.LineDoc.Kans[2].HasSeconds = c.kanSeconds;
+        f.laid.doc.VoiceColors[0] = 0x0000FF;
+        f.laid.doc.Kans[2].HasSeconds = c.kanSeconds;
         std::int32_t const i = f.AddChord(2, { MakeVoice(960, c.stored, c.stem) });
         f.Draw(i);
         std::int32_t const x0 = KanX(2);

@@ -212,15 +212,16 @@ TEST(RenderStaffSigns, MeasureRepeatSignsBySign)
 struct GroupFixture {
     RecordingCanvas canvas { nv::test::Canvases() };
     TNoteCvs cvs;
+    test::TestLine laid { cvs };
 
     GroupFixture(std::uint8_t upper, std::uint8_t lower, std::int32_t pen_width)
     {
         cvs.canvas = &canvas;
         cvs.PenWidth = pen_width;
         cvs.LineBox = { 100, 50, 600, 400 };
-        cvs.LineDoc.Kans = { { 250, 0 }, { 250, 0 } };
+        laid.doc.Kans = { { 250, 0 }, { 250, 0 } };
         for (std::uint8_t kind : { upper, lower }) {
-            auto& track = cvs.LineDoc.AddTrack();
+            auto& track = laid.doc.AddTrack();
             track.SpaceAbove = 4;
             track.SpaceBelow = 4;
             track.GroupKind = kind;
@@ -249,6 +250,7 @@ TEST(RenderStaffSigns, BraceAndBracketOutlinesTakeThePenWidth)
         // The brace between x 87 and 97 from the upper staff's top to the lower staff's bottom;
         // w = 3, d = 23, its middle at 143.
         GroupFixture brace(1, 2, pen);
+        brace.laid.Place(brace.cvs);
         brace.cvs.DrawLine();
         EXPECT_EQ(brace.Group(),
             (std::vector<std::string> { "B 97,74 78,97 103,120 87,143 106,120 84,97 97,74", "F 91,97", "F 93,120",
@@ -256,6 +258,7 @@ TEST(RenderStaffSigns, BraceAndBracketOutlinesTakeThePenWidth)
             << "pen " << pen;
         // The bracket between x 92 and 97, a step beyond both staves; w = 5, h = 2, q = 1.
         GroupFixture bracket(3, 3, pen);
+        bracket.laid.Place(bracket.cvs);
         bracket.cvs.DrawLine();
         EXPECT_EQ(bracket.Group(),
             (std::vector<std::string> { "R 92,68 97,223", "B 92,66 97,66 102,63 107,61 102,67 97,68 92,73",
@@ -297,11 +300,12 @@ TEST(RenderStaffSigns, TrackNamesStandLeftOfTheLine)
     for (auto const& c : cases) {
         GroupFixture f(c.upperKind, c.lowerKind, 1);
         for (std::int32_t t = 0; t < 2; ++t) {
-            auto& track = *f.cvs.LineDoc.Track(t);
+            auto& track = *f.laid.doc.Track(t);
             track.SharedName = c.sharedName;
             std::string const& name = t == 0 ? c.upperName : c.lowerName;
             track.TrackName = name.empty() ? "" : name + "\t" + font_text;
         }
+        f.laid.Place(f.cvs);
         f.cvs.DrawLine();
         std::vector<std::string> texts;
         for (auto const& call : f.canvas.Calls()) {

@@ -6,6 +6,7 @@
 #include "document/payload.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
+#include "render/test_line.h"
 #include "support/any_kind.h"
 #include "support/canvases.h"
 #include "support/score_builder.h"
@@ -27,7 +28,8 @@ constexpr std::int32_t Top = 100;
 struct SymbolFixture {
     RecordingCanvas canvas { nv::test::Canvases() };
     TNoteCvs cvs;
-    TNoteTrack* track { &cvs.LineDoc.AddTrack() };
+    test::TestLine laid { cvs };
+    TNoteTrack* track { &laid.doc.AddTrack() };
     test::TrackBuilder events { *track, 1000 };
 
     SymbolFixture()
@@ -36,7 +38,7 @@ struct SymbolFixture {
         track->StaffTop = Top;
         track->StaffBottom = Top + 48;
         cvs.LineBox = { 0, 0, 1000, 300 };
-        cvs.LineDoc.Kans.assign(12, TKanObject { 40, 0 });
+        laid.doc.Kans.assign(12, TKanObject { 40, 0 });
         cvs.UseMusicFont();
         cvs.StepSize = cvs.StepPx(1);
         cvs.HeadWidth = canvas.TextWidth("C") - 1;
@@ -353,7 +355,7 @@ TEST(RenderSymbols, TwoNoteTremoloBeamsRunFromTheEarlierChord)
 {
     SymbolFixture f;
     f.AddChord(1, 50);
-    f.cvs.LineDoc.Kans[1].HasSeconds = 1;
+    f.laid.doc.Kans[1].HasSeconds = 1;
     std::int32_t const index = f.Add(64, 8, 3);
     auto p = f.Payload(index);
     p[5] = 2;
@@ -540,7 +542,7 @@ TEST(RenderSymbols, TurnsAndMordentsStackTheirAccidentalsInTheVoiceColour)
     };
     for (auto const& c : cases) {
         SymbolFixture f;
-        f.cvs.LineDoc.VoiceColors[0] = 0x0000FF;
+        f.laid.doc.VoiceColors[0] = 0x0000FF;
         std::int32_t const index = f.AddChord(1, 10, 7);
         if (c.mordent) {
             auto& m = f.track->Mordents.Item(f.track->Mordents.AddNew());

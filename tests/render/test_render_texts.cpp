@@ -7,6 +7,7 @@
 #include "document/track_queries.h"
 #include "platform/native/recording_canvas.h"
 #include "render/note_cvs.h"
+#include "render/test_line.h"
 #include "support/any_kind.h"
 #include "support/canvases.h"
 #include "support/score_builder.h"
@@ -63,13 +64,14 @@ TFontDesc sized(TFontDesc font, std::int32_t size)
 struct TextFixture {
     RecordingCanvas canvas { nv::test::Canvases() };
     TNoteCvs cvs;
+    test::TestLine laid { cvs };
     TNoteTrack* track { nullptr };
     Measure m;
 
     TextFixture()
     {
         cvs.canvas = &canvas;
-        track = &cvs.LineDoc.AddTrack();
+        track = &laid.doc.AddTrack();
         track->StaffTop = 100;
         track->StaffBottom = 148;
         cvs.HeadWidth = 10;
@@ -290,7 +292,7 @@ TEST(RenderLyrics, CommandsPlaceTheSyllableAroundTheNote)
 TEST(RenderLyrics, EmptyVersesKeepTheirRows)
 {
     TextFixture f;
-    f.cvs.LineDoc.LyricY = 60;
+    f.laid.doc.LyricY = 60;
     std::int32_t const chord = add_chord(*f.track);
     std::int32_t const other = add_chord(*f.track);
     auto add = [&](int verse, std::int32_t event, std::string const& text) {
@@ -419,7 +421,7 @@ TEST(RenderMeasureNumbers, LineStartNumberShowsTheMeasureThatOpensTheLine)
         std::int32_t const bar = InsertBarline(t, t.EventCount(), EventKind::SingleBarline);
         for (std::int32_t i = 0; i < t.EventCount(); ++i)
             t.Event(i)->Kan = static_cast<std::int16_t>(i);
-        f.cvs.LineDoc.Kans = { { 10, 0 }, { 20, 0 }, { 30, 0 }, { 25, 0 }, { 5, 0 }, { 40, 0 }, { 10, 0 } };
+        f.laid.doc.Kans = { { 10, 0 }, { 20, 0 }, { 30, 0 }, { 25, 0 }, { 5, 0 }, { 40, 0 }, { 10, 0 } };
         f.cvs.LineBox = { 50, 0, 500, 300 };
         f.cvs.LineLeft = 50;
         auto& list = t.MeasureNumbers;

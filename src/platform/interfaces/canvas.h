@@ -91,9 +91,25 @@ enum class PictureMode : std::uint8_t {
     Alpha, // blended with one constant opacity 0..255
 };
 
+// What a run of drawings belongs to: an event of a track of a drawn line (by identifier), and the
+// column of the line's height over its kan. The play mark and click to play find events by these
+// columns; a canvas that groups what it draws (a trace, a vector format) groups by them.
+struct DrawnItem {
+    std::int32_t line { -1 };
+    std::int32_t track { -1 };
+    std::int32_t eventId { 0 };
+    Rect box {};
+    bool operator==(DrawnItem const&) const = default;
+};
+
 class Canvas {
 public:
     virtual ~Canvas() = default;
+
+    // The drawings between BeginItem and its EndItem belong to the item. Canvases that have no
+    // use for it ignore it; it changes nothing drawn.
+    virtual void BeginItem(DrawnItem const&) { }
+    virtual void EndItem() { }
 
     void SetFont(TFontDesc const& font) { m_font = font; }
     TFontDesc const& Font() const { return m_font; }
